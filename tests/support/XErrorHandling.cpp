@@ -1,0 +1,16 @@
+#include "support/XErrorHandling.h"
+
+// Kept apart from everything else: Xlib's macros (None, Bool, Status) clash
+// with GoogleTest and JUCE.
+#include <X11/Xlib.h>
+
+namespace
+{
+int ignoreXError (Display*, XErrorEvent*) { return 0; }
+} // namespace
+
+void installTestXErrorHandlers()
+{
+    XInitThreads();
+    XSetErrorHandler (ignoreXError);
+}

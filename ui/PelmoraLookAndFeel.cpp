@@ -1,0 +1,5 @@
+#include "ui/PelmoraLookAndFeel.h"
+
+PelmoraLookAndFeel::PelmoraLookAndFeel() = default;
+
+PelmoraLookAndFeel::~PelmoraLookAndFeel() = default;

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "core/PelmoraAudioProcessor.h"
+
+class PelmoraAudioProcessorEditor : public juce::AudioProcessorEditor
+{
+public:
+    explicit PelmoraAudioProcessorEditor (PelmoraAudioProcessor& processor);
+    ~PelmoraAudioProcessorEditor() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+private:
+    PelmoraAudioProcessor& processor;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PelmoraAudioProcessorEditor)
+};
