@@ -23,5 +23,3 @@ void BM_SplitSysex (benchmark::State& state)
 }
 BENCHMARK (BM_SplitSysex);
 } // namespace
-
-BENCHMARK_MAIN();
