@@ -1,10 +1,10 @@
 #include "workflows/PelmoraAudioProcessorEditor.h"
 
 PelmoraAudioProcessorEditor::PelmoraAudioProcessorEditor (PelmoraAudioProcessor& p)
-    : juce::AudioProcessorEditor (p), processor (p)
+    : juce::AudioProcessorEditor (p), processorRef (p)
 {
-    setLookAndFeel (&processor.lookAndFeel);
-    setSize (processor.editorWidth, processor.editorHeight);
+    setLookAndFeel (&processorRef.lookAndFeel);
+    setSize (processorRef.editorWidth, processorRef.editorHeight);
 }
 
 PelmoraAudioProcessorEditor::~PelmoraAudioProcessorEditor()
@@ -19,6 +19,6 @@ void PelmoraAudioProcessorEditor::paint (juce::Graphics& g)
 
 void PelmoraAudioProcessorEditor::resized()
 {
-    processor.editorWidth = getWidth();
-    processor.editorHeight = getHeight();
+    processorRef.editorWidth = getWidth();
+    processorRef.editorHeight = getHeight();
 }

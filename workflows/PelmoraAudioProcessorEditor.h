@@ -12,7 +12,7 @@ public:
     void resized() override;
 
 private:
-    PelmoraAudioProcessor& processor;
+    PelmoraAudioProcessor& processorRef;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PelmoraAudioProcessorEditor)
 };

@@ -1,0 +1,291 @@
+#include "core/PelmoraAudioProcessor.h"
+#include "core/SupportedModels.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::MemoryBlock wrap (const juce::String& xml)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xml), block);
+    return block;
+}
+
+void restore (PelmoraAudioProcessor& p, const juce::MemoryBlock& block)
+{
+    p.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+}
+
+void expectFirstUseDefaults (PelmoraAudioProcessor& p)
+{
+    EXPECT_EQ (p.editorWidth, 1280);
+    EXPECT_EQ (p.editorHeight, 780);
+    EXPECT_TRUE (p.userLibraryFolders.isEmpty());
+    EXPECT_TRUE (p.hiddenDefaultLibraryFolders.isEmpty());
+    EXPECT_TRUE (p.defaultLibraryFolder.isEmpty());
+    EXPECT_TRUE (p.lastFileChooserFolder.isEmpty());
+    EXPECT_FALSE (p.addSlotNumPrefix);
+    EXPECT_TRUE (p.deviceLabels.isEmpty());
+    EXPECT_FALSE (p.assignedDevice.has_value());
+}
+
+std::unique_ptr<juce::XmlElement> stateXml (PelmoraAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
+}
+} // namespace
+
+TEST (ProcessorBasics, IdentityAndBuses)
+{
+    PelmoraAudioProcessor p;
+    EXPECT_EQ (p.getName(), "Pelmora");
+    EXPECT_EQ (p.getBusCount (true), 0);
+    ASSERT_EQ (p.getBusCount (false), 1);
+    EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (p.getBus (false, 0)->getDefaultLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_TRUE (p.acceptsMidi());
+    EXPECT_TRUE (p.producesMidi());
+    EXPECT_FALSE (p.isMidiEffect());
+    EXPECT_TRUE (p.hasEditor());
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
+
+    juce::AudioProcessor::BusesLayout layout;
+    for (const auto& [set, supported] : { std::pair { juce::AudioChannelSet::mono(), true },
+                                          std::pair { juce::AudioChannelSet::stereo(), true },
+                                          std::pair { juce::AudioChannelSet::create5point1(), false } })
+    {
+        layout.outputBuses = { set };
+        EXPECT_EQ (p.checkBusesLayoutSupported (layout), supported) << set.getDescription();
+    }
+}
+
+TEST (ProcessorBasics, ProcessBlockWritesSilenceAndLeavesMidi)
+{
+    PelmoraAudioProcessor p;
+    p.prepareToPlay (44100.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, 512);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 0);
+
+    p.processBlock (buffer, midi);
+
+    EXPECT_EQ (buffer.getMagnitude (0, 512), 0.0f);
+    EXPECT_EQ (midi.getNumEvents(), 1);
+}
+
+TEST (ProcessorState, FirstStartHasDefaults)
+{
+    PelmoraAudioProcessor p;
+    expectFirstUseDefaults (p);
+}
+
+TEST (ProcessorState, RoundTripReproducesEveryMember)
+{
+    PelmoraAudioProcessor source;
+    source.editorWidth = 1600;
+    source.editorHeight = 900;
+    source.userLibraryFolders = { "/music/a", "/music/b" };
+    source.hiddenDefaultLibraryFolders = { "music", "desktop" };
+    source.defaultLibraryFolder = "/music/a";
+    source.lastFileChooserFolder = "/tmp/chooser";
+    source.addSlotNumPrefix = true;
+    source.setDeviceLabel ("key-1", "Studio");
+    source.getOrAddDeviceLabel ("key-2").productId = 2;
+    source.assignedDevice = getSupportedModels()[0].descriptor;
+
+    juce::MemoryBlock block;
+    source.getStateInformation (block);
+    PelmoraAudioProcessor copy;
+    restore (copy, block);
+
+    EXPECT_EQ (copy.editorWidth, 1600);
+    EXPECT_EQ (copy.editorHeight, 900);
+    EXPECT_EQ (copy.userLibraryFolders, source.userLibraryFolders);
+    EXPECT_EQ (copy.hiddenDefaultLibraryFolders, source.hiddenDefaultLibraryFolders);
+    EXPECT_EQ (copy.defaultLibraryFolder, "/music/a");
+    EXPECT_EQ (copy.lastFileChooserFolder, "/tmp/chooser");
+    EXPECT_TRUE (copy.addSlotNumPrefix);
+    ASSERT_EQ (copy.deviceLabels.size(), 2);
+    EXPECT_EQ (copy.deviceLabels[0].id, "key-1");
+    EXPECT_EQ (copy.deviceLabels[0].label, "Studio");
+    EXPECT_FALSE (copy.deviceLabels[0].productId.has_value());
+    EXPECT_EQ (copy.deviceLabels[1].id, "key-2");
+    EXPECT_TRUE (copy.deviceLabels[1].label.isEmpty());
+    EXPECT_EQ (copy.deviceLabels[1].productId, std::optional<juce::uint8> (2));
+    EXPECT_FALSE (copy.assignedDevice.has_value());
+}
+
+TEST (ProcessorState, WrittenLayout)
+{
+    PelmoraAudioProcessor p;
+    p.setDeviceLabel ("a", "Desk");
+    p.getOrAddDeviceLabel ("b").productId = 7;
+    const auto xml = stateXml (p);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "PelmoraState");
+
+    const juce::StringArray attributes { "editorWidth", "editorHeight", "defaultLibraryFolder", "lastFileChooserFolder", "addSlotNumPrefix" };
+    ASSERT_EQ (xml->getNumAttributes(), attributes.size());
+    for (int i = 0; i < attributes.size(); ++i)
+        EXPECT_EQ (xml->getAttributeName (i), attributes[i]);
+    EXPECT_EQ (xml->getStringAttribute ("addSlotNumPrefix"), "0");
+
+    ASSERT_EQ (xml->getNumChildElements(), 3);
+    EXPECT_EQ (xml->getChildElement (0)->getTagName(), "UserLibraryFolders");
+    EXPECT_EQ (xml->getChildElement (1)->getTagName(), "HiddenDefaultLibraryFolders");
+    const auto* labels = xml->getChildElement (2);
+    EXPECT_EQ (labels->getTagName(), "DeviceLabels");
+    ASSERT_EQ (labels->getNumChildElements(), 2);
+    EXPECT_FALSE (labels->getChildElement (0)->hasAttribute ("productId"));
+    EXPECT_TRUE (labels->getChildElement (1)->hasAttribute ("label"));
+    EXPECT_EQ (labels->getChildElement (1)->getStringAttribute ("label"), "");
+    EXPECT_EQ (labels->getChildElement (1)->getStringAttribute ("productId"), "7");
+}
+
+TEST (ProcessorState, DamagedOrForeignStateLeavesDefaults)
+{
+    const auto good = wrap ("<PelmoraState editorWidth='900'/>");
+    auto badMagic = good;
+    static_cast<char*> (badMagic.getData())[0] ^= 0x55;
+    auto zeroLength = good;
+    std::memset (static_cast<char*> (zeroLength.getData()) + 4, 0, 4);
+    auto truncated = good;
+    truncated.setSize (good.getSize() / 2);
+
+    juce::MemoryBlock notXml;
+    {
+        juce::MemoryOutputStream out (notXml, false);
+        out.writeInt (0x21324356);
+        out.writeInt (12);
+        out.write ("not xml at all", 12);
+    }
+
+    struct Case { const char* what; juce::MemoryBlock block; };
+    const Case cases[] = {
+        { "empty", {} },
+        { "eight bytes", juce::MemoryBlock (8, true) },
+        { "wrong magic", badMagic },
+        { "length zero", zeroLength },
+        { "truncated", truncated },
+        { "text that is not XML", notXml },
+        { "another root", wrap ("<SomethingElse editorWidth='900'/>") },
+        { "random bytes", juce::MemoryBlock ("\x01\x02\x03\x04\xff\xfe\xfd\xfc\x10\x20\x30", 11) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PelmoraAudioProcessor p;
+        restore (p, c.block);
+        expectFirstUseDefaults (p);
+    }
+
+    PelmoraAudioProcessor p;
+    p.setStateInformation (nullptr, 0);
+    p.setStateInformation (good.getData(), -5);
+    expectFirstUseDefaults (p);
+}
+
+TEST (ProcessorState, RootTagIgnoresCaseAndAbsentPartsKeepDefaults)
+{
+    PelmoraAudioProcessor p;
+    restore (p, wrap ("<pelmorastate editorHeight='600'><userlibraryfolders><Folder path='/x'/></userlibraryfolders></pelmorastate>"));
+    EXPECT_EQ (p.editorHeight, 600);
+    EXPECT_EQ (p.editorWidth, 1280);
+    EXPECT_EQ (p.userLibraryFolders, juce::StringArray ("/x"));
+    EXPECT_TRUE (p.deviceLabels.isEmpty());
+}
+
+TEST (ProcessorState, AttributesAreTakenAsStored)
+{
+    PelmoraAudioProcessor p;
+    restore (p, wrap ("<PelmoraState editorWidth='wide' editorHeight='-3'/>"));
+    EXPECT_EQ (p.editorWidth, 0);
+    EXPECT_EQ (p.editorHeight, -3);
+}
+
+TEST (ProcessorState, SlotPrefixFlagReading)
+{
+    struct Case { const char* text; bool on; };
+    const Case cases[] = { { "1", true }, { "true", true }, { "Yes", true }, { " t", true },
+                           { "0", false }, { "no", false }, { "", false }, { "false", false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        PelmoraAudioProcessor p;
+        restore (p, wrap (juce::String ("<PelmoraState addSlotNumPrefix='") + c.text + "'/>"));
+        EXPECT_EQ (p.addSlotNumPrefix, c.on);
+    }
+}
+
+TEST (ProcessorState, FolderListsKeepEachValueOnce)
+{
+    PelmoraAudioProcessor p;
+    restore (p, wrap ("<PelmoraState><UserLibraryFolders><Folder path='/a'/><Folder path='/a'/><Folder/><Other path='/b'/></UserLibraryFolders>"
+                      "<HiddenDefaultLibraryFolders><Folder id='music'/><Folder id='music'/><Folder id='desktop'/></HiddenDefaultLibraryFolders></PelmoraState>"));
+    EXPECT_EQ (p.userLibraryFolders, juce::StringArray ({ "/a", "", "/b" }));
+    EXPECT_EQ (p.hiddenDefaultLibraryFolders, juce::StringArray ({ "music", "desktop" }));
+}
+
+TEST (ProcessorState, DeviceLabelReading)
+{
+    struct Case { const char* what; const char* children; std::optional<juce::uint8> productId; const char* label; };
+    const Case cases[] = {
+        { "valid id", "<Device id='k' label='L' productId='2'/>", 2, "L" },
+        { "300 is dropped", "<Device id='k' label='L' productId='300'/>", std::nullopt, "L" },
+        { "-1 is dropped", "<Device id='k' label='L' productId='-1'/>", std::nullopt, "L" },
+        { "no digits reads as 0", "<Device id='k' label='L' productId='abc'/>", 0, "L" },
+        { "leading blanks and trailing text", "<Device id='k' productId='  17x'/>", 17, "" },
+        { "huge value is dropped", "<Device id='k' productId='99999999999999999999'/>", std::nullopt, "" },
+        { "later duplicate wins", "<Device id='k' label='A' productId='3'/><Device id='k' label='B' productId='4'/>", 4, "B" },
+        { "later duplicate without valid id keeps earlier id", "<Device id='k' label='A' productId='3'/><Device id='k' label='B' productId='999'/>", 3, "B" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PelmoraAudioProcessor p;
+        restore (p, wrap (juce::String ("<PelmoraState><DeviceLabels>") + c.children + "</DeviceLabels></PelmoraState>"));
+        ASSERT_EQ (p.deviceLabels.size(), 1);
+        EXPECT_EQ (p.deviceLabels[0].id, "k");
+        EXPECT_EQ (p.deviceLabels[0].label, c.label);
+        EXPECT_EQ (p.deviceLabels[0].productId, c.productId);
+    }
+
+    PelmoraAudioProcessor p;
+    restore (p, wrap ("<PelmoraState><DeviceLabels><Device label='no id'/><Device id='' label='empty id'/></DeviceLabels></PelmoraState>"));
+    EXPECT_TRUE (p.deviceLabels.isEmpty());
+}
+
+TEST (DeviceLabels, SetFindAndRemove)
+{
+    PelmoraAudioProcessor p;
+    p.setDeviceLabel ("none", "");
+    EXPECT_TRUE (p.deviceLabels.isEmpty()) << "an empty label adds nothing";
+
+    p.setDeviceLabel ("a", "First");
+    p.setDeviceLabel ("b", "Second");
+    p.getOrAddDeviceLabel ("c").productId = 1;
+    ASSERT_EQ (p.deviceLabels.size(), 3);
+
+    p.setDeviceLabel ("a", "Renamed");
+    EXPECT_EQ (p.findDeviceLabel ("a")->label, "Renamed");
+    EXPECT_EQ (p.deviceLabels.size(), 3);
+
+    p.setDeviceLabel ("a", "");
+    EXPECT_EQ (p.findDeviceLabel ("a"), nullptr);
+    EXPECT_EQ (p.deviceLabels[0].id, "b") << "later entries move up";
+
+    p.setDeviceLabel ("c", "Named");
+    p.setDeviceLabel ("c", "");
+    ASSERT_NE (p.findDeviceLabel ("c"), nullptr) << "an entry with a learned model id stays";
+    EXPECT_TRUE (p.findDeviceLabel ("c")->label.isEmpty());
+
+    EXPECT_EQ (p.findDeviceLabel ("B"), nullptr) << "ids compare case-sensitively";
+    EXPECT_EQ (&p.getOrAddDeviceLabel ("b"), p.findDeviceLabel ("b"));
+    EXPECT_EQ (p.deviceLabels.size(), 2);
+}
