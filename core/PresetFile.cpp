@@ -1,12 +1,13 @@
 #include "core/PresetFile.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
 constexpr int headerSize = 64;
 
-bool isDigit (juce::juce_wchar c) { return c >= '0' && c <= '9'; }
+bool isDigit (char c) { return c >= '0' && c <= '9'; }
 
 void applyHeader (LibraryPreset& preset, const ModelDescriptor& model, const juce::uint8* data, size_t size)
 {
@@ -41,8 +42,16 @@ bool writeWholeFile (const juce::File& file, const juce::MemoryBlock& bytes)
 
 int parseSlotPrefix (const juce::File& file, int slotCount)
 {
-    const auto name = file.getFileNameWithoutExtension();
-    if (name.length() <= 3 || name[3] != '_' || ! isDigit (name[0]) || ! isDigit (name[1]) || ! isDigit (name[2]))
+    // Works on the path's UTF-8 bytes: the library sort calls this for every
+    // comparison. A name without extension that is longer than three characters
+    // and has "_" fourth is exactly a file name starting with three digits and
+    // "_", since the extension's dot cannot fall inside those four.
+    const auto& path = file.getFullPathName();
+    const char* start = path.toRawUTF8();
+    const char* name = std::strrchr (start, static_cast<char> (juce::File::getSeparatorChar()));
+    name = name != nullptr ? name + 1 : start;
+
+    if (! isDigit (name[0]) || ! isDigit (name[1]) || ! isDigit (name[2]) || name[3] != '_')
         return -1;
 
     const int slot = (name[0] - '0') * 100 + (name[1] - '0') * 10 + (name[2] - '0');
@@ -86,7 +95,12 @@ juce::Array<LibraryPreset> scanLibraryFolder (const ModelDescriptor& model, cons
             continue;
         if (! isValidPresetDump (model, splitSysex (bytes)))
             continue;
-        presets.add (readPresetHeader (model, file));
+
+        // The header comes from the bytes already read rather than a second open.
+        auto preset = makeDefaultPreset (file);
+        applyHeader (preset, model, static_cast<const juce::uint8*> (bytes.getData()),
+                     juce::jmin (bytes.getSize(), static_cast<size_t> (headerSize)));
+        presets.add (preset);
     }
 
     // Ties fall back to the path so that a rescan lists equal names the same way.

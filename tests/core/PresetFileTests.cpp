@@ -66,13 +66,15 @@ TEST (PresetFile, SlotPrefix)
         { "12_Pad.syx", -1 },     { "1234_Pad.syx", -1 },    { "abc_Pad.syx", -1 },  { "001.syx", -1 },
         { "001_.syx", 1 },        { "005_Pad.bak.syx", 5 },  { "005_Pad", 5 },       { "099_x.syx", 99 },
         { "01a_Pad.syx", -1 },    { "007-Pad.syx", -1 },     { "Pad.syx", -1 },      { "_001_Pad.syx", -1 },
+        { "042_Ünïcode.syx", 42 }, { "é01_Pad.syx", -1 },     { "１２３_Pad.syx", -1 }, { "123_dir/Pad.syx", -1 },
+        { "123_dir/045_Pad.syx", 45 }, { "001_", 1 },        { "001", -1 },          { ".001_Pad", -1 },
     };
 
     TemporaryFolder folder;
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.fileName);
-        EXPECT_EQ (parseSlotPrefix (folder.getChildFile (c.fileName), 360), c.expected);
+        EXPECT_EQ (parseSlotPrefix (folder.getChildFile (juce::CharPointer_UTF8 (c.fileName)), 360), c.expected);
     }
 
     EXPECT_EQ (parseSlotPrefix (folder.getChildFile ("200_Pad.syx"), 128), -1) << "the slot count bounds the prefix";
