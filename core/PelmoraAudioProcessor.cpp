@@ -1,5 +1,7 @@
 #include "core/PelmoraAudioProcessor.h"
 
+#include "core/DeviceClaimRegistry.h"
+
 #include "workflows/PelmoraAudioProcessorEditor.h"
 
 namespace
@@ -33,7 +35,10 @@ PelmoraAudioProcessor::PelmoraAudioProcessor()
 {
 }
 
-PelmoraAudioProcessor::~PelmoraAudioProcessor() = default;
+PelmoraAudioProcessor::~PelmoraAudioProcessor()
+{
+    DeviceClaimRegistry::releaseClaims (this);
+}
 
 const juce::String PelmoraAudioProcessor::getName() const { return "Pelmora"; }
 void PelmoraAudioProcessor::prepareToPlay (double, int) {}

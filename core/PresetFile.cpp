@@ -1,0 +1,149 @@
+#include "core/PresetFile.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+constexpr int headerSize = 64;
+
+bool isDigit (char c) { return c >= '0' && c <= '9'; }
+
+void applyHeader (LibraryPreset& preset, const ModelDescriptor& model, const juce::uint8* data, size_t size)
+{
+    if (const auto name = readDumpName (model, data, size))
+        preset.name = *name;
+    if (const auto category = readDumpCategory (model, data, size))
+        preset.category = *category;
+}
+
+LibraryPreset makeDefaultPreset (const juce::File& file)
+{
+    LibraryPreset preset;
+    preset.file = file;
+    preset.name = file.getFileNameWithoutExtension();
+    return preset;
+}
+
+bool writeWholeFile (const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    {
+        juce::FileOutputStream out (file);
+        if (! out.openedOk() || ! out.write (bytes.getData(), bytes.getSize()))
+            return false;
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+    // The stream does not report every short write (a full disk, a size limit).
+    return file.getSize() == static_cast<juce::int64> (bytes.getSize());
+}
+} // namespace
+
+int parseSlotPrefix (const juce::File& file, int slotCount)
+{
+    // Works on the path's UTF-8 bytes: the library sort calls this for every
+    // comparison. A name without extension that is longer than three characters
+    // and has "_" fourth is exactly a file name starting with three digits and
+    // "_", since the extension's dot cannot fall inside those four.
+    const auto& path = file.getFullPathName();
+    const char* start = path.toRawUTF8();
+    const char* name = std::strrchr (start, static_cast<char> (juce::File::getSeparatorChar()));
+    name = name != nullptr ? name + 1 : start;
+
+    if (! isDigit (name[0]) || ! isDigit (name[1]) || ! isDigit (name[2]) || name[3] != '_')
+        return -1;
+
+    const int slot = (name[0] - '0') * 100 + (name[1] - '0') * 10 + (name[2] - '0');
+    return (slot >= 1 && slot <= slotCount) ? slot : -1;
+}
+
+LibraryPreset readPresetHeader (const ModelDescriptor& model, const juce::File& file)
+{
+    auto preset = makeDefaultPreset (file);
+
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return preset;
+
+    juce::uint8 header[headerSize];
+    const auto got = in.read (header, headerSize);
+    if (got > 0)
+        applyHeader (preset, model, header, static_cast<size_t> (got));
+    return preset;
+}
+
+bool compareLibraryPresets (const LibraryPreset& a, const LibraryPreset& b, int slotCount)
+{
+    const auto pa = parseSlotPrefix (a.file, slotCount);
+    const auto pb = parseSlotPrefix (b.file, slotCount);
+    if (pa != pb)
+        return pa != -1 && (pb == -1 || pa < pb);
+    return a.name.compareIgnoreCase (b.name) < 0;
+}
+
+juce::Array<LibraryPreset> scanLibraryFolder (const ModelDescriptor& model, const juce::File& folder)
+{
+    juce::Array<LibraryPreset> presets;
+    if (! folder.isDirectory())
+        return presets;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.syx"))
+    {
+        juce::MemoryBlock bytes;
+        if (! file.loadFileAsData (bytes))
+            continue;
+        if (! isValidPresetDump (model, splitSysex (bytes)))
+            continue;
+
+        // The header comes from the bytes already read rather than a second open.
+        auto preset = makeDefaultPreset (file);
+        applyHeader (preset, model, static_cast<const juce::uint8*> (bytes.getData()),
+                     juce::jmin (bytes.getSize(), static_cast<size_t> (headerSize)));
+        presets.add (preset);
+    }
+
+    // Ties fall back to the path so that a rescan lists equal names the same way.
+    const auto slotCount = model.slotCount;
+    std::sort (presets.begin(), presets.end(), [slotCount] (const LibraryPreset& a, const LibraryPreset& b)
+               {
+                   if (compareLibraryPresets (a, b, slotCount))
+                       return true;
+                   if (compareLibraryPresets (b, a, slotCount))
+                       return false;
+                   return a.file.getFullPathName() < b.file.getFullPathName();
+               });
+    return presets;
+}
+
+bool writePresetFile (const juce::File& target, const Sysex::Dump& parts)
+{
+    juce::MemoryBlock bytes;
+    for (const auto& part : parts)
+        bytes.append (part.data(), part.size());
+
+    // Hidden and without the ".syx" extension, so a leftover never shows up in a scan.
+    const auto temp = target.getParentDirectory().getNonexistentChildFile ("." + target.getFileName() + "-new", ".tmp", false);
+    if (! writeWholeFile (temp, bytes) || ! temp.replaceFileIn (target))
+    {
+        temp.deleteFile();
+        return false;
+    }
+    return true;
+}
+
+bool renamePresetFile (const ModelDescriptor& model, const juce::File& source, const juce::File& target,
+                       const juce::String& newName)
+{
+    juce::MemoryBlock bytes;
+    if (! source.loadFileAsData (bytes))
+        return false;
+
+    auto parts = splitSysex (bytes);
+    if (! isValidPresetDump (model, parts))
+        return false;
+
+    writeDumpName (model, parts.front(), newName);
+    fixChecksum (parts.front());
+    return writePresetFile (target, parts);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/Sysex.h"
+
+// One preset file of the library, as the library pane and the transfers see it.
+struct LibraryPreset
+{
+    int id = 0; // given by the library pane; 0 as read from a file
+    juce::File file;
+    juce::String name;  // from the dump, else the file name without extension
+    int category = -1;  // -1 for none
+};
+
+// The slot number of a "%03d_" file-name prefix (1 to slotCount), else -1.
+int parseSlotPrefix (const juce::File& file, int slotCount);
+
+// Name and category from the file's first 64 bytes; the file is not validated.
+LibraryPreset readPresetHeader (const ModelDescriptor& model, const juce::File& file);
+
+// The library order: prefixed files first by slot, then by name ignoring case.
+bool compareLibraryPresets (const LibraryPreset& a, const LibraryPreset& b, int slotCount);
+
+// The folder's valid preset files of the model (not recursive), in library order.
+juce::Array<LibraryPreset> scanLibraryFolder (const ModelDescriptor& model, const juce::File& folder);
+
+// Writes the source's preset under a new name into the target (which may be
+// the source). False for an unreadable or invalid source or a failed write.
+bool renamePresetFile (const ModelDescriptor& model, const juce::File& source, const juce::File& target,
+                       const juce::String& newName);
+
+// Replaces the target's whole content with the messages back to back. The
+// bytes go to a hidden file beside the target first, which then takes the
+// target's place, so a failed write leaves the old file as it was.
+bool writePresetFile (const juce::File& target, const Sysex::Dump& parts);

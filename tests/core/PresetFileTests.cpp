@@ -1,0 +1,334 @@
+#include "core/PresetFile.h"
+#include "core/SupportedModels.h"
+#include "support/DumpFixtures.h"
+#include "support/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace
+{
+ModelDescriptor tolvane() { return getSupportedModels()[0].descriptor; }
+ModelDescriptor lusko() { return getSupportedModels()[1].descriptor; }
+
+juce::MemoryBlock readAll (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes;
+}
+
+juce::StringArray fileNames (const juce::Array<LibraryPreset>& presets)
+{
+    juce::StringArray names;
+    for (const auto& p : presets)
+        names.add (p.file.getFileName());
+    return names;
+}
+
+// A library folder for one test, with helpers that write preset files into it.
+class PresetFileTest : public ::testing::Test
+{
+protected:
+    juce::File addPreset (const juce::String& fileName, const juce::String& presetName, int parts = 1,
+                          const ModelDescriptor& model = tolvane(), int category = 1)
+    {
+        const auto file = folder.getChildFile (fileName);
+        writeMessages (file, makePresetDump (model, presetName, parts, category));
+        return file;
+    }
+
+    juce::File addBytes (const juce::String& fileName, const juce::MemoryBlock& bytes)
+    {
+        const auto file = folder.getChildFile (fileName);
+        if (bytes.isEmpty())
+            file.create();
+        else
+            file.replaceWithData (bytes.getData(), bytes.getSize());
+        return file;
+    }
+
+    TemporaryFolder folder;
+};
+} // namespace
+
+TEST (PresetFile, SlotPrefix)
+{
+    struct Case
+    {
+        const char* fileName;
+        int expected;
+    };
+    const Case cases[] = {
+        { "001_Pad.syx", 1 },     { "360_Pad.syx", 360 },    { "361_Pad.syx", -1 },  { "000_Pad.syx", -1 },
+        { "12_Pad.syx", -1 },     { "1234_Pad.syx", -1 },    { "abc_Pad.syx", -1 },  { "001.syx", -1 },
+        { "001_.syx", 1 },        { "005_Pad.bak.syx", 5 },  { "005_Pad", 5 },       { "099_x.syx", 99 },
+        { "01a_Pad.syx", -1 },    { "007-Pad.syx", -1 },     { "Pad.syx", -1 },      { "_001_Pad.syx", -1 },
+        { "042_Ünïcode.syx", 42 }, { "é01_Pad.syx", -1 },     { "１２３_Pad.syx", -1 }, { "123_dir/Pad.syx", -1 },
+        { "123_dir/045_Pad.syx", 45 }, { "001_", 1 },        { "001", -1 },          { ".001_Pad", -1 },
+    };
+
+    TemporaryFolder folder;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.fileName);
+        EXPECT_EQ (parseSlotPrefix (folder.getChildFile (juce::CharPointer_UTF8 (c.fileName)), 360), c.expected);
+    }
+
+    EXPECT_EQ (parseSlotPrefix (folder.getChildFile ("200_Pad.syx"), 128), -1) << "the slot count bounds the prefix";
+}
+
+TEST_F (PresetFileTest, HeaderGivesNameAndCategory)
+{
+    struct Case
+    {
+        const char* what;
+        Sysex::Dump dump;
+        juce::String expectedName;
+        int expectedCategory;
+    };
+    const auto model = tolvane();
+    const Case cases[] = {
+        { "name and category", makePresetDump (model, "Warm Pad", 1, 2), "Warm Pad", 2 },
+        { "last category", makePresetDump (model, "Chord", 1, 18), "Chord", 18 },
+        { "category past the list", makePresetDump (model, "Odd", 1, 19), "Odd", -1 },
+        { "no printable name byte", makePresetDumpWithNameField (model, { 0x01, 0x02, 0x00 }), "file", 1 },
+        { "only spaces", makePresetDumpWithNameField (model, std::vector<juce::uint8> (24, ' ')), "", 1 },
+        { "other model", makePresetDump (lusko(), "Lusko Pad"), "file", -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = folder.getChildFile ("file.syx");
+        writeMessages (file, c.dump);
+        const auto preset = readPresetHeader (model, file);
+        EXPECT_EQ (preset.id, 0);
+        EXPECT_EQ (preset.file, file);
+        EXPECT_EQ (preset.name, c.expectedName);
+        EXPECT_EQ (preset.category, c.expectedCategory);
+    }
+}
+
+TEST_F (PresetFileTest, HeaderOfAMissingOrShortFileKeepsTheFileName)
+{
+    const auto missing = readPresetHeader (tolvane(), folder.getChildFile ("007_Gone.syx"));
+    EXPECT_EQ (missing.name, "007_Gone");
+    EXPECT_EQ (missing.category, -1);
+
+    // Cut inside the name field: too short to hold the name.
+    auto bytes = joinMessages (makePresetDump (tolvane(), "Cut Short"));
+    bytes.setSize (30);
+    const auto shortFile = addBytes ("short.syx", bytes);
+    EXPECT_EQ (readPresetHeader (tolvane(), shortFile).name, "short");
+}
+
+TEST_F (PresetFileTest, HeaderIsReadEvenWhenTheRestOfTheFileIsBroken)
+{
+    auto dump = makePresetDump (tolvane(), "Half", 2);
+    dump.pop_back();
+    const auto file = folder.getChildFile ("half.syx");
+    writeMessages (file, dump);
+
+    EXPECT_EQ (readPresetHeader (tolvane(), file).name, "Half");
+    EXPECT_TRUE (scanLibraryFolder (tolvane(), folder.getFile()).isEmpty());
+}
+
+TEST (PresetFile, LibraryOrder)
+{
+    TemporaryFolder folder;
+    auto preset = [&folder] (const char* fileName, const char* name)
+    { return LibraryPreset { 0, folder.getChildFile (fileName), name, -1 }; };
+
+    juce::Array<LibraryPreset> presets { preset ("y.syx", "Beta"), preset ("010_a.syx", "Zed"), preset ("x.syx", "alpha"),
+                                         preset ("005_q.syx", "lead"), preset ("002_b.syx", "Bass"),
+                                         preset ("005_p.syx", "Keys") };
+    std::sort (presets.begin(), presets.end(),
+               [] (const LibraryPreset& a, const LibraryPreset& b) { return compareLibraryPresets (a, b, 360); });
+
+    EXPECT_EQ (fileNames (presets).joinIntoString (" "), "002_b.syx 005_p.syx 005_q.syx 010_a.syx x.syx y.syx");
+
+    // A prefix past the slot count is no prefix.
+    EXPECT_TRUE (compareLibraryPresets (preset ("a.syx", "a"), preset ("361_b.syx", "b"), 360));
+    EXPECT_FALSE (compareLibraryPresets (preset ("a.syx", "same"), preset ("b.syx", "SAME"), 360));
+    EXPECT_FALSE (compareLibraryPresets (preset ("b.syx", "SAME"), preset ("a.syx", "same"), 360));
+}
+
+TEST_F (PresetFileTest, ScanListsTheModelsPresetFilesInLibraryOrder)
+{
+    addPreset ("010_a.syx", "Zed");
+    addPreset ("002_b.syx", "Bass", 3);
+    addPreset ("x.syx", "alpha");
+    addPreset ("y.syx", "Beta");
+
+    const auto presets = scanLibraryFolder (tolvane(), folder.getFile());
+    EXPECT_EQ (fileNames (presets).joinIntoString (" "), "002_b.syx 010_a.syx x.syx y.syx");
+    ASSERT_EQ (presets.size(), 4);
+    EXPECT_EQ (presets[0].name, "Bass");
+    EXPECT_EQ (presets[0].category, 1);
+    EXPECT_EQ (presets[0].id, 0);
+}
+
+TEST_F (PresetFileTest, ScanLeavesOutWhatIsNotOnePresetOfTheModel)
+{
+    addPreset ("good.syx", "Good");
+
+    juce::MemoryBlock bank;
+    appendMessages (bank, makePresetDump (tolvane(), "One"));
+    appendMessages (bank, makePresetDump (tolvane(), "Two"));
+    addBytes ("bank.syx", bank);
+
+    addPreset ("lusko.syx", "Other", 1, lusko());
+    const juce::String text ("just some text\n");
+    addBytes ("text.syx", juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+    addBytes ("empty.syx", {});
+    addPreset ("wrong-extension.txt", "Hidden");
+
+    auto truncated = joinMessages (makePresetDump (tolvane(), "Cut", 2));
+    truncated.setSize (truncated.getSize() - 1);
+    addBytes ("truncated.syx", truncated);
+
+    folder.getChildFile ("sub.syx").createDirectory();
+    folder.getChildFile ("sub").createDirectory();
+    writeMessages (folder.getChildFile ("sub/nested.syx"), makePresetDump (tolvane(), "Nested"));
+
+    const auto presets = scanLibraryFolder (tolvane(), folder.getFile());
+    EXPECT_EQ (fileNames (presets).joinIntoString (" "), "good.syx");
+
+    EXPECT_EQ (fileNames (scanLibraryFolder (lusko(), folder.getFile())).joinIntoString (" "), "lusko.syx");
+}
+
+TEST_F (PresetFileTest, ScanAcceptsStrayBytesBetweenMessages)
+{
+    const auto dump = makePresetDump (tolvane(), "Stray", 2);
+    juce::MemoryBlock bytes;
+    appendMessages (bytes, { dump[0] });
+    bytes.append ("\x01\x02\x03", 3);
+    appendMessages (bytes, { dump[1] });
+    bytes.append ("\x7F", 1);
+    addBytes ("stray.syx", bytes);
+
+    const auto presets = scanLibraryFolder (tolvane(), folder.getFile());
+    ASSERT_EQ (presets.size(), 1);
+    EXPECT_EQ (presets[0].name, "Stray");
+}
+
+TEST_F (PresetFileTest, ScanNamesPresetsAsTheHeaderDoes)
+{
+    writeMessages (folder.getChildFile ("003_unnamed.syx"), makePresetDumpWithNameField (tolvane(), { 0x00 }));
+    writeMessages (folder.getChildFile ("004_blank.syx"), makePresetDumpWithNameField (tolvane(), std::vector<juce::uint8> (24, ' ')));
+
+    const auto presets = scanLibraryFolder (tolvane(), folder.getFile());
+    ASSERT_EQ (presets.size(), 2);
+    EXPECT_EQ (presets[0].name, "003_unnamed");
+    EXPECT_EQ (presets[1].name, "");
+}
+
+TEST (PresetFile, ScanOfAMissingFolderIsEmpty)
+{
+    TemporaryFolder folder;
+    EXPECT_TRUE (scanLibraryFolder (tolvane(), folder.getChildFile ("nowhere")).isEmpty());
+
+    const auto file = folder.getChildFile ("a.syx");
+    writeMessages (file, makePresetDump (tolvane(), "A"));
+    EXPECT_TRUE (scanLibraryFolder (tolvane(), file).isEmpty()) << "a file is not a folder";
+}
+
+TEST_F (PresetFileTest, RenameInPlaceChangesOnlyTheNameAndFirstChecksum)
+{
+    const auto file = addPreset ("pad.syx", "Old Name", 3);
+    const auto before = splitSysex (readAll (file));
+
+    ASSERT_TRUE (renamePresetFile (tolvane(), file, file, "New"));
+
+    const auto after = splitSysex (readAll (file));
+    ASSERT_EQ (after.size(), before.size());
+    EXPECT_EQ (after[1], before[1]);
+    EXPECT_EQ (after[2], before[2]);
+    ASSERT_EQ (after[0].size(), before[0].size());
+    for (size_t i = 0; i < after[0].size(); ++i)
+    {
+        const bool inName = i >= 10 && i < 34;
+        const bool checksum = i == after[0].size() - 2;
+        if (! inName && ! checksum)
+        {
+            EXPECT_EQ (after[0][i], before[0][i]) << "byte " << i;
+        }
+    }
+    EXPECT_EQ (readDumpName (tolvane(), after[0].data(), after[0].size()), juce::String ("New"));
+    EXPECT_EQ (after[0][after[0].size() - 2], computeChecksum (after[0].data(), after[0].size()));
+    EXPECT_EQ (readAll (file).getSize(), joinMessages (after).getSize()) << "nothing but the messages";
+    EXPECT_EQ (folder.getFile().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
+    EXPECT_EQ (folder.getFile().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1) << "no temporary file left";
+}
+
+TEST_F (PresetFileTest, RenameToAnotherFileLeavesTheSourceAlone)
+{
+    const auto source = addPreset ("010_pad.syx", "Pad");
+    const auto sourceBytes = readAll (source);
+    const auto target = folder.getChildFile ("010_Lead.syx");
+
+    ASSERT_TRUE (renamePresetFile (tolvane(), source, target, "Lead"));
+    EXPECT_EQ (readAll (source), sourceBytes);
+    EXPECT_EQ (readPresetHeader (tolvane(), target).name, "Lead");
+
+    // An existing target is replaced whole, not appended to.
+    ASSERT_TRUE (renamePresetFile (tolvane(), source, target, "Lead 2"));
+    EXPECT_EQ (readAll (target).getSize(), sourceBytes.getSize());
+    EXPECT_EQ (readPresetHeader (tolvane(), target).name, "Lead 2");
+}
+
+TEST_F (PresetFileTest, RenameRefusesWhatIsNotAPresetOfTheModel)
+{
+    const auto target = addPreset ("target.syx", "Keep Me");
+    const auto targetBytes = readAll (target);
+
+    struct Case
+    {
+        const char* what;
+        juce::File source;
+    };
+    const Case cases[] = {
+        { "missing source", folder.getChildFile ("missing.syx") },
+        { "other model", addPreset ("lusko.syx", "Lusko", 1, lusko()) },
+        { "text", addBytes ("text.syx", juce::MemoryBlock ("hello", 5)) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_FALSE (renamePresetFile (tolvane(), c.source, target, "New"));
+        EXPECT_EQ (readAll (target), targetBytes);
+    }
+}
+
+TEST_F (PresetFileTest, AFailedWriteLeavesTheOldFileWhole)
+{
+    // A big preset, so the write runs into a file-size limit part way through.
+    const auto file = addPreset ("big.syx", "Big", 30);
+    const auto before = readAll (file);
+    ASSERT_GT (before.getSize(), 1000u);
+
+    rlimit old {};
+    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit limited = old;
+    limited.rlim_cur = 512;
+    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limited), 0);
+
+    const bool renamed = renamePresetFile (tolvane(), file, file, "Renamed");
+
+    setrlimit (RLIMIT_FSIZE, &old);
+    std::signal (SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE (renamed);
+    EXPECT_EQ (readAll (file), before);
+    EXPECT_EQ (folder.getFile().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1) << "no temporary file left";
+}
+
+TEST_F (PresetFileTest, WritingIntoAMissingFolderFails)
+{
+    EXPECT_FALSE (writePresetFile (folder.getChildFile ("gone/new.syx"), makePresetDump (tolvane(), "New")));
+    EXPECT_FALSE (folder.getChildFile ("gone").exists());
+}

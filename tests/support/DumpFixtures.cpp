@@ -1,0 +1,61 @@
+#include "support/DumpFixtures.h"
+
+namespace
+{
+Sysex::Message makePart (const ModelDescriptor& model, int count, int number, size_t dataSize)
+{
+    Sysex::Message m { Sysex::start, model.manufacturerId, model.modelId, model.deviceId, Sysex::Command::dumpPart, 0x00,
+                       static_cast<juce::uint8> (count), static_cast<juce::uint8> (number) };
+    const size_t minimum = number == 1 ? static_cast<size_t> (model.nameOffset + model.nameLength) - m.size() : 0;
+    for (size_t i = 0; i < juce::jmax (dataSize, minimum); ++i)
+        m.push_back (static_cast<juce::uint8> ((i * 7 + static_cast<size_t> (number)) & 0x7F));
+    m.push_back (0);
+    m.push_back (Sysex::end);
+    return m;
+}
+} // namespace
+
+Sysex::Dump makePresetDump (const ModelDescriptor& model, const juce::String& name, int partCount, int category,
+                            size_t dataSize)
+{
+    Sysex::Dump parts;
+    for (int n = 1; n <= partCount; ++n)
+        parts.push_back (makePart (model, partCount, n, dataSize));
+
+    auto& first = parts.front();
+    first[9] = static_cast<juce::uint8> (category & 0x7F);
+    writeDumpName (model, first, name);
+    for (auto& p : parts)
+        fixChecksum (p);
+    return parts;
+}
+
+Sysex::Dump makePresetDumpWithNameField (const ModelDescriptor& model, const std::vector<juce::uint8>& nameField,
+                                         int partCount)
+{
+    auto parts = makePresetDump (model, {}, partCount);
+    auto& first = parts.front();
+    for (size_t i = 0; i < static_cast<size_t> (model.nameLength); ++i)
+        first[static_cast<size_t> (model.nameOffset) + i] = i < nameField.size() ? nameField[i] : 0;
+    fixChecksum (first);
+    return parts;
+}
+
+juce::MemoryBlock joinMessages (const Sysex::Dump& parts)
+{
+    juce::MemoryBlock block;
+    appendMessages (block, parts);
+    return block;
+}
+
+void appendMessages (juce::MemoryBlock& block, const Sysex::Dump& parts)
+{
+    for (const auto& p : parts)
+        block.append (p.data(), p.size());
+}
+
+void writeMessages (const juce::File& file, const Sysex::Dump& parts)
+{
+    const auto block = joinMessages (parts);
+    file.replaceWithData (block.getData(), block.getSize());
+}
