@@ -49,8 +49,11 @@ pids=()
 for fuzzer in build-asan/fuzz/*Fuzzer; do
   name="$(basename "$fuzzer")"
   mkdir -p "build-asan/fuzz-corpus/$name"
+  # New inputs go to the scratch folder first; the committed seeds are only read.
+  seeds=()
+  [ -d "fuzz/corpus/${name%Fuzzer}" ] && seeds=("fuzz/corpus/${name%Fuzzer}")
   "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="build-asan/fuzz-corpus/$name-" "build-asan/fuzz-corpus/$name" \
+    -artifact_prefix="build-asan/fuzz-corpus/$name-" "build-asan/fuzz-corpus/$name" "${seeds[@]}" \
     >"build-asan/fuzz-corpus/$name.log" 2>&1 &
   pids+=("$!:$name")
 done
