@@ -184,6 +184,8 @@ void EmulatedSynth::setNameListEntriesPerPart (int entries)
 
 void EmulatedSynth::injectFault (juce::uint8 command, Fault fault)
 {
+    if (fault.times == 0 || fault.times < always)
+        return;
     const std::lock_guard<std::mutex> lock (stateMutex);
     faults[command].push_back (fault);
 }

@@ -34,7 +34,8 @@ public:
             invalidDump,       // 0x12: a part left out (a one-part dump says it is part 2 of 2)
             truncatedDump,     // 0x12: the first part cut one byte short of holding the name
             unfinishedDump,    // 0x12: the last part withheld
-            unsolicitedDump,   // the dump of slot goes out first, then the normal answer
+            unsolicitedDump,   // the dump of slot goes out first, then the normal answer (on a
+                               // 0x12 the program cannot tell it from the answer: avoid there)
             unplug             // the synth unplugs itself instead of answering
         };
 
