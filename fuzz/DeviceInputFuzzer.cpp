@@ -55,6 +55,8 @@ void checkInvariants (TolvaneDevice& device, const ModelDescriptor& model)
 }
 } // namespace
 
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     auto& rig = getRig();

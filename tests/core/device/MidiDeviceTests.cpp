@@ -367,7 +367,7 @@ TEST_F (ConnectedDeviceTest, UnplugDuringAStoreEndsItAtOnce)
     // Stands in for the editor, which notices a vanished port in the lists and closes the device's ports.
     ports.setPortsChangedCallback ([this]
     {
-        if (! isListed (ports.getAvailableOutputs(), device->getDescriptor().outputIdentifier))
+        if (device != nullptr && ! isListed (ports.getAvailableOutputs(), device->getDescriptor().outputIdentifier))
             device->disconnectPorts();
     });
     synth.injectFault (Sysex::Command::storePart, EmulatedSynth::Fault::unplug());
