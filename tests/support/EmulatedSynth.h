@@ -16,6 +16,18 @@
 // the program's requests on a thread of its own, one request after the other,
 // as a real device would. It checks and records every message it receives,
 // and faults can be injected per command.
+//
+//     VirtualMidiPorts ports;
+//     MidiPorts::ScopedInstall install (ports);
+//     EmulatedSynth synth (getSupportedModels()[0].descriptor);
+//     synth.fillWithPresets();
+//     ports.plugIn (synth);
+//     auto device = createTolvaneDevice (synth.describe());   // then connectPorts()
+//     synth.injectFault (Sysex::Command::storePart, EmulatedSynth::Fault::refuse (2));
+//
+// Unplugging, by the test or by Fault::unplug, only changes the port lists and
+// silences the ports, as a real unplug does; the program notices it in the
+// lists. VirtualMidiPorts::setPortsChangedCallback lets a test react at once.
 class EmulatedSynth
 {
 public:

@@ -148,3 +148,42 @@ TEST_F (ConnectedDeviceTest, DestroyingTheDeviceEndsItsJobFirst)
     EXPECT_EQ (ports.getOpenOutputCount(), 0);
     EXPECT_EQ (ports.getOpenInputCount(), 0);
 }
+
+// The message thread, a job and the input thread all at work on one device:
+// mostly for the ThreadSanitizer run, which sees what the three share.
+TEST_F (ConnectedDeviceTest, MessageThreadJobAndInputThreadTogether)
+{
+    synth.fillWithPresets();
+    const auto stored = EmulatedSynth::makePresetDump (model, "Busy", 5, 3, 80, 5);
+
+    auto job = startJob ([&] (juce::Thread& t)
+    {
+        int good = 0;
+        for (int i = 0; i < 20 && ! t.threadShouldExit(); ++i)
+        {
+            good += device->requestPresetDump (1 + i * 17, t) == synth.getPreset (1 + i * 17) ? 1 : 0;
+            good += device->storePresetDump (stored, 300 + i, t) ? 1 : 0;
+        }
+        return good;
+    });
+
+    int listsApplied = 0;
+    for (int round = 0; job.wait_for (std::chrono::milliseconds (0)) != std::future_status::ready; ++round)
+    {
+        device->requestDeviceInfo();
+        if (round % 10 == 0)
+            device->requestNameList (model.slotCount);
+        listsApplied += device->takeSlotsChanged() ? 1 : 0;
+        device->takeInfoChanged();
+        EXPECT_LE (device->getDeviceInfo().length(), 12);
+        EXPECT_EQ (device->getSlotTable().getSlots().size(), model.slotCount);
+        juce::Thread::sleep (1);
+    }
+
+    EXPECT_EQ (job.get(), 40);
+    ASSERT_TRUE (synth.waitUntilIdle());
+    listsApplied += device->takeSlotsChanged() ? 1 : 0;
+    EXPECT_GT (listsApplied, 0);
+    EXPECT_EQ (device->getSlotTable().getSlots()[0].name, "Preset 001");
+    EXPECT_EQ (synth.getPreset (319), stored);
+}
