@@ -167,7 +167,7 @@ void EmulatedSynth::fillWithPresets()
     const std::lock_guard<std::mutex> lock (stateMutex);
     for (int slot = 1; slot <= model.slotCount; ++slot)
         presets[static_cast<size_t> (slot - 1)] = makePresetDump (model, "Preset " + juce::String (slot).paddedLeft ('0', 3),
-                                                                  slot % model.categories.size(), 1 + slot % 3, 100, slot);
+                                                                  slot % juce::jmax (1, model.categories.size()), 1 + slot % 3, 100, slot);
 }
 
 void EmulatedSynth::setInfoText (const juce::String& text)
