@@ -1,5 +1,344 @@
 #include "core/MidiDevice.h"
 
-MidiDevice::MidiDevice (ModelDescriptor model) : descriptor (std::move (model)) {}
+#include "core/FunctionThread.h"
+#include "core/Sysex.h"
 
-MidiDevice::~MidiDevice() = default;
+namespace
+{
+constexpr int waitSliceMs = 250;
+constexpr int waitLimitMs = 3000;
+constexpr int maxSends = 3;
+constexpr int jobStopTimeoutMs = 3000;
+
+bool containsIdentifier (const juce::Array<juce::MidiDeviceInfo>& ports, const juce::String& identifier)
+{
+    for (const auto& p : ports)
+        if (p.identifier == identifier)
+            return true;
+    return false;
+}
+
+std::vector<juce::uint8> slotPayload (int slot)
+{
+    const auto s = encodeSlot (slot);
+    return { s[0], s[1] };
+}
+} // namespace
+
+MidiDevice::MidiDevice (ModelDescriptor model) : descriptor (std::move (model)), slots (descriptor) {}
+
+MidiDevice::~MidiDevice()
+{
+    shutDown();
+}
+
+void MidiDevice::shutDown()
+{
+    if (job != nullptr)
+    {
+        job->signalThreadShouldExit();
+        wakeAllWaits();
+        job->stopThread (jobStopTimeoutMs);
+        job.reset();
+    }
+    disconnectPorts();
+}
+
+//==============================================================================
+void MidiDevice::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
+{
+    const auto* data = message.getRawData();
+    const int size = message.getRawDataSize();
+
+    if (data == nullptr || size < static_cast<int> (Sysex::minMessageSize) || data[0] != Sysex::start
+        || data[1] != descriptor.manufacturerId || data[2] != descriptor.modelId || data[3] != descriptor.deviceId)
+        return;
+
+    if (data[4] == Sysex::Command::ack)
+    {
+        ackOk.store (((data[6] << 7) | data[7]) == 0);
+        ackEvent.signal();
+        return;
+    }
+
+    handleSysex (data[4], data, size);
+}
+
+void MidiDevice::wakeAllWaits()
+{
+    ackEvent.signal();
+    dumpEvent.signal();
+}
+
+void MidiDevice::collectDumpPart (const juce::uint8* data, int size)
+{
+    const auto count = data[6];
+    const auto number = data[7];
+    {
+        const juce::ScopedLock sl (dumpLock);
+        if (number == 1)
+            dumpParts.clear();
+        // No valid dump has more parts; a device that never sends a part 1
+        // must not make the collection grow without end.
+        if (dumpParts.size() < static_cast<size_t> (Sysex::maxDumpParts))
+            dumpParts.emplace_back (data, data + size);
+    }
+
+    if (number == count)
+    {
+        ++completedDumps;
+        dumpEvent.signal();
+    }
+}
+
+MidiDevice::Dump MidiDevice::takeDumpParts()
+{
+    Dump parts;
+    const juce::ScopedLock sl (dumpLock);
+    parts.swap (dumpParts);
+    return parts;
+}
+
+void MidiDevice::setDeviceInfo (const juce::String& text)
+{
+    {
+        const juce::ScopedLock sl (infoLock);
+        deviceInfo = text;
+    }
+    infoChanged.store (true);
+}
+
+juce::String MidiDevice::getDeviceInfo() const
+{
+    const juce::ScopedLock sl (infoLock);
+    return deviceInfo;
+}
+
+bool MidiDevice::takeInfoChanged()
+{
+    return infoChanged.exchange (false);
+}
+
+bool MidiDevice::takeSlotsChanged()
+{
+    return slotsChanged.exchange (false);
+}
+
+//==============================================================================
+bool MidiDevice::connectPorts()
+{
+    disconnectPorts();
+
+    const auto& outputId = descriptor.outputIdentifier;
+    const auto& inputId = descriptor.inputIdentifier;
+    if (outputId.isEmpty() || inputId.isEmpty())
+        return false;
+
+    auto& ports = MidiPorts::getCurrent();
+    if (! containsIdentifier (ports.getAvailableOutputs(), outputId) || ! containsIdentifier (ports.getAvailableInputs(), inputId))
+        return false;
+
+    const juce::ScopedLock sl (portLock);
+    output = ports.openOutput (outputId);
+    input = ports.openInput (inputId, *this);
+    if (output != nullptr && input != nullptr)
+    {
+        input->start();
+        connected.store (true);
+        return true;
+    }
+
+    input.reset();
+    output.reset();
+    return false;
+}
+
+void MidiDevice::disconnectPorts()
+{
+    {
+        const juce::ScopedLock sl (portLock);
+        if (input != nullptr)
+            input->stop();
+        input.reset();
+        output.reset();
+        connected.store (false);
+    }
+    // Only now: a woken job may send at once, and a send takes portLock.
+    wakeAllWaits();
+}
+
+bool MidiDevice::ensureConnected()
+{
+    return connected.load() || connectPorts();
+}
+
+void MidiDevice::ensureDisconnected()
+{
+    if (connected.load())
+        disconnectPorts();
+}
+
+//==============================================================================
+void MidiDevice::sendMessage (const juce::MidiMessage& message)
+{
+    const juce::ScopedLock sl (portLock);
+    if (output != nullptr)
+        output->sendMessageNow (message);
+}
+
+void MidiDevice::sendRequest (juce::uint8 command, const std::vector<juce::uint8>& payload)
+{
+    sendMessage (buildRequest (descriptor, command, payload));
+}
+
+void MidiDevice::requestNameList (int lastSlot)
+{
+    const auto last = encodeSlot (lastSlot);
+    sendRequest (Sysex::Command::requestNameList, { 0x00, 0x00, last[0], last[1] });
+}
+
+void MidiDevice::requestDeviceInfo()
+{
+    sendRequest (Sysex::Command::requestInfo, {});
+}
+
+//==============================================================================
+bool MidiDevice::waitForEvent (juce::WaitableEvent& event, juce::Thread& thread)
+{
+    for (int elapsed = 0; elapsed < waitLimitMs; elapsed += waitSliceMs)
+    {
+        if (event.wait (waitSliceMs))
+            return true;
+        if (shouldStopWaiting (thread))
+            return false;
+    }
+    return false;
+}
+
+bool MidiDevice::sendWithAck (const juce::MidiMessage& message, juce::Thread& thread)
+{
+    for (int attempt = 0; attempt < maxSends; ++attempt)
+    {
+        if (shouldStopWaiting (thread))
+            return false;
+
+        // Cleared before the send, so that an earlier wake or reply cannot end this wait.
+        ackOk.store (false);
+        ackEvent.reset();
+        sendMessage (message);
+
+        if (waitForEvent (ackEvent, thread) && ackOk.load())
+            return true;
+        if (! connected.load())
+            return false;
+    }
+    return false;
+}
+
+MidiDevice::Dump MidiDevice::requestPresetDump (int slot, juce::Thread& thread)
+{
+    const auto request = buildRequest (descriptor, Sysex::Command::requestDump, slotPayload (slot));
+    if (shouldStopWaiting (thread))
+        return {};
+
+    settleOwedDump (thread);
+    if (shouldStopWaiting (thread))
+        return {};
+
+    // Whatever was collected before the request cannot be its reply.
+    {
+        const juce::ScopedLock sl (dumpLock);
+        dumpParts.clear();
+    }
+    const auto completedBeforeSend = completedDumps.load();
+    dumpEvent.reset();
+    sendMessage (request);
+
+    const bool signalled = waitForEvent (dumpEvent, thread);
+    if (! signalled || shouldStopWaiting (thread))
+    {
+        // Nothing complete came: the device may still send this dump, and it
+        // must not be taken for the reply to the next request.
+        if (completedDumps.load() == completedBeforeSend)
+        {
+            completedDumpsWhenOwed.store (completedBeforeSend);
+            dumpOwedUntil.store (juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (waitLimitMs));
+            dumpOwed.store (true);
+        }
+        return {};
+    }
+
+    auto parts = takeDumpParts();
+    if (! isValidPresetDump (descriptor, parts))
+        return {};
+    return parts;
+}
+
+void MidiDevice::settleOwedDump (juce::Thread& thread)
+{
+    if (! dumpOwed.load())
+        return;
+
+    while (completedDumps.load() == completedDumpsWhenOwed.load())
+    {
+        const auto remaining = static_cast<int> (dumpOwedUntil.load() - juce::Time::getMillisecondCounter());
+        if (remaining <= 0)
+            break;
+        if (shouldStopWaiting (thread))
+            return; // still owed; the next request waits out the rest
+        dumpEvent.wait (juce::jmin (waitSliceMs, remaining));
+    }
+    dumpOwed.store (false);
+}
+
+bool MidiDevice::storePresetDump (const Dump& parts, int slot, juce::Thread& thread)
+{
+    if (! isValidPresetDump (descriptor, parts))
+        return false;
+
+    for (const auto& part : parts)
+        if (! sendWithAck (buildStoreMessage (descriptor, part, slot), thread))
+            return false;
+    return true;
+}
+
+bool MidiDevice::deleteDeviceSlot (int slot, juce::Thread& thread)
+{
+    return sendWithAck (buildRequest (descriptor, Sysex::Command::deleteSlot, slotPayload (slot)), thread);
+}
+
+//==============================================================================
+void MidiDevice::startJob (JobFunction jobFunction)
+{
+    if (job != nullptr)
+        job->signalThreadShouldExit();
+    wakeAllWaits();
+    if (job != nullptr)
+    {
+        job->stopThread (jobStopTimeoutMs);
+        job.reset();
+    }
+
+    job = std::make_unique<FunctionThread> (descriptor.name + "Transfer", std::move (jobFunction));
+    job->startThread();
+}
+
+void MidiDevice::signalJobExit()
+{
+    if (job != nullptr)
+        job->signalThreadShouldExit();
+    wakeAllWaits();
+}
+
+void MidiDevice::stopJob()
+{
+    if (job == nullptr)
+        return;
+    job->stopThread (jobStopTimeoutMs);
+    job.reset();
+}
+
+bool MidiDevice::isJobRunning() const
+{
+    return job != nullptr && job->isThreadRunning();
+}

@@ -1,20 +1,117 @@
 #pragma once
 
+#include "core/DeviceSlotTable.h"
+#include "core/MidiPorts.h"
 #include "core/ModelDescriptor.h"
 
-// One synthesizer as the rest of the program sees it.
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class FunctionThread;
+
+// One synthesizer as the rest of the program sees it: its two MIDI ports,
+// every request it can be sent, the waits for its replies and the worker
+// thread that runs transfer jobs.
+//
+// Threads: the message thread opens and closes the ports, sends the requests
+// that are not waited for and controls jobs; the job thread runs the waiting
+// operations; the MIDI input thread delivers replies. No path holds two of
+// the device's locks at once.
 class MidiDevice : public juce::MidiInputCallback
 {
 public:
+    using Dump = std::vector<std::vector<juce::uint8>>;
+    using JobFunction = std::function<void (juce::Thread&)>;
+
     explicit MidiDevice (ModelDescriptor model);
     ~MidiDevice() override;
 
-    const ModelDescriptor& getDescriptor() const noexcept { return descriptor; }
+    // MIDI input thread: drops everything but the device's own SysEx.
+    void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
+    virtual void handleSysex (juce::uint8 command, const juce::uint8* data, int size) = 0;
+    // Ends any wait in progress at once.
+    virtual void wakeAllWaits();
 
-    void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage&) override {}
+    const ModelDescriptor& getDescriptor() const noexcept { return descriptor; }
+    DeviceSlotTable& getSlotTable() noexcept { return slots; }
+    const DeviceSlotTable& getSlotTable() const noexcept { return slots; }
+
+    // Ports (message thread). connectPorts opens the descriptor's two ports
+    // when both are in the current lists; it always starts from closed ports.
+    bool connectPorts();
+    void disconnectPorts();
+    bool ensureConnected();
+    void ensureDisconnected();
+    bool isConnected() const noexcept { return connected.load(); }
+
+    // Sending (any thread); a send while the ports are closed is dropped.
+    void sendMessage (const juce::MidiMessage& message);
+    void sendRequest (juce::uint8 command, const std::vector<juce::uint8>& payload);
+    void requestNameList (int lastSlot);
+    void requestDeviceInfo();
+
+    // Waiting operations: the job thread only, passing itself. Each wait lasts
+    // at most 3000 ms in 250 ms slices and ends early on the thread's exit
+    // flag or closed ports; failure says nothing about why.
+    bool waitForEvent (juce::WaitableEvent& event, juce::Thread& thread);
+    bool sendWithAck (const juce::MidiMessage& message, juce::Thread& thread);
+    Dump requestPresetDump (int slot, juce::Thread& thread);
+    bool storePresetDump (const Dump& parts, int slot, juce::Thread& thread);
+    bool deleteDeviceSlot (int slot, juce::Thread& thread);
+
+    // Replies, for the job and the message thread.
+    Dump takeDumpParts();
+    bool takeInfoChanged();
+    bool takeSlotsChanged();
+    juce::String getDeviceInfo() const;
+
+    // Job control (message thread). startJob stops the previous job first.
+    void startJob (JobFunction jobFunction);
+    void signalJobExit();
+    void stopJob();
+    bool isJobRunning() const;
 
 protected:
-    ModelDescriptor descriptor;
+    void collectDumpPart (const juce::uint8* data, int size);
+    void setDeviceInfo (const juce::String& text);
+    void markSlotsChanged() noexcept { slotsChanged.store (true); }
+
+    // Stops the job and closes the ports. Each class's destructor calls it
+    // before its own members go, so no callback or job outlives them.
+    void shutDown();
+
+private:
+    // Part of a waiting dump request: lets a dump still owed to an earlier,
+    // abandoned request arrive before the next request goes out.
+    void settleOwedDump (juce::Thread& thread);
+    bool shouldStopWaiting (juce::Thread& thread) const { return thread.threadShouldExit() || ! connected.load(); }
+
+    juce::WaitableEvent ackEvent;
+    juce::WaitableEvent dumpEvent;
+    std::atomic<bool> ackOk { false };
+    std::atomic<bool> slotsChanged { false };
+    std::atomic<bool> infoChanged { false };
+    juce::String deviceInfo;
+    // Guards deviceInfo alone: a 0x41 reply may replace it while the message thread reads it.
+    juce::CriticalSection infoLock;
+    const ModelDescriptor descriptor;
+    DeviceSlotTable slots;
+    juce::CriticalSection portLock;
+    std::unique_ptr<MidiPorts::Output> output;
+    std::unique_ptr<MidiPorts::Input> input;
+    std::atomic<bool> connected { false };
+    juce::CriticalSection dumpLock;
+    Dump dumpParts;
+    std::unique_ptr<FunctionThread> job;
+
+    // Complete dumps heard so far (input thread), and what an abandoned dump
+    // request may still be sent (job threads, one after the other).
+    std::atomic<juce::uint32> completedDumps { 0 };
+    std::atomic<bool> dumpOwed { false };
+    std::atomic<juce::uint32> completedDumpsWhenOwed { 0 };
+    std::atomic<juce::uint32> dumpOwedUntil { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (MidiDevice)
 };

@@ -3,9 +3,19 @@
 #include "core/MidiDevice.h"
 
 // Serves both supported models; the descriptor decides which one it talks to.
+// Interprets the replies: dump parts, the name list and the device information.
 class TolvaneDevice : public MidiDevice
 {
 public:
     explicit TolvaneDevice (ModelDescriptor model);
     ~TolvaneDevice() override;
+
+    void handleSysex (juce::uint8 command, const juce::uint8* data, int size) override;
+
+private:
+    void handleNameList (const juce::uint8* data, int size);
+    void handleDeviceInfo (const juce::uint8* data, int size);
+
+    // Entries of the name-list parts since the last part 1; input thread only.
+    juce::Array<DeviceSlot> nameListBuffer;
 };

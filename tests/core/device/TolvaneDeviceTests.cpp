@@ -1,0 +1,264 @@
+#include "core/SupportedModels.h"
+#include "core/Sysex.h"
+#include "core/TolvaneDevice.h"
+#include "support/EmulatedSynth.h"
+
+#include <gtest/gtest.h>
+
+// What the device makes of messages arriving on its input, delivered straight
+// to its callback as the input thread would.
+namespace
+{
+struct Entry
+{
+    std::vector<juce::uint8> name;
+    int category = 0;
+};
+
+std::vector<juce::uint8> textBytes (const char* text)
+{
+    return { reinterpret_cast<const juce::uint8*> (text), reinterpret_cast<const juce::uint8*> (text) + strlen (text) };
+}
+
+class DeviceInputTest : public ::testing::Test
+{
+protected:
+    Sysex::Message frame (juce::uint8 command, const std::vector<juce::uint8>& payload) const
+    {
+        Sysex::Message m { Sysex::start, model.manufacturerId, model.modelId, model.deviceId, command, 0x00 };
+        for (auto b : payload)
+            m.push_back (b);
+        m.push_back (0);
+        m.push_back (Sysex::end);
+        fixChecksum (m);
+        return m;
+    }
+
+    Sysex::Message nameListPart (int count, int number, int firstSlot, const std::vector<Entry>& entries) const
+    {
+        const auto s = encodeSlot (firstSlot);
+        std::vector<juce::uint8> payload { static_cast<juce::uint8> (count), static_cast<juce::uint8> (number), s[0], s[1] };
+        for (const auto& e : entries)
+        {
+            std::vector<juce::uint8> bytes (32, 0);
+            std::copy (e.name.begin(), e.name.begin() + static_cast<long> (juce::jmin<size_t> (24, e.name.size())), bytes.begin());
+            bytes[24] = static_cast<juce::uint8> (e.category);
+            payload.insert (payload.end(), bytes.begin(), bytes.end());
+        }
+        return frame (Sysex::Command::nameListPart, payload);
+    }
+
+    Sysex::Message namedListPart (int count, int number, int firstSlot, int entries, const juce::String& prefix) const
+    {
+        std::vector<Entry> list;
+        for (int i = 0; i < entries; ++i)
+            list.push_back ({ textBytes ((prefix + juce::String (firstSlot + i)).toRawUTF8()), (firstSlot + i) % 19 });
+        return nameListPart (count, number, firstSlot, list);
+    }
+
+    void receive (const Sysex::Message& bytes)
+    {
+        device.handleIncomingMidiMessage (nullptr, juce::MidiMessage (bytes.data(), static_cast<int> (bytes.size())));
+    }
+
+    DeviceSlot slotAt (int slot) const { return device.getSlotTable().getSlots()[slot - 1]; }
+
+    const ModelDescriptor model = getSupportedModels()[0].descriptor;
+    TolvaneDevice device { model };
+};
+} // namespace
+
+TEST_F (DeviceInputTest, DropsEverythingButTheDevicesOwnSysex)
+{
+    auto withByte = [] (Sysex::Message m, size_t index, juce::uint8 value)
+    {
+        m[index] = value;
+        fixChecksum (m);
+        return m;
+    };
+    const auto info = frame (Sysex::Command::info, textBytes ("ABCDEFGHIJKL"));
+    const auto dumpPart = EmulatedSynth::makePresetDump (model, "Pad", 2, 1).front();
+    const auto names = namedListPart (1, 1, 1, 3, "Name ");
+    const auto lusko = getSupportedModels()[1].descriptor;
+
+    struct Case { const char* what; Sysex::Message bytes; };
+    const Case cases[] = {
+        { "7-byte SysEx", { Sysex::start, model.manufacturerId, model.modelId, 0x00, Sysex::Command::info, 0x00, Sysex::end } },
+        { "note-on", { 0x90, 0x40, 0x7F } },
+        { "program change", { 0xC0, 0x05 } },
+        { "info of another device id", withByte (info, 3, 0x01) },
+        { "info of the other model", withByte (info, 2, lusko.modelId) },
+        { "info of another maker", withByte (info, 1, 0x7E) },
+        { "dump part of another device id", withByte (dumpPart, 3, 0x05) },
+        { "name list of another device id", withByte (names, 3, 0x7F) },
+        { "name list shorter than 12 bytes", frame (Sysex::Command::nameListPart, { 1, 1, 0 }) },
+        { "name list with part count 0", withByte (names, 6, 0) },
+        { "name list with part number 0", withByte (names, 7, 0) },
+        { "name list with part number above count", withByte (names, 7, 2) },
+        { "info of 17 bytes", frame (Sysex::Command::info, textBytes ("ABCDEFGHI")) },
+        { "unknown command", frame (0x55, textBytes ("ABCDEFGHIJKL")) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        receive (c.bytes);
+        EXPECT_FALSE (device.takeInfoChanged());
+        EXPECT_TRUE (device.getDeviceInfo().isEmpty());
+        EXPECT_FALSE (device.takeSlotsChanged());
+        EXPECT_TRUE (device.takeDumpParts().empty());
+        EXPECT_TRUE (slotAt (1).name.isEmpty());
+    }
+
+    // The same messages with the device's own ids do get through.
+    receive (info);
+    EXPECT_TRUE (device.takeInfoChanged());
+    receive (dumpPart);
+    EXPECT_EQ (device.takeDumpParts().size(), 1u);
+    receive (names);
+    EXPECT_TRUE (device.takeSlotsChanged());
+}
+
+TEST_F (DeviceInputTest, CollectsDumpPartsInArrivalOrderAndRestartsOnPartOne)
+{
+    const auto stale = EmulatedSynth::makePresetDump (model, "Stale", 1, 3, 20, 1);
+    const auto dump = EmulatedSynth::makePresetDump (model, "Lead", 4, 3, 20, 2);
+
+    receive (stale[0]);
+    receive (stale[1]);
+    for (const auto& part : dump)
+        receive (part);
+
+    EXPECT_EQ (device.takeDumpParts(), dump);
+    EXPECT_TRUE (device.takeDumpParts().empty());
+}
+
+TEST_F (DeviceInputTest, NeverCollectsMorePartsThanADumpCanHave)
+{
+    auto part = EmulatedSynth::makePresetDump (model, "Loop", 1, 3, 200).at (1);
+    for (int i = 0; i < 1000; ++i)
+        receive (part);
+    EXPECT_EQ (device.takeDumpParts().size(), static_cast<size_t> (Sysex::maxDumpParts));
+}
+
+TEST_F (DeviceInputTest, NameListFillsTheTableOnlyWhenItsLastPartArrives)
+{
+    const auto part1 = namedListPart (3, 1, 1, 120, "First ");
+    const auto part2 = namedListPart (3, 2, 121, 120, "Second ");
+    const auto part3 = namedListPart (3, 3, 241, 120, "Third ");
+    ASSERT_EQ (part1.size(), 3852u);
+    EXPECT_EQ (part2[8], 0x00);
+    EXPECT_EQ (part2[9], 0x78);
+    EXPECT_EQ (part3[8], 0x01);
+    EXPECT_EQ (part3[9], 0x70);
+
+    receive (part1);
+    receive (part2);
+    EXPECT_FALSE (device.takeSlotsChanged());
+    EXPECT_TRUE (slotAt (1).name.isEmpty());
+    EXPECT_TRUE (slotAt (200).name.isEmpty());
+
+    receive (part3);
+    EXPECT_TRUE (device.takeSlotsChanged());
+    EXPECT_FALSE (device.takeSlotsChanged());
+
+    const auto slots = device.getSlotTable().getSlots();
+    for (int slot = 1; slot <= 360; ++slot)
+    {
+        const auto prefix = slot <= 120 ? "First " : slot <= 240 ? "Second " : "Third ";
+        ASSERT_EQ (slots[slot - 1].name, prefix + juce::String (slot)) << slot;
+        ASSERT_EQ (slots[slot - 1].category, slot % 19) << slot;
+    }
+}
+
+TEST_F (DeviceInputTest, PartialNameListLeavesTheTableUnchanged)
+{
+    receive (namedListPart (1, 1, 1, 360, "Old "));
+    ASSERT_TRUE (device.takeSlotsChanged());
+    const auto before = device.getSlotTable().getSlots();
+
+    receive (namedListPart (3, 1, 1, 120, "New "));
+    receive (namedListPart (3, 2, 121, 120, "New "));
+
+    EXPECT_FALSE (device.takeSlotsChanged());
+    const auto after = device.getSlotTable().getSlots();
+    for (int i = 0; i < after.size(); ++i)
+        EXPECT_EQ (after[i].name, before[i].name);
+}
+
+TEST_F (DeviceInputTest, SecondPartOneRestartsTheNameList)
+{
+    // The abandoned list names slot 3; the restarted one does not, so slot 3 must end up empty.
+    receive (namedListPart (2, 1, 1, 3, "Abandoned "));
+    receive (namedListPart (2, 1, 1, 2, "Kept "));
+    receive (namedListPart (2, 2, 4, 2, "Kept "));
+
+    EXPECT_TRUE (device.takeSlotsChanged());
+    EXPECT_EQ (slotAt (1).name, "Kept 1");
+    EXPECT_EQ (slotAt (2).name, "Kept 2");
+    EXPECT_TRUE (slotAt (3).name.isEmpty());
+    EXPECT_EQ (slotAt (4).name, "Kept 4");
+}
+
+TEST_F (DeviceInputTest, ReadsNameListEntries)
+{
+    device.getSlotTable().setSlot (7, "Was here", 1);
+
+    std::vector<juce::uint8> latin1 { 'C', 'a', 'f', 0xE9 };
+    std::vector<Entry> entries = {
+        { textBytes ("ABCDEFGHIJKLMNOPQRSTUVWX"), 3 }, // slot 5: 24 characters, no 0x00
+        { {}, 5 },                                     // slot 6: empty name
+        { textBytes ("Bad category"), 19 },            // slot 7
+        { latin1, 2 },                                 // slot 8
+        { textBytes ("  spaced  "), 18 },              // slot 9
+    };
+    auto part = nameListPart (1, 1, 5, entries);
+    part.insert (part.end() - 2, { 1, 2, 3 }); // a remainder shorter than an entry is ignored
+    fixChecksum (part);
+    receive (part);
+
+    struct Case { int slot; juce::String name; int category; };
+    const Case cases[] = {
+        { 4, "", -1 },
+        { 5, "ABCDEFGHIJKLMNOPQRSTUVWX", 3 },
+        { 6, "", -1 },
+        { 7, "Bad category", -1 },
+        { 8, juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9")), 2 },
+        { 9, "  spaced  ", 18 },
+        { 10, "", -1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.slot);
+        EXPECT_EQ (slotAt (c.slot).name, c.name);
+        EXPECT_EQ (slotAt (c.slot).category, c.category);
+    }
+}
+
+TEST_F (DeviceInputTest, EntriesBeyondTheLastSlotAreIgnored)
+{
+    receive (namedListPart (1, 1, 355, 10, "Edge "));
+    EXPECT_TRUE (device.takeSlotsChanged());
+    EXPECT_EQ (slotAt (360).name, "Edge 360");
+    EXPECT_TRUE (slotAt (1).name.isEmpty());
+    EXPECT_EQ (device.getSlotTable().getSlots().size(), 360);
+}
+
+TEST_F (DeviceInputTest, StoresDeviceInformation)
+{
+    struct Case { const char* what; std::vector<juce::uint8> text; juce::String expected; };
+    const Case cases[] = {
+        { "12 characters", textBytes ("TV 2.04 R117"), "TV 2.04 R117" },
+        { "ends at 0x00", { 'V', '1', 0, 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x' }, "V1" },
+        { "Latin-1", { 'A', 0xC4, 'B', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ' }, juce::String (juce::CharPointer_UTF8 ("A\xc3\x84" "B         ")) },
+        { "longer reply reads 12", textBytes ("0123456789ABCDEF"), "0123456789AB" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        receive (frame (Sysex::Command::info, c.text));
+        EXPECT_TRUE (device.takeInfoChanged());
+        EXPECT_FALSE (device.takeInfoChanged());
+        EXPECT_EQ (device.getDeviceInfo(), c.expected);
+    }
+}

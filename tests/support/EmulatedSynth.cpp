@@ -1,0 +1,658 @@
+#include "support/EmulatedSynth.h"
+
+#include <chrono>
+
+namespace
+{
+constexpr int nameListEntrySize = 32;
+constexpr int entryCategoryOffset = 24;
+constexpr int infoTextLength = 12;
+
+juce::String hex (int value, int digits)
+{
+    return juce::String::toHexString (value).paddedLeft ('0', digits);
+}
+
+juce::MidiMessage toMidiMessage (const Sysex::Message& bytes)
+{
+    return juce::MidiMessage (bytes.data(), static_cast<int> (bytes.size()));
+}
+} // namespace
+
+EmulatedSynth::EmulatedSynth (const ModelDescriptor& descriptor, int unitNumber)
+    : model (descriptor), unit (unitNumber)
+{
+    portName = unit <= 1 ? model.modelName : juce::String (unit) + "- " + model.modelName;
+    presets.resize (static_cast<size_t> (juce::jmax (0, model.slotCount)));
+    for (auto& p : presets)
+        p = { makeEmptyDumpPart() };
+    worker = std::thread ([this] { runWorker(); });
+}
+
+EmulatedSynth::~EmulatedSynth()
+{
+    std::function<void()> unplugFromPorts;
+    {
+        const std::lock_guard<std::mutex> lock (linkMutex);
+        unplugFromPorts = connection.unplug;
+    }
+    if (unplugFromPorts)
+        unplugFromPorts();
+
+    {
+        const std::lock_guard<std::mutex> lock (queueMutex);
+        stopping = true;
+    }
+    queueChanged.notify_all();
+    worker.join();
+}
+
+//==============================================================================
+juce::MidiDeviceInfo EmulatedSynth::getOutputPort() const
+{
+    // Windows names a USB MIDI port by the device's interface path; the two
+    // directions differ only in their interface class.
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    return { portName, "\\\\?\\usb#vid_" + hex (model.usbVendorId, 4) + "&pid_" + hex (model.usbProductId, 4) + "&mi_00#7&"
+                           + hex (0x2c5e0000 + unit, 8) + "&0&0000#{3f1b8a52-9c4e-4d07-a6b1-5e2d7c90f4a3}\\global" };
+}
+
+juce::MidiDeviceInfo EmulatedSynth::getInputPort() const
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    return { portName, "\\\\?\\usb#vid_" + hex (model.usbVendorId, 4) + "&pid_" + hex (model.usbProductId, 4) + "&mi_00#7&"
+                           + hex (0x2c5e0000 + unit, 8) + "&0&0000#{8d40c6e7-21fa-4b93-bc58-0a7e3f6d19c2}\\global" };
+}
+
+void EmulatedSynth::setPortName (const juce::String& name)
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    portName = name;
+}
+
+ModelDescriptor EmulatedSynth::describe() const
+{
+    auto d = model;
+    d.outputIdentifier = getOutputPort().identifier;
+    d.inputIdentifier = getInputPort().identifier;
+    d.deviceKey = d.outputIdentifier;
+    return d;
+}
+
+bool EmulatedSynth::isPluggedIn() const
+{
+    const std::lock_guard<std::mutex> lock (linkMutex);
+    return pluggedIn;
+}
+
+void EmulatedSynth::connect (Connection newConnection)
+{
+    const std::lock_guard<std::mutex> lock (linkMutex);
+    connection = std::move (newConnection);
+    pluggedIn = true;
+}
+
+void EmulatedSynth::disconnect()
+{
+    const std::lock_guard<std::mutex> lock (linkMutex);
+    connection = {};
+    pluggedIn = false;
+}
+
+//==============================================================================
+Sysex::Dump EmulatedSynth::makePresetDump (const ModelDescriptor& m, const juce::String& name, int category, int partCount,
+                                           int dataBytes, int seed)
+{
+    Sysex::Dump dump;
+    for (int number = 1; number <= partCount; ++number)
+    {
+        Sysex::Message part { Sysex::start, m.manufacturerId, m.modelId, m.deviceId, Sysex::Command::dumpPart, 0x00,
+                              static_cast<juce::uint8> (partCount), static_cast<juce::uint8> (number), 0x00 };
+        if (number == 1)
+        {
+            part.push_back (static_cast<juce::uint8> (category & 0x7F));
+            part.resize (static_cast<size_t> (m.nameOffset + m.nameLength), 0);
+            writeDumpName (m, part, name);
+        }
+        for (int i = 0; i < dataBytes; ++i)
+            part.push_back (static_cast<juce::uint8> ((seed * 31 + number * 7 + i) & 0x7F));
+        part.push_back (0);
+        part.push_back (Sysex::end);
+        fixChecksum (part);
+        dump.push_back (std::move (part));
+    }
+    return dump;
+}
+
+Sysex::Message EmulatedSynth::makeEmptyDumpPart() const
+{
+    return makePresetDump (model, {}, 0, 1, 16).front();
+}
+
+void EmulatedSynth::setPreset (int slot, Sysex::Dump dump)
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    if (isSlotInRange (slot))
+        presets[static_cast<size_t> (slot - 1)] = std::move (dump);
+}
+
+Sysex::Dump EmulatedSynth::getPreset (int slot) const
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    return isSlotInRange (slot) ? presets[static_cast<size_t> (slot - 1)] : Sysex::Dump {};
+}
+
+juce::String EmulatedSynth::getPresetName (int slot) const
+{
+    const auto dump = getPreset (slot);
+    if (dump.empty())
+        return {};
+    return readDumpName (model, dump.front().data(), dump.front().size()).value_or (juce::String());
+}
+
+bool EmulatedSynth::isSlotFree (int slot) const
+{
+    return getPresetName (slot).isEmpty();
+}
+
+void EmulatedSynth::clearAllSlots()
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    for (auto& p : presets)
+        p = { makeEmptyDumpPart() };
+}
+
+void EmulatedSynth::fillWithPresets()
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    for (int slot = 1; slot <= model.slotCount; ++slot)
+        presets[static_cast<size_t> (slot - 1)] = makePresetDump (model, "Preset " + juce::String (slot).paddedLeft ('0', 3),
+                                                                  slot % juce::jmax (1, model.categories.size()), 1 + slot % 3, 100, slot);
+}
+
+void EmulatedSynth::setInfoText (const juce::String& text)
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    infoText = text;
+}
+
+void EmulatedSynth::setNameListEntriesPerPart (int entries)
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    entriesPerPart = juce::jmax (1, entries);
+}
+
+void EmulatedSynth::injectFault (juce::uint8 command, Fault fault)
+{
+    if (fault.times == 0 || fault.times < always)
+        return;
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    faults[command].push_back (fault);
+}
+
+void EmulatedSynth::clearFaults()
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    faults.clear();
+}
+
+void EmulatedSynth::setAnswersInline (bool shouldAnswerInline)
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    answersInline = shouldAnswerInline;
+}
+
+//==============================================================================
+std::vector<EmulatedSynth::Received> EmulatedSynth::getReceived() const
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    return received;
+}
+
+std::vector<Sysex::Message> EmulatedSynth::getReceived (juce::uint8 command) const
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    std::vector<Sysex::Message> result;
+    for (const auto& r : received)
+        if (r.isWellFormed() && r.getCommand() == command)
+            result.push_back (r.bytes);
+    return result;
+}
+
+int EmulatedSynth::countReceived (juce::uint8 command) const
+{
+    return static_cast<int> (getReceived (command).size());
+}
+
+std::vector<EmulatedSynth::Received> EmulatedSynth::getMalformed() const
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    std::vector<Received> result;
+    for (const auto& r : received)
+        if (! r.isWellFormed())
+            result.push_back (r);
+    return result;
+}
+
+std::vector<Sysex::Message> EmulatedSynth::getSent() const
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    return sent;
+}
+
+void EmulatedSynth::clearRecords()
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    received.clear();
+    sent.clear();
+}
+
+bool EmulatedSynth::waitUntilIdle (int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock (queueMutex);
+    return idle.wait_for (lock, std::chrono::milliseconds (timeoutMs), [this] { return inbox.empty() && ! busy; });
+}
+
+bool EmulatedSynth::waitForReceived (juce::uint8 command, int count, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock (stateMutex);
+    return receivedChanged.wait_for (lock, std::chrono::milliseconds (timeoutMs), [&]
+    {
+        int n = 0;
+        for (const auto& r : received)
+            if (r.isWellFormed() && r.getCommand() == command)
+                ++n;
+        return n >= count;
+    });
+}
+
+//==============================================================================
+void EmulatedSynth::sendUnsolicited (Sysex::Message message)
+{
+    {
+        const std::lock_guard<std::mutex> lock (queueMutex);
+        inbox.push_back ({ false, std::move (message) });
+    }
+    queueChanged.notify_all();
+}
+
+void EmulatedSynth::sendUnsolicitedDump (int slot)
+{
+    for (auto& part : getPreset (slot))
+        sendUnsolicited (std::move (part));
+}
+
+void EmulatedSynth::receive (const juce::uint8* data, int size)
+{
+    Task task { true, Sysex::Message (data, data + size) };
+
+    bool inlineAnswer = false;
+    {
+        const std::lock_guard<std::mutex> lock (stateMutex);
+        inlineAnswer = answersInline;
+    }
+    if (inlineAnswer)
+    {
+        perform (task);
+        return;
+    }
+
+    {
+        const std::lock_guard<std::mutex> lock (queueMutex);
+        inbox.push_back (std::move (task));
+    }
+    queueChanged.notify_all();
+}
+
+void EmulatedSynth::runWorker()
+{
+    std::unique_lock<std::mutex> lock (queueMutex);
+    for (;;)
+    {
+        queueChanged.wait (lock, [this] { return stopping || ! inbox.empty(); });
+        if (stopping)
+            return;
+
+        const auto task = std::move (inbox.front());
+        inbox.pop_front();
+        busy = true;
+        lock.unlock();
+        perform (task);
+        lock.lock();
+        busy = false;
+        idle.notify_all();
+    }
+}
+
+void EmulatedSynth::perform (const Task& task)
+{
+    if (! task.fromProgram)
+    {
+        deliver (task.bytes);
+        return;
+    }
+
+    std::vector<Step> steps;
+    {
+        const std::lock_guard<std::mutex> lock (stateMutex);
+        steps = respond (task.bytes);
+    }
+    receivedChanged.notify_all();
+    performSteps (steps);
+}
+
+void EmulatedSynth::performSteps (const std::vector<Step>& steps)
+{
+    for (const auto& step : steps)
+    {
+        if (step.delayMs > 0 && ! sleepUnlessStopping (step.delayMs))
+            return;
+
+        if (step.unplug)
+        {
+            std::function<void()> unplugFromPorts;
+            {
+                const std::lock_guard<std::mutex> lock (linkMutex);
+                unplugFromPorts = connection.unplug;
+            }
+            if (unplugFromPorts)
+                unplugFromPorts();
+        }
+        else
+        {
+            deliver (step.message);
+        }
+    }
+}
+
+bool EmulatedSynth::sleepUnlessStopping (int ms)
+{
+    std::unique_lock<std::mutex> lock (queueMutex);
+    return ! queueChanged.wait_for (lock, std::chrono::milliseconds (ms), [this] { return stopping; });
+}
+
+void EmulatedSynth::deliver (const Sysex::Message& message)
+{
+    std::function<void (const juce::MidiMessage&)> toProgram;
+    {
+        const std::lock_guard<std::mutex> lock (linkMutex);
+        toProgram = connection.toProgram;
+    }
+    {
+        const std::lock_guard<std::mutex> lock (stateMutex);
+        sent.push_back (message);
+    }
+    if (toProgram && ! message.empty())
+        toProgram (toMidiMessage (message));
+}
+
+//==============================================================================
+EmulatedSynth::Received EmulatedSynth::check (const Sysex::Message& m) const
+{
+    Received r;
+    r.bytes = m;
+    const auto size = m.size();
+    if (size < Sysex::minMessageSize)
+        return r;
+
+    bool sevenBit = true;
+    for (size_t i = 1; i + 1 < size; ++i)
+        sevenBit = sevenBit && m[i] < 0x80;
+
+    r.frameOk = m.front() == Sysex::start && m.back() == Sysex::end && sevenBit && m[1] == model.manufacturerId
+                && m[2] == model.modelId && m[3] == model.deviceId;
+    r.byte5Ok = m[5] == 0x00;
+    r.checksumOk = m[size - 2] == computeChecksum (m.data(), size);
+    return r;
+}
+
+bool EmulatedSynth::takeFault (juce::uint8 command, Fault& fault)
+{
+    auto it = faults.find (command);
+    if (it == faults.end() || it->second.empty())
+        return false;
+
+    auto& front = it->second.front();
+    fault = front;
+    if (front.times != always && --front.times <= 0)
+        it->second.pop_front();
+    return true;
+}
+
+std::vector<EmulatedSynth::Step> EmulatedSynth::respond (const Sysex::Message& message)
+{
+    received.push_back (check (message));
+    if (! received.back().isWellFormed())
+        return {}; // a real device drops what it cannot trust
+
+    const auto command = message[4];
+    Fault fault;
+    const bool faulty = takeFault (command, fault);
+    const Fault* f = faulty ? &fault : nullptr;
+
+    std::vector<Step> steps;
+    if (f != nullptr)
+    {
+        if (f->kind == Fault::Kind::silent)
+            return {};
+        if (f->kind == Fault::Kind::unplug)
+            return { Step { 0, {}, true } };
+        if (f->kind == Fault::Kind::unsolicitedDump && isSlotInRange (f->slot))
+            for (const auto& part : presets[static_cast<size_t> (f->slot - 1)])
+                steps.push_back ({ 0, part, false });
+    }
+
+    switch (command)
+    {
+        case Sysex::Command::requestInfo:
+        {
+            std::vector<juce::uint8> text (infoTextLength, 0x00);
+            for (int i = 0; i < juce::jmin (infoTextLength, infoText.length()); ++i)
+                text[static_cast<size_t> (i)] = static_cast<juce::uint8> (infoText[i] & 0x7F);
+            steps.push_back ({ 0, makeMessage (Sysex::Command::info, text), false });
+            break;
+        }
+        case Sysex::Command::requestNameList:
+            answerNameList (message, f, steps);
+            break;
+        case Sysex::Command::requestDump:
+            answerDumpRequest (message, f, steps);
+            break;
+        case Sysex::Command::storePart:
+            answerStore (message, f, steps);
+            break;
+        case Sysex::Command::deleteSlot:
+            answerDelete (message, f, steps);
+            break;
+        default:
+            break;
+    }
+
+    if (f != nullptr && ! steps.empty())
+    {
+        if (f->kind == Fault::Kind::delay)
+            steps.front().delayMs = f->delayMs;
+        if (f->kind == Fault::Kind::slowParts)
+            for (auto& s : steps)
+                s.delayMs = f->delayMs;
+    }
+    return steps;
+}
+
+void EmulatedSynth::answerNameList (const Sysex::Message& request, const Fault* fault, std::vector<Step>& steps) const
+{
+    if (request.size() < 12)
+        return;
+    const int first = decodeSlot (request[6], request[7]);
+    const int last = juce::jmin (model.slotCount, decodeSlot (request[8], request[9]));
+    auto parts = buildNameListParts (first, last);
+    if (parts.empty())
+        return;
+
+    const auto kind = fault != nullptr ? fault->kind : Fault::Kind::silent;
+    if (kind == Fault::Kind::restartedNameList)
+        for (size_t i = 0; i < juce::jmax<size_t> (1, parts.size() - 1); ++i)
+            steps.push_back ({ 0, parts[i], false });
+
+    const size_t count = kind == Fault::Kind::partialNameList ? parts.size() - 1 : parts.size();
+    for (size_t i = 0; i < count; ++i)
+        steps.push_back ({ 0, parts[i], false });
+}
+
+std::vector<Sysex::Message> EmulatedSynth::buildNameListParts (int firstSlot, int lastSlot) const
+{
+    std::vector<Sysex::Message> parts;
+    if (firstSlot < 1 || lastSlot < firstSlot)
+        return parts;
+
+    const int total = lastSlot - firstSlot + 1;
+    // A list has at most 127 parts; a tiny part size grows to fit.
+    const int perPart = juce::jmax (entriesPerPart, (total + Sysex::maxDumpParts - 1) / Sysex::maxDumpParts);
+    const int partCount = (total + perPart - 1) / perPart;
+
+    for (int p = 0; p < partCount; ++p)
+    {
+        const int start = firstSlot + p * perPart;
+        const int entries = juce::jmin (perPart, lastSlot - start + 1);
+        const auto s = encodeSlot (start);
+        std::vector<juce::uint8> payload { static_cast<juce::uint8> (partCount), static_cast<juce::uint8> (p + 1), s[0], s[1] };
+        for (int e = 0; e < entries; ++e)
+        {
+            std::vector<juce::uint8> entry (nameListEntrySize, 0x00);
+            const auto& part = presets[static_cast<size_t> (start + e - 1)].front();
+            for (int i = 0; i < model.nameLength && i < entryCategoryOffset; ++i)
+            {
+                const auto at = static_cast<size_t> (model.nameOffset + i);
+                entry[static_cast<size_t> (i)] = at < part.size() - 2 ? part[at] : 0;
+            }
+            entry[entryCategoryOffset] = part.size() > 9 ? part[9] : 0;
+            payload.insert (payload.end(), entry.begin(), entry.end());
+        }
+        parts.push_back (makeMessage (Sysex::Command::nameListPart, payload));
+    }
+    return parts;
+}
+
+void EmulatedSynth::answerDumpRequest (const Sysex::Message& request, const Fault* fault, std::vector<Step>& steps) const
+{
+    if (request.size() < 10)
+        return;
+    const int slot = decodeSlot (request[6], request[7]);
+    if (! isSlotInRange (slot))
+        return;
+
+    auto dump = presets[static_cast<size_t> (slot - 1)];
+    const auto kind = fault != nullptr ? fault->kind : Fault::Kind::silent;
+    if (kind == Fault::Kind::invalidDump)
+    {
+        if (dump.size() >= 2)
+        {
+            dump.erase (dump.begin() + 1);
+        }
+        else
+        {
+            dump.front()[6] = 2;
+            dump.front()[7] = 2;
+            fixChecksum (dump.front());
+        }
+    }
+    else if (kind == Fault::Kind::truncatedDump)
+    {
+        auto& first = dump.front();
+        first.resize (static_cast<size_t> (model.nameOffset + model.nameLength - 1));
+        first.push_back (0);
+        first.push_back (Sysex::end);
+        fixChecksum (first);
+    }
+    else if (kind == Fault::Kind::unfinishedDump)
+    {
+        dump.pop_back();
+    }
+
+    for (auto& part : dump)
+        steps.push_back ({ 0, std::move (part), false });
+}
+
+void EmulatedSynth::answerStore (const Sysex::Message& request, const Fault* fault, std::vector<Step>& steps)
+{
+    if (fault != nullptr && fault->kind == Fault::Kind::refuse)
+    {
+        steps.push_back ({ 0, makeAck (fault->status), false });
+        return;
+    }
+
+    // Slot (2), part count, part number, checksum, F7 after the header.
+    if (request.size() < 12)
+    {
+        steps.push_back ({ 0, makeAck (1), false });
+        return;
+    }
+
+    const int slot = decodeSlot (request[6], request[7]);
+    const int count = request[8];
+    const int number = request[9];
+    if (! isSlotInRange (slot) || count == 0 || number == 0 || number > count)
+    {
+        steps.push_back ({ 0, makeAck (2), false });
+        return;
+    }
+
+    if (number == 1)
+    {
+        pendingStore.clear();
+        pendingStoreSlot = slot;
+    }
+    else if (slot != pendingStoreSlot || static_cast<size_t> (number) != pendingStore.size() + 1)
+    {
+        steps.push_back ({ 0, makeAck (3), false }); // out of sequence
+        return;
+    }
+
+    Sysex::Message part { Sysex::start, model.manufacturerId, model.modelId, model.deviceId, Sysex::Command::dumpPart, 0x00 };
+    part.insert (part.end(), request.begin() + 8, request.end() - 2);
+    part.push_back (0);
+    part.push_back (Sysex::end);
+    fixChecksum (part);
+    pendingStore.push_back (std::move (part));
+
+    if (number == count)
+    {
+        presets[static_cast<size_t> (slot - 1)] = std::move (pendingStore);
+        pendingStore.clear();
+        pendingStoreSlot = 0;
+    }
+    steps.push_back ({ 0, makeAck (0), false });
+}
+
+void EmulatedSynth::answerDelete (const Sysex::Message& request, const Fault* fault, std::vector<Step>& steps)
+{
+    if (fault != nullptr && fault->kind == Fault::Kind::refuse)
+    {
+        steps.push_back ({ 0, makeAck (fault->status), false });
+        return;
+    }
+
+    const int slot = request.size() >= 10 ? decodeSlot (request[6], request[7]) : 0;
+    if (! isSlotInRange (slot))
+    {
+        steps.push_back ({ 0, makeAck (2), false });
+        return;
+    }
+    presets[static_cast<size_t> (slot - 1)] = { makeEmptyDumpPart() };
+    steps.push_back ({ 0, makeAck (0), false });
+}
+
+Sysex::Message EmulatedSynth::makeMessage (juce::uint8 command, const std::vector<juce::uint8>& payload) const
+{
+    Sysex::Message m { Sysex::start, model.manufacturerId, model.modelId, model.deviceId, command, 0x00 };
+    m.insert (m.end(), payload.begin(), payload.end());
+    m.push_back (0);
+    m.push_back (Sysex::end);
+    fixChecksum (m);
+    return m;
+}
+
+Sysex::Message EmulatedSynth::makeAck (int status) const
+{
+    return makeMessage (Sysex::Command::ack, { static_cast<juce::uint8> ((status >> 7) & 0x7F), static_cast<juce::uint8> (status & 0x7F) });
+}

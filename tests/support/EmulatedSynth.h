@@ -1,0 +1,219 @@
+#pragma once
+
+#include "core/ModelDescriptor.h"
+#include "core/Sysex.h"
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// A synthesizer of one model, in memory, behind a pair of virtual USB MIDI
+// ports (VirtualMidiPorts). It holds every slot as a preset dump and answers
+// the program's requests on a thread of its own, one request after the other,
+// as a real device would. It checks and records every message it receives,
+// and faults can be injected per command.
+//
+//     VirtualMidiPorts ports;
+//     MidiPorts::ScopedInstall install (ports);
+//     EmulatedSynth synth (getSupportedModels()[0].descriptor);
+//     synth.fillWithPresets();
+//     ports.plugIn (synth);
+//     auto device = createTolvaneDevice (synth.describe());   // then connectPorts()
+//     synth.injectFault (Sysex::Command::storePart, EmulatedSynth::Fault::refuse (2));
+//
+// Unplugging, by the test or by Fault::unplug, only changes the port lists and
+// silences the ports, as a real unplug does; the program notices it in the
+// lists. VirtualMidiPorts::setPortsChangedCallback lets a test react at once.
+class EmulatedSynth
+{
+public:
+    static constexpr int always = -1;
+
+    struct Fault
+    {
+        enum class Kind
+        {
+            silent,            // no answer, no effect
+            delay,             // the answer after delayMs; later answers wait behind it
+            slowParts,         // delayMs before each message of the answer
+            refuse,            // 0x13, 0x14: acknowledged with status, no effect
+            partialNameList,   // 0x20: every part but the last
+            restartedNameList, // 0x20: all parts but the last, then the whole list again
+            invalidDump,       // 0x12: a part left out (a one-part dump says it is part 2 of 2)
+            truncatedDump,     // 0x12: the first part cut one byte short of holding the name
+            unfinishedDump,    // 0x12: the last part withheld
+            unsolicitedDump,   // the dump of slot goes out first, then the normal answer (on a
+                               // 0x12 the program cannot tell it from the answer: avoid there)
+            unplug             // the synth unplugs itself instead of answering
+        };
+
+        Kind kind = Kind::silent;
+        int times = 1; // requests of the command it applies to; always for every one
+        int delayMs = 0;
+        int status = 1;
+        int slot = 1;
+
+        static Fault silent (int times = always) { return { Kind::silent, times }; }
+        static Fault delay (int ms, int times = always) { return { Kind::delay, times, ms }; }
+        static Fault slowParts (int msBetweenParts, int times = always) { return { Kind::slowParts, times, msBetweenParts }; }
+        static Fault refuse (int times, int status = 1) { return { Kind::refuse, times, 0, status }; }
+        static Fault partialNameList (int times = 1) { return { Kind::partialNameList, times }; }
+        static Fault restartedNameList (int times = 1) { return { Kind::restartedNameList, times }; }
+        static Fault invalidDump (int times = 1) { return { Kind::invalidDump, times }; }
+        static Fault truncatedDump (int times = 1) { return { Kind::truncatedDump, times }; }
+        static Fault unfinishedDump (int times = 1) { return { Kind::unfinishedDump, times }; }
+        static Fault unsolicitedDump (int slot, int times = 1) { return { Kind::unsolicitedDump, times, 0, 1, slot }; }
+        static Fault unplug() { return { Kind::unplug, 1 }; }
+    };
+
+    // One message the synth received, with the outcome of its checks.
+    struct Received
+    {
+        Sysex::Message bytes;
+        bool frameOk = false;    // F0 ... F7, at least 8 bytes, 7-bit data, this synth's ids
+        bool byte5Ok = false;    // byte 5 is 0x00
+        bool checksumOk = false;
+
+        bool isWellFormed() const noexcept { return frameOk && byte5Ok && checksumOk; }
+        int getCommand() const noexcept { return bytes.size() > 4 ? bytes[4] : -1; }
+    };
+
+    // unit tells several synths of one model apart: their ports get other
+    // identifiers, and units above 1 other names ("2- Tolvane").
+    explicit EmulatedSynth (const ModelDescriptor& model, int unit = 1);
+    ~EmulatedSynth();
+
+    const ModelDescriptor& getModel() const noexcept { return model; }
+    // The port the program sends to, and the one it hears the synth on.
+    juce::MidiDeviceInfo getOutputPort() const;
+    juce::MidiDeviceInfo getInputPort() const;
+    // Before plugging in: both ports get this name.
+    void setPortName (const juce::String& name);
+    // The model with this synth's port identifiers, as port discovery finds
+    // it; deviceKey is the output identifier.
+    ModelDescriptor describe() const;
+    bool isPluggedIn() const;
+
+    // A dump of partCount parts: the name and category in part 1, dataBytes
+    // of 7-bit data in every part, seeded so that dumps differ.
+    static Sysex::Dump makePresetDump (const ModelDescriptor& model, const juce::String& name, int category,
+                                       int partCount, int dataBytes = 64, int seed = 0);
+
+    // Slots hold a dump each; a free slot holds a one-part dump with an empty name.
+    void setPreset (int slot, Sysex::Dump dump);
+    Sysex::Dump getPreset (int slot) const;
+    juce::String getPresetName (int slot) const;
+    bool isSlotFree (int slot) const;
+    void clearAllSlots();
+    // Every slot a named preset of 1 to 3 parts: "Preset 001" ...
+    void fillWithPresets();
+
+    void setInfoText (const juce::String& text);
+    void setNameListEntriesPerPart (int entries);
+
+    // Faults of one command are used up in the order they were injected.
+    void injectFault (juce::uint8 command, Fault fault);
+    void clearFaults();
+
+    // Sent from the synth's thread, in turn with its answers.
+    void sendUnsolicited (Sysex::Message message);
+    void sendUnsolicitedDump (int slot);
+
+    std::vector<Received> getReceived() const;
+    // The well-formed messages of one command, in order.
+    std::vector<Sysex::Message> getReceived (juce::uint8 command) const;
+    int countReceived (juce::uint8 command) const;
+    std::vector<Received> getMalformed() const;
+    std::vector<Sysex::Message> getSent() const;
+    void clearRecords();
+
+    // Until everything received or queued so far has been answered and delivered.
+    bool waitUntilIdle (int timeoutMs = 5000) const;
+    // Until count well-formed messages of the command have arrived.
+    bool waitForReceived (juce::uint8 command, int count, int timeoutMs = 5000) const;
+
+    // Benchmarks only: answer on the sender's thread, inside its send, so that
+    // a round trip measures the program and not two thread hand-overs.
+    void setAnswersInline (bool shouldAnswerInline);
+
+private:
+    friend class VirtualMidiPorts;
+
+    struct Connection
+    {
+        std::function<void (const juce::MidiMessage&)> toProgram;
+        std::function<void()> unplug;
+    };
+
+    struct Step
+    {
+        int delayMs = 0;
+        Sysex::Message message;
+        bool unplug = false;
+    };
+
+    struct Task
+    {
+        bool fromProgram = false;
+        Sysex::Message bytes;
+    };
+
+    // Called by VirtualMidiPorts.
+    void connect (Connection connection);
+    void disconnect();
+    void receive (const juce::uint8* data, int size);
+
+    void runWorker();
+    void perform (const Task& task);
+    void performSteps (const std::vector<Step>& steps);
+    void deliver (const Sysex::Message& message);
+    bool sleepUnlessStopping (int ms);
+
+    // Under stateMutex.
+    std::vector<Step> respond (const Sysex::Message& message);
+    Received check (const Sysex::Message& message) const;
+    bool takeFault (juce::uint8 command, Fault& fault);
+    void answerNameList (const Sysex::Message& request, const Fault* fault, std::vector<Step>& steps) const;
+    void answerDumpRequest (const Sysex::Message& request, const Fault* fault, std::vector<Step>& steps) const;
+    void answerStore (const Sysex::Message& request, const Fault* fault, std::vector<Step>& steps);
+    void answerDelete (const Sysex::Message& request, const Fault* fault, std::vector<Step>& steps);
+    Sysex::Message makeMessage (juce::uint8 command, const std::vector<juce::uint8>& payload) const;
+    Sysex::Message makeAck (int status) const;
+    Sysex::Message makeEmptyDumpPart() const;
+    std::vector<Sysex::Message> buildNameListParts (int firstSlot, int lastSlot) const;
+    bool isSlotInRange (int slot) const noexcept { return slot >= 1 && slot <= model.slotCount; }
+
+    const ModelDescriptor model;
+    const int unit;
+
+    mutable std::mutex stateMutex;
+    mutable std::condition_variable receivedChanged;
+    juce::String portName;
+    std::vector<Sysex::Dump> presets;
+    juce::String infoText { "TV 2.04 R117" };
+    int entriesPerPart = 120;
+    std::map<juce::uint8, std::deque<Fault>> faults;
+    std::vector<Received> received;
+    std::vector<Sysex::Message> sent;
+    int pendingStoreSlot = 0;
+    Sysex::Dump pendingStore;
+    bool answersInline = false;
+
+    mutable std::mutex linkMutex;
+    Connection connection;
+    bool pluggedIn = false;
+
+    mutable std::mutex queueMutex;
+    std::condition_variable queueChanged;
+    mutable std::condition_variable idle;
+    std::deque<Task> inbox;
+    bool busy = false;
+    bool stopping = false;
+    std::thread worker;
+
+    JUCE_DECLARE_NON_COPYABLE (EmulatedSynth)
+};

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/MidiPorts.h"
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+class EmulatedSynth;
+
+// MIDI ports made in memory. Emulated synthesizers plug in and out while the
+// program runs; ports with nothing behind them fill the lists as other
+// devices would. Install with MidiPorts::ScopedInstall.
+class VirtualMidiPorts : public MidiPorts
+{
+public:
+    VirtualMidiPorts();
+    ~VirtualMidiPorts() override;
+
+    juce::Array<juce::MidiDeviceInfo> getAvailableOutputs() override;
+    juce::Array<juce::MidiDeviceInfo> getAvailableInputs() override;
+    std::unique_ptr<Output> openOutput (const juce::String& identifier) override;
+    std::unique_ptr<Input> openInput (const juce::String& identifier, juce::MidiInputCallback& callback) override;
+
+    // The synthesizer's output and input port appear at the end of the lists.
+    void plugIn (EmulatedSynth& synth);
+    // Its ports vanish from the lists and the open ones go dead: sends are
+    // dropped and nothing more arrives. Safe from any thread, the synth's own included.
+    void unplug (EmulatedSynth& synth);
+
+    // Ports with nothing behind them: what is sent to such an output is kept
+    // (getMessagesSentTo), and deliver() feeds such an input.
+    void addOutput (const juce::MidiDeviceInfo& port);
+    void addInput (const juce::MidiDeviceInfo& port);
+    void removePort (const juce::String& identifier);
+
+    // While set, opening that port fails although it is listed.
+    void setOpenFails (const juce::String& identifier, bool shouldFail);
+
+    // Hands the message to every started input of that identifier, on the calling thread.
+    void deliver (const juce::String& inputIdentifier, const juce::MidiMessage& message);
+
+    std::vector<std::vector<juce::uint8>> getMessagesSentTo (const juce::String& outputIdentifier) const;
+    int getOpenOutputCount() const;
+    int getOpenInputCount() const;
+
+    // Called after the lists changed, on the thread that changed them, with no
+    // lock held; a test can stand in here for the editor's port supervision.
+    void setPortsChangedCallback (std::function<void()> callback);
+
+    struct Port;
+
+private:
+    void removeFromLists (const juce::String& identifier);
+    void notifyPortsChanged();
+
+    mutable std::mutex mutex;
+    std::vector<std::shared_ptr<Port>> outputs;
+    std::vector<std::shared_ptr<Port>> inputs;
+    std::set<juce::String> failingOpens;
+    std::map<EmulatedSynth*, std::pair<juce::String, juce::String>> pluggedSynths;
+    std::function<void()> portsChanged;
+    // Shared with the handles, which may outlive their ports and these lists.
+    std::shared_ptr<std::atomic<int>> openOutputs = std::make_shared<std::atomic<int>> (0);
+    std::shared_ptr<std::atomic<int>> openInputs = std::make_shared<std::atomic<int>> (0);
+
+    JUCE_DECLARE_NON_COPYABLE (VirtualMidiPorts)
+};
