@@ -8,6 +8,7 @@
 #include "core/SupportedModels.h"
 #include "core/Sysex.h"
 #include "core/TolvaneDevice.h"
+#include "support/DumpFixtures.h"
 #include "support/EmulatedSynth.h"
 #include "support/VirtualMidiPorts.h"
 
@@ -60,7 +61,7 @@ void perItem (benchmark::State& state, int64_t itemsPerIteration, const char* co
 void BM_StoreAcknowledgedPart (benchmark::State& state)
 {
     BenchRig rig (state.range (0) != 0);
-    const auto dump = EmulatedSynth::makePresetDump (rig.model, "Bench Store", 3, 3, 150, 7);
+    const auto dump = makePresetDump (rig.model, "Bench Store", 3, 3, 150, 7);
     int64_t n = 0;
     for (auto _ : state)
     {

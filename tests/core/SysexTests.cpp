@@ -1,6 +1,6 @@
 #include "core/SupportedModels.h"
 #include "core/Sysex.h"
-#include "support/DumpBuilder.h"
+#include "support/DumpFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ Bytes bytesOf (const juce::MidiMessage& m)
 
 Bytes withName (std::initializer_list<juce::uint8> field)
 {
-    auto part = DumpBuilder::makePart (tolvane(), 1, 1, 40);
+    auto part = makeDumpPart (tolvane(), 1, 1, 40);
     std::fill (part.begin() + 10, part.begin() + 34, juce::uint8 (0));
     std::copy (field.begin(), field.end(), part.begin() + 10);
     return part;
@@ -102,7 +102,7 @@ TEST (SysexSlots, EncodeAndDecode)
 TEST (SysexStore, BuiltFromStoredPart)
 {
     auto m = tolvane();
-    auto part = DumpBuilder::makePart (m, 3, 2, 100);
+    auto part = makeDumpPart (m, 3, 2, 100);
     part[3] = 0x09; // a stored part from another device id
     part[5] = 0x44;
     part[part.size() - 2] = 0x00; // stale checksum must not be copied
@@ -120,7 +120,7 @@ TEST (SysexStore, BuiltFromStoredPart)
 TEST (SysexDump, IsDumpMessage)
 {
     const auto& m = tolvane();
-    const auto good = DumpBuilder::makePart (m, 2, 2, 12);
+    const auto good = makeDumpPart (m, 2, 2, 12);
     struct Case { const char* what; size_t index; juce::uint8 value; bool expected; };
     const Case cases[] = {
         { "well formed", 0, 0xF0, true },
@@ -147,20 +147,20 @@ TEST (SysexDump, IsDumpMessage)
 TEST (SysexDump, ValidPresetDump)
 {
     const auto& m = tolvane();
-    const auto two = DumpBuilder::makeDump (m, "Two", 1, 2, 40);
+    const auto two = makePresetDump (m, "Two", 2, 1, 30);
 
     EXPECT_FALSE (isValidPresetDump (m, {}));
     EXPECT_TRUE (isValidPresetDump (m, two));
     EXPECT_FALSE (isValidPresetDump (m, { two[1], two[0] }));
-    EXPECT_TRUE (isValidPresetDump (m, DumpBuilder::makeDump (m, "Max", 1, 127, 36)));
+    EXPECT_TRUE (isValidPresetDump (m, makePresetDump (m, "Max", 127, 1, 26)));
 
-    std::vector<DumpBuilder::Part> tooMany;
+    Sysex::Dump tooMany;
     for (int i = 1; i <= 128; ++i)
-        tooMany.push_back (DumpBuilder::makePart (m, 127, std::min (i, 127), 36));
+        tooMany.push_back (makeDumpPart (m, 127, std::min (i, 127), 36));
     EXPECT_FALSE (isValidPresetDump (m, tooMany));
 
-    EXPECT_FALSE (isValidPresetDump (m, { DumpBuilder::makePart (m, 1, 1, 35) }));
-    EXPECT_TRUE (isValidPresetDump (m, { DumpBuilder::makePart (m, 1, 1, 36) }));
+    EXPECT_FALSE (isValidPresetDump (m, { makeDumpPart (m, 1, 1, 35) }));
+    EXPECT_TRUE (isValidPresetDump (m, { makeDumpPart (m, 1, 1, 36) }));
 
     struct Case { const char* what; size_t part; ptrdiff_t index; juce::uint8 value; bool expected; };
     const Case cases[] = {
@@ -197,7 +197,7 @@ TEST (SysexDump, ReadName)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        auto part = DumpBuilder::makePart (tolvane(), 1, 1, 40);
+        auto part = makeDumpPart (tolvane(), 1, 1, 40);
         std::fill (part.begin() + 10, part.begin() + 34, juce::uint8 (0));
         std::copy (c.field.begin(), c.field.end(), part.begin() + 10);
         EXPECT_EQ (nameOf (part), c.expected);
@@ -216,7 +216,7 @@ TEST (SysexDump, ReadNameFieldEdges)
         full[static_cast<size_t> (10 + i)] = static_cast<juce::uint8> ('A' + i);
     EXPECT_EQ (nameOf (full), juce::String ("ABCDEFGHIJKLMNOPQRSTUVWX"));
 
-    auto second = DumpBuilder::makeDump (tolvane(), "Pad", 1, 2, 40)[1];
+    auto second = makePresetDump (tolvane(), "Pad", 2, 1, 30)[1];
     std::copy_n ("Pad", 3, second.begin() + 10);
     EXPECT_FALSE (nameOf (second).has_value());
 
@@ -232,7 +232,7 @@ TEST (SysexDump, ReadCategory)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.byte9);
-        auto p = DumpBuilder::makePart (tolvane(), 2, c.part, 40);
+        auto p = makeDumpPart (tolvane(), 2, c.part, 40);
         p[9] = c.byte9;
         EXPECT_EQ (readDumpCategory (tolvane(), p.data(), p.size()), c.expected);
     }
@@ -254,7 +254,7 @@ TEST (SysexDump, WriteName)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        auto part = DumpBuilder::makePart (tolvane(), 1, 1, 40, 0x55);
+        auto part = makeDumpPart (tolvane(), 1, 1, 40, 0x55);
         writeDumpName (tolvane(), part, c.name);
         Bytes expected (24, 0);
         std::copy (c.expectedField.begin(), c.expectedField.end(), expected.begin());
@@ -264,7 +264,7 @@ TEST (SysexDump, WriteName)
         EXPECT_EQ (nameOf (part), c.readBack);
     }
 
-    auto tooShort = DumpBuilder::makePart (tolvane(), 1, 1, 33, 0x55);
+    auto tooShort = makeDumpPart (tolvane(), 1, 1, 33, 0x55);
     const auto before = tooShort;
     writeDumpName (tolvane(), tooShort, "Pad");
     EXPECT_EQ (tooShort, before);
@@ -289,8 +289,8 @@ TEST (SysexSplit, CutsMessagesFromF0ToF7)
 
 TEST (SysexSplit, FileOfDumpRoundTrips)
 {
-    const auto dump = DumpBuilder::makeDump (tolvane(), "Round Trip", 4, 3, 80);
-    const auto parts = splitSysex (DumpBuilder::concatenate (dump));
+    const auto dump = makePresetDump (tolvane(), "Round Trip", 3, 4, 70);
+    const auto parts = splitSysex (joinMessages (dump));
     EXPECT_EQ (parts, dump);
     EXPECT_TRUE (isValidPresetDump (tolvane(), parts));
     EXPECT_EQ (readDumpName (tolvane(), parts[0].data(), parts[0].size()), juce::String ("Round Trip"));

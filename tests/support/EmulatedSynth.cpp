@@ -1,3 +1,4 @@
+#include "support/DumpFixtures.h"
 #include "support/EmulatedSynth.h"
 
 #include <chrono>
@@ -100,33 +101,9 @@ void EmulatedSynth::disconnect()
 }
 
 //==============================================================================
-Sysex::Dump EmulatedSynth::makePresetDump (const ModelDescriptor& m, const juce::String& name, int category, int partCount,
-                                           int dataBytes, int seed)
-{
-    Sysex::Dump dump;
-    for (int number = 1; number <= partCount; ++number)
-    {
-        Sysex::Message part { Sysex::start, m.manufacturerId, m.modelId, m.deviceId, Sysex::Command::dumpPart, 0x00,
-                              static_cast<juce::uint8> (partCount), static_cast<juce::uint8> (number), 0x00 };
-        if (number == 1)
-        {
-            part.push_back (static_cast<juce::uint8> (category & 0x7F));
-            part.resize (static_cast<size_t> (m.nameOffset + m.nameLength), 0);
-            writeDumpName (m, part, name);
-        }
-        for (int i = 0; i < dataBytes; ++i)
-            part.push_back (static_cast<juce::uint8> ((seed * 31 + number * 7 + i) & 0x7F));
-        part.push_back (0);
-        part.push_back (Sysex::end);
-        fixChecksum (part);
-        dump.push_back (std::move (part));
-    }
-    return dump;
-}
-
 Sysex::Message EmulatedSynth::makeEmptyDumpPart() const
 {
-    return makePresetDump (model, {}, 0, 1, 16).front();
+    return makePresetDump (model, {}, 1, 0, 16).front();
 }
 
 void EmulatedSynth::setPreset (int slot, Sysex::Dump dump)
@@ -166,8 +143,8 @@ void EmulatedSynth::fillWithPresets()
 {
     const std::lock_guard<std::mutex> lock (stateMutex);
     for (int slot = 1; slot <= model.slotCount; ++slot)
-        presets[static_cast<size_t> (slot - 1)] = makePresetDump (model, "Preset " + juce::String (slot).paddedLeft ('0', 3),
-                                                                  slot % juce::jmax (1, model.categories.size()), 1 + slot % 3, 100, slot);
+        presets[static_cast<size_t> (slot - 1)] = makePresetDump (model, "Preset " + juce::String (slot).paddedLeft ('0', 3), 1 + slot % 3,
+                                                                  slot % juce::jmax (1, model.categories.size()), 100, slot);
 }
 
 void EmulatedSynth::setInfoText (const juce::String& text)

@@ -98,11 +98,6 @@ public:
     ModelDescriptor describe() const;
     bool isPluggedIn() const;
 
-    // A dump of partCount parts: the name and category in part 1, dataBytes
-    // of 7-bit data in every part, seeded so that dumps differ.
-    static Sysex::Dump makePresetDump (const ModelDescriptor& model, const juce::String& name, int category,
-                                       int partCount, int dataBytes = 64, int seed = 0);
-
     // Slots hold a dump each; a free slot holds a one-part dump with an empty name.
     void setPreset (int slot, Sysex::Dump dump);
     Sysex::Dump getPreset (int slot) const;

@@ -137,7 +137,7 @@ TEST_F (ConnectedDeviceTest, SignalJobExitEndsAWaitWithoutBlocking)
 TEST_F (ConnectedDeviceTest, DestroyingTheDeviceEndsItsJobFirst)
 {
     synth.injectFault (Sysex::Command::storePart, EmulatedSynth::Fault::silent());
-    const auto dump = EmulatedSynth::makePresetDump (model, "Gone", 1, 2);
+    const auto dump = makePresetDump (model, "Gone", 2, 1);
     auto result = startJob ([this, dump] (juce::Thread& t) { return device->storePresetDump (dump, 1, t); });
     ASSERT_TRUE (synth.waitForReceived (Sysex::Command::storePart, 1));
 
@@ -154,7 +154,7 @@ TEST_F (ConnectedDeviceTest, DestroyingTheDeviceEndsItsJobFirst)
 TEST_F (ConnectedDeviceTest, MessageThreadJobAndInputThreadTogether)
 {
     synth.fillWithPresets();
-    const auto stored = EmulatedSynth::makePresetDump (model, "Busy", 5, 3, 80, 5);
+    const auto stored = makePresetDump (model, "Busy", 3, 5, 80, 5);
 
     auto job = startJob ([&] (juce::Thread& t)
     {

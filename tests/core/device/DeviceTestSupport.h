@@ -2,6 +2,7 @@
 
 #include "core/SupportedModels.h"
 #include "core/TolvaneDevice.h"
+#include "support/DumpFixtures.h"
 #include "support/EmulatedSynth.h"
 #include "support/VirtualMidiPorts.h"
 

@@ -1,4 +1,5 @@
 #include "core/Sysex.h"
+#include "support/DumpFixtures.h"
 #include "support/EmulatedSynth.h"
 #include "support/VirtualMidiPorts.h"
 
@@ -155,7 +156,7 @@ TEST_F (ConnectedDeviceTest, NameListFromTheSynth)
         synth.clearAllSlots();
         device->getSlotTable().clearAll();
         for (int slot = 1; slot <= 360; slot += 3)
-            synth.setPreset (slot, EmulatedSynth::makePresetDump (model, prefix + juce::String (slot), slot % 19, 1));
+            synth.setPreset (slot, makePresetDump (model, prefix + juce::String (slot), 1, slot % 19));
         synth.setNameListEntriesPerPart (c.entriesPerPart);
         for (const auto& f : c.faults)
             synth.injectFault (Sysex::Command::requestNameList, f);
@@ -182,7 +183,7 @@ TEST_F (ConnectedDeviceTest, NameListFromTheSynth)
 //==============================================================================
 TEST_F (ConnectedDeviceTest, StoresAMultiPartPresetPartByPart)
 {
-    const auto dump = EmulatedSynth::makePresetDump (model, "Glass Choir", 2, 3, 150, 9);
+    const auto dump = makePresetDump (model, "Glass Choir", 3, 2, 150, 9);
 
     EXPECT_TRUE (runJob ([&] (juce::Thread& t) { return device->storePresetDump (dump, 42, t); }));
 
@@ -196,7 +197,7 @@ TEST_F (ConnectedDeviceTest, StoresAMultiPartPresetPartByPart)
 
 TEST_F (ConnectedDeviceTest, StoreOfAnInvalidDumpSendsNothing)
 {
-    auto dump = EmulatedSynth::makePresetDump (model, "Broken", 2, 2);
+    auto dump = makePresetDump (model, "Broken", 2, 2);
     std::swap (dump[0], dump[1]);
 
     EXPECT_FALSE (runJob ([&] (juce::Thread& t) { return device->storePresetDump (dump, 5, t); }));
@@ -216,7 +217,7 @@ TEST_F (ConnectedDeviceTest, RefusalsAreResentAtMostThreeTimes)
         { 3, 1, false, 3 },
         { 5, 0x80, false, 3 },
     };
-    const auto dump = EmulatedSynth::makePresetDump (model, "Two Parts", 3, 2);
+    const auto dump = makePresetDump (model, "Two Parts", 2, 3);
 
     for (const auto& c : cases)
     {
@@ -239,7 +240,7 @@ TEST_F (ConnectedDeviceTest, RefusalsAreResentAtMostThreeTimes)
 
 TEST_F (ConnectedDeviceTest, DeletesASlot)
 {
-    synth.setPreset (129, EmulatedSynth::makePresetDump (model, "Doomed", 1, 2));
+    synth.setPreset (129, makePresetDump (model, "Doomed", 2, 1));
 
     EXPECT_TRUE (runJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (129, t); }));
 
@@ -300,7 +301,7 @@ TEST_F (ConnectedDeviceTest, FaultyDumpRepliesGiveNothing)
 TEST_F (ConnectedDeviceTest, DumpHeardBeforeTheRequestIsNotTakenForIt)
 {
     synth.fillWithPresets();
-    synth.setPreset (200, EmulatedSynth::makePresetDump (model, "Two parts", 1, 2, 40, 200));
+    synth.setPreset (200, makePresetDump (model, "Two parts", 2, 1, 40, 200));
     ASSERT_EQ (synth.getPreset (3).size(), 1u);
 
     // A whole dump the synth sent on its own.
@@ -371,7 +372,7 @@ TEST_F (ConnectedDeviceTest, UnplugDuringAStoreEndsItAtOnce)
             device->disconnectPorts();
     });
     synth.injectFault (Sysex::Command::storePart, EmulatedSynth::Fault::unplug());
-    const auto dump = EmulatedSynth::makePresetDump (model, "Unplugged", 1, 2);
+    const auto dump = makePresetDump (model, "Unplugged", 2, 1);
 
     const auto start = nowMs();
     EXPECT_FALSE (runJob ([&] (juce::Thread& t) { return device->storePresetDump (dump, 3, t); }));

@@ -1,6 +1,7 @@
 #include "core/SupportedModels.h"
 #include "core/Sysex.h"
 #include "core/TolvaneDevice.h"
+#include "support/DumpFixtures.h"
 #include "support/EmulatedSynth.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +78,7 @@ TEST_F (DeviceInputTest, DropsEverythingButTheDevicesOwnSysex)
         return m;
     };
     const auto info = frame (Sysex::Command::info, textBytes ("ABCDEFGHIJKL"));
-    const auto dumpPart = EmulatedSynth::makePresetDump (model, "Pad", 2, 1).front();
+    const auto dumpPart = makePresetDump (model, "Pad", 1, 2).front();
     const auto names = namedListPart (1, 1, 1, 3, "Name ");
     const auto lusko = getSupportedModels()[1].descriptor;
 
@@ -121,8 +122,8 @@ TEST_F (DeviceInputTest, DropsEverythingButTheDevicesOwnSysex)
 
 TEST_F (DeviceInputTest, CollectsDumpPartsInArrivalOrderAndRestartsOnPartOne)
 {
-    const auto stale = EmulatedSynth::makePresetDump (model, "Stale", 1, 3, 20, 1);
-    const auto dump = EmulatedSynth::makePresetDump (model, "Lead", 4, 3, 20, 2);
+    const auto stale = makePresetDump (model, "Stale", 3, 1, 20, 1);
+    const auto dump = makePresetDump (model, "Lead", 3, 4, 20, 2);
 
     receive (stale[0]);
     receive (stale[1]);
@@ -135,7 +136,7 @@ TEST_F (DeviceInputTest, CollectsDumpPartsInArrivalOrderAndRestartsOnPartOne)
 
 TEST_F (DeviceInputTest, NeverCollectsMorePartsThanADumpCanHave)
 {
-    auto part = EmulatedSynth::makePresetDump (model, "Loop", 1, 3, 200).at (1);
+    auto part = makePresetDump (model, "Loop", 3, 1, 200).at (1);
     for (int i = 0; i < 1000; ++i)
         receive (part);
     EXPECT_EQ (device.takeDumpParts().size(), static_cast<size_t> (Sysex::maxDumpParts));
