@@ -6,6 +6,8 @@
 XferButton::XferButton (int buttonDirection, const juce::String& buttonLabel)
     : juce::Button ("xfer"), direction (buttonDirection), label (buttonLabel)
 {
+    // The label is painted under the arrow; JUCE's own text would repeat the name.
+    setButtonText ({});
     setSize (64, 62);
 }
 

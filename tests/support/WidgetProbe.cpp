@@ -109,6 +109,7 @@ RepaintCounter::RepaintCounter (juce::Component& c) : component (&c), count (std
 {
     c.setVisible (true);
     c.setCachedComponentImage (new CountingImage (c, count));
+    reset(); // attaching the image repaints once
 }
 
 RepaintCounter::~RepaintCounter()
