@@ -12,7 +12,7 @@ void WindowButton::paintButton (juce::Graphics& g, bool isHighlighted, bool)
 {
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
-    const auto isClose = kind == close;
+    const auto isClose = kind == closeButton;
     const auto base = isClose ? ThemePalette::closeHover : getAccentColour (*this);
 
     auto outline = ThemePalette::outlineStrong;
@@ -30,12 +30,12 @@ void WindowButton::paintButton (juce::Graphics& g, bool isHighlighted, bool)
     const auto cx = w * 0.5f;
     const auto cy = h * 0.5f;
     juce::Path glyph;
-    if (kind == minimise)
+    if (kind == minimiseButton)
     {
         glyph.startNewSubPath (cx - 4.5f, cy);
         glyph.lineTo (cx + 4.5f, cy);
     }
-    else if (kind == maximise)
+    else if (kind == maximiseButton)
     {
         glyph.addRectangle (cx - 3.8f, cy - 3.8f, 7.6f, 7.6f);
     }

@@ -9,9 +9,9 @@ class WindowButton : public juce::Button
 public:
     enum Kind
     {
-        minimise = 0,
-        maximise = 1,
-        close = 2
+        minimiseButton = 0,
+        maximiseButton = 1,
+        closeButton = 2
     };
 
     explicit WindowButton (int kind);

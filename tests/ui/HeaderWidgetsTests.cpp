@@ -268,10 +268,10 @@ TEST (WindowButtons, HoverColoursByKind)
         juce::Colour glyph; // at the centre
     };
     const Row rows[] = {
-        { WindowButton::close, true, ThemePalette::closeHover, juce::Colours::white },
-        { WindowButton::close, false, {}, ThemePalette::textSecondary },
-        { WindowButton::minimise, true, lusko.withAlpha (0.1f), lusko },
-        { WindowButton::minimise, false, {}, ThemePalette::textSecondary },
+        { WindowButton::closeButton, true, ThemePalette::closeHover, juce::Colours::white },
+        { WindowButton::closeButton, false, {}, ThemePalette::textSecondary },
+        { WindowButton::minimiseButton, true, lusko.withAlpha (0.1f), lusko },
+        { WindowButton::minimiseButton, false, {}, ThemePalette::textSecondary },
     };
 
     for (const auto& row : rows)
@@ -291,7 +291,7 @@ TEST (WindowButtons, HoverColoursByKind)
 
 TEST (WindowButtons, MaximiseGlyphIsASquare)
 {
-    WindowButton button (WindowButton::maximise);
+    WindowButton button (WindowButton::maximiseButton);
     const auto image = paintAs (button, juce::Button::buttonNormal);
     const auto glyph = findInkBounds (image, { 3, 3, 15, 15 });
     EXPECT_NEAR (glyph.getWidth(), glyph.getHeight(), 1);

@@ -130,7 +130,7 @@ int drawColumn (Gallery& gallery, int left, const ModelDescriptor& model)
     gallery.placeButton (menu, juce::Button::buttonNormal, left + 350 + pill.getWidth(), y + 8);
 
     auto wx = left + 404 + pill.getWidth();
-    for (const auto kind : { WindowButton::minimise, WindowButton::maximise, WindowButton::close })
+    for (const auto kind : { WindowButton::minimiseButton, WindowButton::maximiseButton, WindowButton::closeButton })
     {
         WindowButton button (kind);
         button.setLookAndFeel (&lookAndFeel);
@@ -169,7 +169,7 @@ int drawColumn (Gallery& gallery, int left, const ModelDescriptor& model)
     auto bx = left;
     for (const auto over : { false, true })
     {
-        for (const auto kind : { WindowButton::minimise, WindowButton::maximise, WindowButton::close })
+        for (const auto kind : { WindowButton::minimiseButton, WindowButton::maximiseButton, WindowButton::closeButton })
         {
             WindowButton button (kind);
             button.setLookAndFeel (&lookAndFeel);
