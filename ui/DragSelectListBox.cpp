@@ -1,0 +1,122 @@
+#include "ui/DragSelectListBox.h"
+
+namespace
+{
+bool isOnScrollBar (juce::Viewport& viewport, juce::Component* component)
+{
+    for (auto* bar : { static_cast<juce::Component*> (&viewport.getVerticalScrollBar()),
+                       static_cast<juce::Component*> (&viewport.getHorizontalScrollBar()) })
+        if (component == bar || bar->isParentOf (component))
+            return true;
+    return false;
+}
+} // namespace
+
+DragSelectListBox::DragSelectListBox() : juce::ListBox ({}, nullptr)
+{
+    addMouseListener (&grabber, true);
+}
+
+DragSelectListBox::~DragSelectListBox()
+{
+    removeMouseListener (&grabber);
+}
+
+int DragSelectListBox::getRowAtPoint (juce::Point<int> position) const
+{
+    if (position.x < 0 || position.x >= getWidth() || getRowHeight() <= 0)
+        return -1;
+
+    const auto* rowsViewport = getViewport();
+    const auto offset = position.y + rowsViewport->getViewPositionY() - rowsViewport->getY();
+    // A point above the rows is no row, though the division would round it to 0.
+    if (offset < 0)
+        return -1;
+
+    const auto row = offset / getRowHeight();
+    auto* rows = getModel();
+    return rows != nullptr && row < rows->getNumRows() ? row : -1;
+}
+
+void DragSelectListBox::updateDragSelection()
+{
+    auto* rows = getModel();
+    if (rows == nullptr || rows->getNumRows() <= 0)
+        return;
+
+    const auto lastRow = rows->getNumRows() - 1;
+    const auto y = juce::jlimit (0, juce::jmax (0, getHeight() - 1), lastMouse.y);
+    const auto row = getRowAtPoint ({ lastMouse.x, y });
+
+    if (row >= 0)
+        currentRow = juce::jmin (row, lastRow);
+    else
+        currentRow = lastMouse.y < 0 ? 0 : lastRow;
+
+    selectRangeOfRows (anchorRow, currentRow);
+}
+
+void DragSelectListBox::endDragSelection()
+{
+    anchorRow = -1;
+    dragging = false;
+    stopTimer();
+}
+
+void DragSelectListBox::timerCallback()
+{
+    getViewport()->autoScroll (lastMouse.x, lastMouse.y, 20, 12);
+    updateDragSelection();
+}
+
+void DragSelectListBox::Grabber::mouseDown (const juce::MouseEvent& e)
+{
+    auto* component = e.eventComponent;
+    const auto qualifies = component != nullptr
+                           && ! isOnScrollBar (*list.getViewport(), component)
+                           && (component == &list || list.isParentOf (component))
+                           && e.mods.isLeftButtonDown();
+    const auto row = qualifies ? list.getRowAtPoint (e.getEventRelativeTo (&list).getPosition()) : -1;
+
+    list.anchorRow = row;
+    list.currentRow = row;
+    list.dragging = false;
+}
+
+void DragSelectListBox::Grabber::mouseDrag (const juce::MouseEvent& e)
+{
+    if (list.anchorRow < 0)
+        return;
+
+    const auto position = e.getEventRelativeTo (&list).getPosition();
+
+    if ((position.x < 0 || position.x >= list.getWidth()) && list.onDragOutside)
+    {
+        list.onDragOutside (e);
+        list.endDragSelection();
+        return;
+    }
+
+    if (! list.dragging)
+    {
+        if (e.getDistanceFromDragStart() < 6)
+            return;
+        list.dragging = true;
+    }
+
+    // A mostly sideways move is on its way out to the other pane, not a selection.
+    if (std::abs (e.getDistanceFromDragStartX()) > std::abs (e.getDistanceFromDragStartY()))
+        return;
+
+    list.lastMouse = position;
+    list.updateDragSelection();
+    if (! list.isTimerRunning())
+        list.startTimer (33);
+}
+
+void DragSelectListBox::Grabber::mouseUp (const juce::MouseEvent&)
+{
+    if (list.dragging && list.anchorRow >= 0 && list.currentRow >= 0)
+        list.selectRangeOfRows (list.anchorRow, list.currentRow);
+    list.endDragSelection();
+}
