@@ -33,11 +33,18 @@ juce::int64 parseDecimal (const juce::String& text)
 PelmoraAudioProcessor::PelmoraAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
+    // JUCE asks only the default look and feel which face a font gets, so
+    // texts drawn in JUCE's default font (labels, alerts, menus) reach Jost
+    // only this way. Set before any window draws text, as JUCE caches faces.
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
 }
 
 PelmoraAudioProcessor::~PelmoraAudioProcessor()
 {
     DeviceClaimRegistry::releaseClaims (this);
+
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 
 const juce::String PelmoraAudioProcessor::getName() const { return "Pelmora"; }

@@ -40,7 +40,6 @@ echo "== address and undefined-behaviour sanitizers"
 configure build-asan "${clang_args[@]}" -DPELMORA_SANITIZE=address,undefined -DPELMORA_FUZZ=ON
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
-  LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" \
   with_display ctest --test-dir build-asan -j "$jobs" --output-on-failure
 
 echo "== fuzzers, ${fuzz_seconds}s each"

@@ -242,9 +242,10 @@ juce::Image drawWordmark()
 bool writePng (const juce::Image& image, const juce::File& file)
 {
     file.deleteFile();
+    // FileOutputStream appends to an existing file; the old picture must go.
     juce::FileOutputStream out (file);
     juce::PNGImageFormat png;
-    return out.openedOk() && png.writeImageToStream (image, out);
+    return out.openedOk() && out.setPosition (0) && out.truncate().wasOk() && png.writeImageToStream (image, out);
 }
 } // namespace
 

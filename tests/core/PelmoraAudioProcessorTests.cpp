@@ -289,3 +289,18 @@ TEST (DeviceLabels, SetFindAndRemove)
     EXPECT_EQ (&p.getOrAddDeviceLabel ("b"), p.findDeviceLabel ("b"));
     EXPECT_EQ (p.deviceLabels.size(), 2);
 }
+
+TEST (ProcessorBasics, ItsLookAndFeelIsTheDefaultWhileItLives)
+{
+    {
+        PelmoraAudioProcessor p;
+        EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &p.lookAndFeel);
+
+        const juce::Font defaultFont (14.0f);
+        const auto face = p.lookAndFeel.getTypefaceForFont (defaultFont);
+        ASSERT_NE (face, nullptr);
+        EXPECT_EQ (face->getName(), "Jost");
+    }
+    EXPECT_EQ (dynamic_cast<PelmoraLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr)
+        << "a destroyed processor leaves no dangling default";
+}
