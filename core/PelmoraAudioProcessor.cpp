@@ -28,6 +28,22 @@ juce::int64 parseDecimal (const juce::String& text)
     }
     return negative ? -value : value;
 }
+
+// The wrapper copyXmlToBinary writes: magic number, 32-bit length, UTF-8 text.
+// JUCE's XML parser steps past the end of malformed UTF-8, so a damaged block
+// could crash the program at start-up; only well-formed text goes to it.
+std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return nullptr;
+
+    const auto* bytes = static_cast<const char*> (data);
+    const auto length = static_cast<int> (juce::ByteOrder::littleEndianInt (bytes + 4));
+    if (length <= 0 || ! juce::CharPointer_UTF8::isValidString (bytes + 8, juce::jmin (sizeInBytes - 8, length)))
+        return nullptr;
+
+    return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+}
 } // namespace
 
 PelmoraAudioProcessor::PelmoraAudioProcessor()
@@ -108,7 +124,7 @@ void PelmoraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void PelmoraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto state = getXmlFromBinary (data, sizeInBytes);
+    const auto state = readStateXml (data, sizeInBytes);
     if (state == nullptr || ! state->hasTagName (stateTag))
         return;
 

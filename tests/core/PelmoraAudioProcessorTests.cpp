@@ -166,6 +166,16 @@ TEST (ProcessorState, DamagedOrForeignStateLeavesDefaults)
         out.write ("not xml at all", 12);
     }
 
+    // A 3-byte UTF-8 lead with nothing after it, just before the closing '>'.
+    juce::MemoryBlock brokenUtf8;
+    {
+        const char text[] = "<PelmoraState editorWidth='900'><UserLibraryFolders></Hid\xeb\xeb>";
+        juce::MemoryOutputStream out (brokenUtf8, false);
+        out.writeInt (0x21324356);
+        out.writeInt (static_cast<int> (sizeof (text)));
+        out.write (text, sizeof (text));
+    }
+
     struct Case { const char* what; juce::MemoryBlock block; };
     const Case cases[] = {
         { "empty", {} },
@@ -174,6 +184,7 @@ TEST (ProcessorState, DamagedOrForeignStateLeavesDefaults)
         { "length zero", zeroLength },
         { "truncated", truncated },
         { "text that is not XML", notXml },
+        { "malformed UTF-8", brokenUtf8 },
         { "another root", wrap ("<SomethingElse editorWidth='900'/>") },
         { "random bytes", juce::MemoryBlock ("\x01\x02\x03\x04\xff\xfe\xfd\xfc\x10\x20\x30", 11) },
     };
