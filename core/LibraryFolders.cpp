@@ -56,10 +56,17 @@ void LibraryFolders::add (const juce::String& path)
     if (! isExistingAbsoluteFolder (path))
         return;
 
-    if (auto* d = findDefaultByPath (path))
+    // Defaults may share a path (unused XDG folders all point at home); they show and hide together.
+    if (findDefaultByPath (path) != nullptr)
     {
-        d->exists = true;
-        hiddenKeys.removeString (d->key, false);
+        for (auto& d : defaults)
+        {
+            if (d.path.getFullPathName() == path)
+            {
+                d.exists = true;
+                hiddenKeys.removeString (d.key, false);
+            }
+        }
         rebuild();
         return;
     }
@@ -74,8 +81,11 @@ void LibraryFolders::add (const juce::String& path)
 
 void LibraryFolders::remove (const juce::String& path)
 {
-    if (const auto* d = findDefaultByPath (path))
-        hiddenKeys.addIfNotAlreadyThere (d->key, false);
+    // Hiding only one of two defaults with this path would leave the path listed.
+    if (findDefaultByPath (path) != nullptr)
+        for (const auto& d : defaults)
+            if (d.path.getFullPathName() == path)
+                hiddenKeys.addIfNotAlreadyThere (d.key, false);
 
     customFolders.removeString (path, false);
     rebuild();

@@ -25,9 +25,10 @@ public:
     // Takes the saved lists, dropping what no longer holds: unknown keys,
     // relative or vanished folders, defaults, repeats, all but the last ten.
     void restore (const juce::StringArray& savedUserFolders, const juce::StringArray& savedHiddenKeys);
-    // Unhides a default or appends a user folder; only existing directories given by absolute path.
+    // Unhides the defaults with this path or appends a user folder; only existing
+    // directories given by absolute path.
     void add (const juce::String& path);
-    // Hides a default or drops a user folder.
+    // Hides the defaults with this path or drops a user folder.
     void remove (const juce::String& path);
     DefaultLibraryFolder* findDefaultByPath (const juce::String& path);
     const DefaultLibraryFolder* findDefaultByPath (const juce::String& path) const;

@@ -73,10 +73,19 @@ TEST_F (LibraryFoldersTest, MissingDefaultsAreNotShown)
     EXPECT_FALSE (folders.defaults[0].exists);
 }
 
-TEST_F (LibraryFoldersTest, TwoDefaultsWithOnePathAppearOnce)
+TEST_F (LibraryFoldersTest, TwoDefaultsWithOnePathAppearOnceAndGoTogether)
 {
+    // As on a desktop whose unused XDG folders all point at the home folder.
     shell.desktop = shell.music;
-    const LibraryFolders folders;
+    LibraryFolders folders;
+    EXPECT_EQ (folders.visibleDefaults, strings ({ pelmora(), music(), downloads() }));
+
+    folders.remove (music());
+    EXPECT_FALSE (folders.allFolders.contains (music())) << "a removed folder must leave the list";
+    EXPECT_EQ (folders.hiddenKeys, strings ({ "music", "desktop" }));
+
+    folders.add (music());
+    EXPECT_TRUE (folders.hiddenKeys.isEmpty());
     EXPECT_EQ (folders.visibleDefaults, strings ({ pelmora(), music(), downloads() }));
 }
 

@@ -1,6 +1,10 @@
 #include "core/PortMatching.h"
+#include "support/EmulatedSynth.h"
+#include "support/VirtualMidiPorts.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
 
 namespace
 {
@@ -171,4 +175,49 @@ TEST (PortMatching, OtherUsbPortPairCarriesBothPortsAndTheOutputAsKey)
     EXPECT_EQ (pairs[0].outputName, "Keys");
     EXPECT_EQ (pairs[0].outputIdentifier, outputs[1].identifier);
     EXPECT_EQ (pairs[0].deviceKey, outputs[1].identifier);
+}
+
+TEST (PortMatching, EmulatedSynthsAreFoundAsUsbDevicesAre)
+{
+    // The test bench's ports must be discovered by the same rules as real USB
+    // ports, or tests that connect through discovery prove nothing.
+    const auto models = getSupportedModels();
+    VirtualMidiPorts ports;
+    ports.addOutput (port ("Loop", "loop-out"));
+    ports.addInput (port ("Loop", "loop-in"));
+
+    EmulatedSynth lusko (models[1].descriptor);
+    EmulatedSynth first (models[0].descriptor);
+    EmulatedSynth second (models[0].descriptor, 2);
+    EmulatedSynth unnamed (models[0].descriptor, 3);
+    unnamed.setPortName ("USB MIDI Device");
+    for (auto* synth : { &lusko, &first, &second, &unnamed })
+        ports.plugIn (*synth);
+
+    const auto outputs = ports.getAvailableOutputs();
+    const auto inputs = ports.getAvailableInputs();
+    ASSERT_TRUE (matchesPort (first.getOutputPort(), models[0].descriptor));
+    ASSERT_TRUE (matchesPort (first.getInputPort(), models[0].descriptor));
+
+    // Models in table order, devices of one model in list order; a port whose
+    // name lacks the model name is not that model, whatever its USB ids say.
+    const auto found = findModelPorts (models, outputs, inputs);
+    const EmulatedSynth* expected[] = { &first, &second, &lusko };
+    ASSERT_EQ (found.size(), std::size (expected));
+    for (size_t i = 0; i < found.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        const auto described = expected[i]->describe();
+        EXPECT_EQ (found[i].descriptor.modelName, described.modelName);
+        EXPECT_EQ (found[i].descriptor.outputIdentifier, described.outputIdentifier);
+        EXPECT_EQ (found[i].descriptor.inputIdentifier, described.inputIdentifier);
+        EXPECT_EQ (described.deviceKey, described.outputIdentifier);
+    }
+
+    // Every synth has a unique port name, so each can be picked by hand, keyed like the found device.
+    const auto pairs = findOtherUsbPorts (outputs, inputs);
+    ASSERT_EQ (pairs.size(), 4u);
+    EXPECT_EQ (pairs[0].deviceKey, lusko.describe().deviceKey);
+    EXPECT_EQ (pairs[3].outputName, "USB MIDI Device");
+    EXPECT_EQ (pairs[3].inputIdentifier, unnamed.getInputPort().identifier);
 }
