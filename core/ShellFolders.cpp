@@ -2,6 +2,9 @@
 
 namespace
 {
+// On Windows JUCE answers these from SHGetSpecialFolderPathW (CSIDL_PERSONAL,
+// CSIDL_MYMUSIC, CSIDL_DESKTOP, CSIDL_PROFILE, empty on failure); elsewhere
+// from the platform's own conventions. So one implementation serves all.
 class PlatformShellFolders final : public ShellFolders
 {
 public:
