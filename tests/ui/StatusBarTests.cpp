@@ -175,6 +175,25 @@ TEST_F (StatusBarFixture, HoveringTheStopControlShowsHandAndSquare)
     EXPECT_EQ (paint().getPixelAt (inHoverSquare.x, inHoverSquare.y), ThemePalette::panel);
 }
 
+TEST_F (StatusBarFixture, ProgressEndingUnderTheRestingPointerDropsHandAndSquare)
+{
+    bar.setProgressText ("1 out of 2 done");
+    paint();
+    const auto stop = bar.getStopButtonBounds();
+    const juce::Point<int> inHoverSquare (stop.getX() + (stop.getWidth() - 18) / 2 + 9, (barHeight - 18) / 2 + 1);
+    bar.mouseMove (makeMouseEvent (bar, stopCentre(), {}));
+    ASSERT_TRUE (bar.isStopHovered());
+
+    // The job ends while the pointer rests on the stop symbol: no event comes.
+    bar.setProgressText ({});
+    EXPECT_FALSE (bar.isStopHovered());
+    EXPECT_EQ (bar.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
+
+    bar.setProgressText ("1 out of 5 done");
+    EXPECT_EQ (paint().getPixelAt (inHoverSquare.x, inHoverSquare.y), ThemePalette::panel)
+        << "the next job's stop control is not shown hovered";
+}
+
 TEST_F (StatusBarFixture, ClickOnTheStopControlStopsOnlyWhileThereIsProgress)
 {
     auto stops = 0;
