@@ -100,7 +100,12 @@ TEST (PelmoraLookAndFeel, DefaultFontTextsUseJostAndNamedFontsAreNotReplaced)
 
     const auto mono = lookAndFeel.getTypefaceForFont (juce::Font (monoFamilyName, "Regular", 12.0f));
     ASSERT_NE (mono, nullptr);
-    EXPECT_NE (mono->getName(), "Jost");
+    // Only a machine without a single monospaced face ends up in Jost.
+    const juce::Font machineMono (juce::Font::getDefaultMonospacedFontName(), 12.0f, juce::Font::plain);
+    if (juce::Font::getDefaultTypefaceForFont (machineMono)->getName().isNotEmpty())
+    {
+        EXPECT_NE (mono->getName(), "Jost");
+    }
 }
 
 TEST (PelmoraLookAndFeel, FontsOfMenusAndAlerts)
