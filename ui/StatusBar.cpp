@@ -16,6 +16,14 @@ void StatusBar::setProgressText (const juce::String& text)
     if (text == progressText)
         return;
     progressText = text;
+
+    // The stop control goes with the progress: a pointer resting where it was
+    // must not keep the hand, nor bring the hover square back with the next job.
+    if (progressText.isEmpty() && stopHovered)
+    {
+        stopHovered = false;
+        setMouseCursor (juce::MouseCursor::NormalCursor);
+    }
     repaint();
 }
 

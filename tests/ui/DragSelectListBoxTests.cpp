@@ -119,6 +119,41 @@ TEST_F (DragSelectFixture, SmallMovesChangeNothingThenTheDragSelectsFromTheAncho
     EXPECT_TRUE (list.isRowSelected (1) && list.isRowSelected (2));
 }
 
+// In the program the presses land on the rows' own components, in their coordinates.
+TEST_F (DragSelectFixture, EventsFromARowAreReadInTheListsCoordinates)
+{
+    list.getViewport()->setViewPosition (0, 72); // row 2 at the top
+    auto* content = list.getViewport()->getViewedComponent();
+    ASSERT_NE (content, nullptr);
+    juce::Component* rowThree = nullptr;
+    for (auto* child : content->getChildren())
+        if (child->getBounds().contains (10, 3 * 36 + 10))
+            rowThree = child;
+    ASSERT_NE (rowThree, nullptr);
+
+    std::vector<juce::Point<int>> handed;
+    list.onDragOutside = [&] (const juce::MouseEvent& e) { handed.push_back (e.getPosition()); };
+
+    const juce::Point<float> down (10.0f, 10.0f);
+    list.grabber.mouseDown (makeMouseEvent (*rowThree, down, juce::ModifierKeys::leftButtonModifier, down));
+    EXPECT_EQ (list.getAnchorRow(), 3);
+
+    // 60 px down the row's own coordinates is list y 46 + 60: row 4 with the view at 72.
+    list.grabber.mouseDrag (makeMouseEvent (*rowThree, { 10.0f, 70.0f }, juce::ModifierKeys::leftButtonModifier, down, 1, true));
+    EXPECT_EQ (list.getCurrentRow(), 4);
+    EXPECT_EQ (selected(), (std::vector<int> { 3, 4 }));
+
+    // Just past the list's right edge; the row's own x means nothing to the list.
+    const auto outside = rowThree->getLocalPoint (&list, juce::Point<int> (list.getWidth() + 2, 100)).toFloat();
+    list.grabber.mouseDrag (makeMouseEvent (*rowThree, outside.translated (-4.0f, 0.0f),
+                                            juce::ModifierKeys::leftButtonModifier, down, 1, true));
+    EXPECT_TRUE (handed.empty()) << "2 px inside the list";
+    list.grabber.mouseDrag (makeMouseEvent (*rowThree, outside, juce::ModifierKeys::leftButtonModifier, down, 1, true));
+    ASSERT_EQ (handed.size(), 1u);
+    EXPECT_EQ (handed[0], outside.toInt()) << "handed over unchanged, in the row's coordinates";
+    EXPECT_FALSE (list.isDragSelecting());
+}
+
 TEST_F (DragSelectFixture, RowsSelectedBeforeTheDragStaySelected)
 {
     list.selectRow (9, true);

@@ -100,7 +100,12 @@ TEST (PelmoraLookAndFeel, DefaultFontTextsUseJostAndNamedFontsAreNotReplaced)
 
     const auto mono = lookAndFeel.getTypefaceForFont (juce::Font (monoFamilyName, "Regular", 12.0f));
     ASSERT_NE (mono, nullptr);
-    EXPECT_NE (mono->getName(), "Jost");
+    // Only a machine without a single monospaced face ends up in Jost.
+    const juce::Font machineMono (juce::Font::getDefaultMonospacedFontName(), 12.0f, juce::Font::plain);
+    if (juce::Font::getDefaultTypefaceForFont (machineMono)->getName().isNotEmpty())
+    {
+        EXPECT_NE (mono->getName(), "Jost");
+    }
 }
 
 TEST (PelmoraLookAndFeel, FontsOfMenusAndAlerts)
@@ -245,4 +250,50 @@ TEST (PelmoraLookAndFeel, IdealItemSizes)
         EXPECT_EQ (width, row.width);
         EXPECT_EQ (height, row.height);
     }
+}
+
+// The program installs its look and feel as JUCE's default (the processor
+// does), and only then does JUCE ask it for the faces of fonts given by name.
+TEST (PelmoraLookAndFeel, AsJucesDefaultItGivesFontsByNameTheirFaces)
+{
+    PelmoraLookAndFeel lookAndFeel;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    juce::Typeface::clearTypefaceCache();
+
+    auto restyled = makeUiFont (14.0f, UiWeight::Regular);
+    restyled.setStyleFlags (juce::Font::italic); // drops the face: JUCE looks "Jost" up again
+
+    struct Row
+    {
+        const char* what;
+        juce::Font font;
+        juce::String family, style;
+    };
+    const Row rows[] = {
+        { "JUCE's default font", juce::Font (14.0f), "Jost", "Regular" },
+        { "JUCE's default font, bold", juce::Font (14.0f, juce::Font::bold), "Jost", "Bold" },
+        { "Jost restyled italic", restyled, "Jost", "Regular Italic" },
+        { "Jost restyled bold", makeUiFont (14.0f, UiWeight::Regular).boldened(), "Jost", "Bold" },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        const auto face = row.font.getTypefacePtr();
+        ASSERT_NE (face, nullptr);
+        EXPECT_EQ (face->getName(), row.family);
+        EXPECT_EQ (face->getStyle(), row.style);
+
+        juce::Image image (juce::Image::ARGB, 200, 30, true);
+        {
+            juce::Graphics g (image);
+            g.setColour (juce::Colours::white);
+            g.setFont (row.font);
+            g.drawText ("Pelmora 123", 4, 0, 192, 30, juce::Justification::centredLeft, false);
+        }
+        EXPECT_GT (countInk (image, image.getBounds()), 50) << "never blank";
+    }
+
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    juce::Typeface::clearTypefaceCache();
 }

@@ -71,6 +71,18 @@ TEST_F (SearchFieldFixture, TypingShowsTheClearIconAndNarrowsTheEditor)
     EXPECT_EQ (field.getText(), "ba");
 }
 
+TEST_F (SearchFieldFixture, KeysTypeIntoTheFieldAndReturnStartsNoLine)
+{
+    for (const auto c : { 'p', 'a', 'd' })
+        EXPECT_TRUE (field.editor.keyPressed (juce::KeyPress (c, {}, (juce::juce_wchar) c)));
+    field.editor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    deliverMessages();
+
+    EXPECT_EQ (field.getText(), "pad");
+    EXPECT_GE (changes, 1);
+    EXPECT_EQ (field.editor.getWidth(), 220 - 31 - 9 - 18) << "laid out again for the clear button";
+}
+
 TEST_F (SearchFieldFixture, ClickingTheClearIconEmptiesTheFieldOnce)
 {
     type ("bass");

@@ -35,6 +35,16 @@ float progressBoxWidth (const juce::String& text)
     return (float) (juce::roundToInt (makeMonoFont (10.5f).getStringWidthFloat (text)) + 16);
 }
 
+// An antialiased text pixel of that colour over the panel: on the blend from
+// the panel to the colour, at least half way. Thin faces rarely cover a pixel
+// whole, so the text's own colour alone is not a fair test.
+bool isInkOf (juce::Colour pixel, juce::Colour ink)
+{
+    const auto& bg = ThemePalette::panel;
+    const auto t = (float) ((int) pixel.getRed() - (int) bg.getRed()) / (float) ((int) ink.getRed() - (int) bg.getRed());
+    return t >= 0.5f && t <= 1.05f && coloursMatch (pixel, bg.interpolatedWith (ink, t), 6);
+}
+
 float cellsWidth (const juce::StringArray& cells)
 {
     const auto font = makeMonoFont (10.5f).withExtraKerningFactor (0.04f);
@@ -134,8 +144,11 @@ TEST_F (StatusBarFixture, ProgressTextIsFollowedByTheStopControlThenTheStatus)
 
     // Progress in the accent colour.
     const auto accentInk = countPixels (image, { 32, 0, boxWidth, barHeight },
-                                        [this] (juce::Colour c) { return coloursMatch (c, lusko, 6); });
+                                        [this] (juce::Colour c) { return isInkOf (c, lusko); });
     EXPECT_GT (accentInk, 5);
+    EXPECT_EQ (countPixels (image, { 32, 0, boxWidth, barHeight },
+                            [] (juce::Colour c) { return isInkOf (c, ThemePalette::textMuted); }), 0)
+        << "not in the status line's colour";
 
     // The stop symbol: a 10 x 10 square of primary text colour in the middle of the control.
     const auto stop = bar.getStopButtonBounds();
@@ -173,6 +186,25 @@ TEST_F (StatusBarFixture, HoveringTheStopControlShowsHandAndSquare)
     EXPECT_EQ (bar.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
     EXPECT_EQ (repaints.getCount(), 2);
     EXPECT_EQ (paint().getPixelAt (inHoverSquare.x, inHoverSquare.y), ThemePalette::panel);
+}
+
+TEST_F (StatusBarFixture, ProgressEndingUnderTheRestingPointerDropsHandAndSquare)
+{
+    bar.setProgressText ("1 out of 2 done");
+    paint();
+    const auto stop = bar.getStopButtonBounds();
+    const juce::Point<int> inHoverSquare (stop.getX() + (stop.getWidth() - 18) / 2 + 9, (barHeight - 18) / 2 + 1);
+    bar.mouseMove (makeMouseEvent (bar, stopCentre(), {}));
+    ASSERT_TRUE (bar.isStopHovered());
+
+    // The job ends while the pointer rests on the stop symbol: no event comes.
+    bar.setProgressText ({});
+    EXPECT_FALSE (bar.isStopHovered());
+    EXPECT_EQ (bar.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
+
+    bar.setProgressText ("1 out of 5 done");
+    EXPECT_EQ (paint().getPixelAt (inHoverSquare.x, inHoverSquare.y), ThemePalette::panel)
+        << "the next job's stop control is not shown hovered";
 }
 
 TEST_F (StatusBarFixture, ClickOnTheStopControlStopsOnlyWhileThereIsProgress)

@@ -120,6 +120,11 @@ TEST (UiFonts, FontsAskedForByNameResolveToFacesThatDraw)
 {
     const auto jostRegular = getUiTypeface (UiWeight::Regular);
     const auto jostBold = getUiTypeface (UiWeight::Bold);
+    // The monospace face falls back to the machine's; only a machine without
+    // a single monospaced face ends up in Jost.
+    const juce::Font machineMono (juce::Font::getDefaultMonospacedFontName(), 14.0f, juce::Font::plain);
+    const auto hasMonospacedFace = juce::Font::getDefaultTypefaceForFont (machineMono)->getName().isNotEmpty()
+                                   || juce::Font::findAllTypefaceNames().contains (monoFamilyName);
 
     struct Row
     {
@@ -134,7 +139,7 @@ TEST (UiFonts, FontsAskedForByNameResolveToFacesThatDraw)
         { "Jost Medium by name", juce::Font ("Jost", "Medium", 14.0f), getUiTypeface (UiWeight::Medium).get() },
         { "Jost SemiBold by name", juce::Font ("Jost", "SemiBold", 14.0f), getUiTypeface (UiWeight::SemiBold).get() },
         { "Jost Bold by name", juce::Font ("Jost", "Bold", 14.0f), jostBold.get() },
-        { "the monospace face", juce::Font (monoFamilyName, "Regular", 14.0f), nullptr },
+        { "the monospace face", juce::Font (monoFamilyName, "Regular", 14.0f), hasMonospacedFace ? nullptr : jostRegular.get() },
         { "a family no machine has", juce::Font ("No Such Family Here", "Regular", 14.0f), jostRegular.get() },
     };
 

@@ -380,9 +380,9 @@ int drawShared (Gallery& gallery, int top)
         g.drawText ("New name for the selected preset", 190, y, 700, 22, juce::Justification::centredLeft);
         y += 24;
 
-        // JUCE 7.0.5 asks only its default look and feel for the face of a
-        // font given by name, so this shows Jost only where the program's
-        // look and feel is installed as JUCE's default.
+        // JUCE asks only its default look and feel for the face of a font
+        // given by name: Jost here because the gallery installs the program's
+        // look and feel as the default, as the processor does.
         juce::Label label ({}, "A label in JUCE's default font, slot #");
         label.setLookAndFeel (&lookAndFeel);
         label.setColour (juce::Label::textColourId, ThemePalette::textPrimary);
@@ -428,6 +428,12 @@ TEST (WidgetGallery, WritesThePictureForPeople)
     const auto models = getSupportedModels();
     ASSERT_EQ (models.size(), 2u);
 
+    // As in the program, whose processor makes its look and feel JUCE's
+    // default: texts in JUCE's default font ("slot #", labels) show in Jost.
+    PelmoraLookAndFeel programLook;
+    juce::LookAndFeel::setDefaultLookAndFeel (&programLook);
+    juce::Typeface::clearTypefaceCache();
+
     juce::Image canvas (juce::Image::ARGB, 2 * columnWidth + 20, 3000, true);
     auto bottom = 0;
     {
@@ -438,6 +444,8 @@ TEST (WidgetGallery, WritesThePictureForPeople)
                                          drawColumn (gallery, 20 + columnWidth, models[1].descriptor));
         bottom = drawShared (gallery, columns + 16);
     }
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    juce::Typeface::clearTypefaceCache();
     const auto image = canvas.getClippedImage (canvas.getBounds().withHeight (bottom));
 
     const auto file = getTestOutputFolder().getChildFile ("widget-gallery.png");
