@@ -193,6 +193,9 @@ TEST_F (ConnectedDeviceTest, StoresAMultiPartPresetPartByPart)
         EXPECT_EQ (stores[i], bytesOf (buildStoreMessage (model, dump[i], 42))) << i;
     EXPECT_EQ (synth.getPreset (42), dump);
     EXPECT_EQ (synth.getPresetName (42), "Glass Choir");
+
+    const auto accepted = bytesOf (buildRequest (model, Sysex::Command::ack, { 0x00, 0x00 }));
+    EXPECT_EQ (synth.getSent(), std::vector<Sysex::Message> (3, accepted));
 }
 
 TEST_F (ConnectedDeviceTest, StoreOfAnInvalidDumpSendsNothing)
@@ -426,6 +429,39 @@ TEST_F (ConnectedDeviceTest, LateDumpIsNotTakenForTheNextRequest)
     }
 }
 
+// Acknowledgements carry nothing of what they answer: one owed to an abandoned
+// message must not pass for the answer to the next one, which the synth refuses.
+TEST_F (ConnectedDeviceTest, LateAcknowledgementIsNotTakenForTheNextMessage)
+{
+    synth.fillWithPresets();
+    const auto kept = synth.getPreset (6);
+
+    struct Case { const char* what; std::function<void (MidiDevice&)> abandon; };
+    const Case cases[] = {
+        { "job told to exit", [] (MidiDevice& d) { d.signalJobExit(); } },
+        { "ports closed", [] (MidiDevice& d) { d.disconnectPorts(); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        synth.clearFaults();
+        synth.clearRecords();
+        synth.injectFault (Sysex::Command::deleteSlot, EmulatedSynth::Fault::delay (300, 1));
+        // Refused a moment after the request arrives: the late answer comes first.
+        synth.injectFault (Sysex::Command::deleteSlot, EmulatedSynth::Fault::refuse (3, 1, 50));
+
+        auto first = startJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (5, t); });
+        ASSERT_TRUE (synth.waitForReceived (Sysex::Command::deleteSlot, 1));
+        c.abandon (*device);
+        EXPECT_FALSE (first.get());
+        ASSERT_TRUE (device->ensureConnected());
+
+        EXPECT_FALSE (runJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (6, t); }));
+        EXPECT_EQ (synth.getPreset (6), kept);
+        EXPECT_EQ (synth.countReceived (Sysex::Command::deleteSlot), 4);
+    }
+}
+
 //==============================================================================
 // The few tests that prove the time limits wait in real time.
 TEST_F (ConnectedDeviceTest, SilentDeviceFailsAfterThreeSendsAndAboutNineSeconds)
@@ -464,4 +500,20 @@ TEST_F (ConnectedDeviceTest, DumpThatNeverComesHoldsUpTheNextRequestAtMostThreeS
     const auto elapsed = nowMs() - start;
     EXPECT_GE (elapsed, 3000.0 - 300.0);
     EXPECT_LT (elapsed, 3000.0 + 600.0);
+}
+
+// A part answered only after its wait ran out is sent again; the answer to the
+// second send is still owed when the first one's arrives, and must not pass
+// for the answer to the next part, which the synth refuses.
+TEST_F (ConnectedDeviceTest, AcknowledgementOwedToAResentPartIsNotTakenForTheNextPart)
+{
+    const auto dump = makePresetDump (model, "Slow Start", 2, 4);
+    synth.injectFault (Sysex::Command::storePart, EmulatedSynth::Fault::delay (3200, 1));
+    synth.injectFault (Sysex::Command::storePart, EmulatedSynth::Fault::delay (100, 1)); // the resend, answered soon
+    // Refused a moment after the part arrives: any answer still on its way comes first.
+    synth.injectFault (Sysex::Command::storePart, EmulatedSynth::Fault::refuse (3, 1, 50));
+
+    EXPECT_FALSE (runJob ([&] (juce::Thread& t) { return device->storePresetDump (dump, 12, t); }));
+    EXPECT_NE (synth.getPreset (12), dump);
+    EXPECT_EQ (synth.countReceived (Sysex::Command::storePart), 5);
 }
