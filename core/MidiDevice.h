@@ -54,7 +54,9 @@ public:
 
     // Waiting operations: the job thread only, passing itself. Each wait lasts
     // at most 3000 ms in 250 ms slices and ends early on the thread's exit
-    // flag or closed ports; failure says nothing about why.
+    // flag or closed ports; failure says nothing about why. A reply still owed
+    // to an earlier, abandoned send is first given up to 3000 ms to arrive, so
+    // that it is never taken for the reply to the next one.
     bool waitForEvent (juce::WaitableEvent& event, juce::Thread& thread);
     bool sendWithAck (const juce::MidiMessage& message, juce::Thread& thread);
     Dump requestPresetDump (int slot, juce::Thread& thread);
