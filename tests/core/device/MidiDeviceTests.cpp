@@ -508,7 +508,7 @@ TEST_F (ConnectedDeviceTest, DumpThatNeverComesHoldsUpTheNextRequestAtMostThreeS
 TEST_F (ConnectedDeviceTest, AcknowledgementOwedToAResentPartIsNotTakenForTheNextPart)
 {
     const auto dump = makePresetDump (model, "Slow Start", 2, 4);
-    synth.injectFault (Sysex::Command::storePart, EmulatedSynth::Fault::delay (3200, 1));
+    synth.injectFault (Sysex::Command::storePart, EmulatedSynth::Fault::delay (3500, 1));
     synth.injectFault (Sysex::Command::storePart, EmulatedSynth::Fault::delay (100, 1)); // the resend, answered soon
     // Refused a moment after the part arrives: any answer still on its way comes first.
     synth.injectFault (Sysex::Command::storePart, EmulatedSynth::Fault::refuse (3, 1, 50));
