@@ -400,6 +400,24 @@ TEST_F (ConnectedDeviceTest, SendsToAnUnpluggedDeviceAreDropped)
 }
 
 //==============================================================================
+// The ports close before any member goes, so a reply on its way reaches nothing
+// (the sanitizer runs would see a callback into a destroyed device).
+TEST_F (ConnectedDeviceTest, DestroyingTheDeviceWhileRepliesArriveIsSafe)
+{
+    synth.fillWithPresets();
+    synth.setNameListEntriesPerPart (1); // grows to 3: a list of 120 parts
+    synth.injectFault (Sysex::Command::requestNameList, EmulatedSynth::Fault::slowParts (1, 1));
+    device->requestNameList (model.slotCount);
+    ASSERT_TRUE (waitUntil ([this] { return synth.getSent().size() >= 10; }));
+
+    device.reset();
+    EXPECT_EQ (ports.getOpenInputCount(), 0);
+    EXPECT_EQ (ports.getOpenOutputCount(), 0);
+    ASSERT_TRUE (synth.waitUntilIdle());
+    EXPECT_EQ (synth.getSent().size(), 120u);
+}
+
+//==============================================================================
 // A dump that comes late for an abandoned request must never pass for the reply to the next one.
 TEST_F (ConnectedDeviceTest, LateDumpIsNotTakenForTheNextRequest)
 {
