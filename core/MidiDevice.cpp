@@ -57,6 +57,7 @@ void MidiDevice::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMe
     if (data[4] == Sysex::Command::ack)
     {
         ackOk.store (((data[6] << 7) | data[7]) == 0);
+        ++acksHeard;
         ackEvent.signal();
         return;
     }
@@ -217,22 +218,66 @@ bool MidiDevice::waitForEvent (juce::WaitableEvent& event, juce::Thread& thread)
 
 bool MidiDevice::sendWithAck (const juce::MidiMessage& message, juce::Thread& thread)
 {
+    settleOwedAcks (thread);
+
+    juce::uint32 acksBefore = 0;
+    juce::uint32 sends = 0;
+    bool acknowledged = false;
     for (int attempt = 0; attempt < maxSends; ++attempt)
     {
-        if (shouldStopWaiting (thread))
-            return false;
-
-        // Cleared before the send, so that an earlier wake or reply cannot end this wait.
+        // Cleared before the send, so that an earlier wake or reply cannot end
+        // this wait; and before the test, so that a wake the reset swallowed
+        // is still seen through the flag it announces.
         ackOk.store (false);
         ackEvent.reset();
+        if (shouldStopWaiting (thread))
+            break;
+
+        if (sends++ == 0)
+            acksBefore = acksHeard.load();
         sendMessage (message);
 
         if (waitForEvent (ackEvent, thread) && ackOk.load())
-            return true;
+        {
+            acknowledged = true;
+            break;
+        }
         if (! connected.load())
-            return false;
+            break;
     }
-    return false;
+
+    noteOwedAcks (acksBefore, sends);
+    return acknowledged;
+}
+
+void MidiDevice::noteOwedAcks (juce::uint32 acksBeforeFirstSend, juce::uint32 sends)
+{
+    // The device answers each send once, in order. A send whose wait ran out
+    // or was abandoned may still be answered, and that answer must not pass
+    // for the answer to the next message. Any send of this message may be the
+    // one answered so far: they are alike.
+    if (acksHeard.load() - acksBeforeFirstSend >= sends)
+        return;
+    acksHeardWhenSettled.store (acksBeforeFirstSend + sends);
+    ackOwedUntil.store (juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (waitLimitMs));
+    ackOwed.store (true);
+}
+
+void MidiDevice::settleOwedAcks (juce::Thread& thread)
+{
+    if (! ackOwed.load())
+        return;
+
+    while (static_cast<juce::int32> (acksHeard.load() - acksHeardWhenSettled.load()) < 0)
+    {
+        const auto remaining = static_cast<int> (ackOwedUntil.load() - juce::Time::getMillisecondCounter());
+        if (remaining <= 0)
+            break;
+        if (shouldStopWaiting (thread))
+            return; // still owed; the next message waits out the rest
+        ackEvent.wait (juce::jmin (waitSliceMs, remaining));
+    }
+    ackOwed.store (false);
 }
 
 MidiDevice::Dump MidiDevice::requestPresetDump (int slot, juce::Thread& thread)
@@ -242,8 +287,6 @@ MidiDevice::Dump MidiDevice::requestPresetDump (int slot, juce::Thread& thread)
         return {};
 
     settleOwedDump (thread);
-    if (shouldStopWaiting (thread))
-        return {};
 
     // Whatever was collected before the request cannot be its reply.
     {
@@ -252,6 +295,9 @@ MidiDevice::Dump MidiDevice::requestPresetDump (int slot, juce::Thread& thread)
     }
     const auto completedBeforeSend = completedDumps.load();
     dumpEvent.reset();
+    // Tested after the reset: a wake the reset swallowed is still seen through the flag it announces.
+    if (shouldStopWaiting (thread))
+        return {};
     sendMessage (request);
 
     const bool signalled = waitForEvent (dumpEvent, thread);

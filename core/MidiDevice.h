@@ -54,7 +54,9 @@ public:
 
     // Waiting operations: the job thread only, passing itself. Each wait lasts
     // at most 3000 ms in 250 ms slices and ends early on the thread's exit
-    // flag or closed ports; failure says nothing about why.
+    // flag or closed ports; failure says nothing about why. A reply still owed
+    // to an earlier, abandoned send is first given up to 3000 ms to arrive, so
+    // that it is never taken for the reply to the next one.
     bool waitForEvent (juce::WaitableEvent& event, juce::Thread& thread);
     bool sendWithAck (const juce::MidiMessage& message, juce::Thread& thread);
     Dump requestPresetDump (int slot, juce::Thread& thread);
@@ -86,6 +88,10 @@ private:
     // Part of a waiting dump request: lets a dump still owed to an earlier,
     // abandoned request arrive before the next request goes out.
     void settleOwedDump (juce::Thread& thread);
+    // The same for acknowledgements: sendWithAck notes the ones its sends are
+    // still owed, and the next sendWithAck lets them arrive before it sends.
+    void noteOwedAcks (juce::uint32 acksBeforeFirstSend, juce::uint32 sends);
+    void settleOwedAcks (juce::Thread& thread);
     bool shouldStopWaiting (juce::Thread& thread) const { return thread.threadShouldExit() || ! connected.load(); }
 
     juce::WaitableEvent ackEvent;
@@ -112,6 +118,13 @@ private:
     std::atomic<bool> dumpOwed { false };
     std::atomic<juce::uint32> completedDumpsWhenOwed { 0 };
     std::atomic<juce::uint32> dumpOwedUntil { 0 };
+
+    // Acknowledgements heard so far (input thread), and the count at which
+    // every earlier send will have been answered (job threads, one after the other).
+    std::atomic<juce::uint32> acksHeard { 0 };
+    std::atomic<bool> ackOwed { false };
+    std::atomic<juce::uint32> acksHeardWhenSettled { 0 };
+    std::atomic<juce::uint32> ackOwedUntil { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (MidiDevice)
 };

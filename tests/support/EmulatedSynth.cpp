@@ -447,7 +447,7 @@ std::vector<EmulatedSynth::Step> EmulatedSynth::respond (const Sysex::Message& m
 
     if (f != nullptr && ! steps.empty())
     {
-        if (f->kind == Fault::Kind::delay)
+        if (f->kind == Fault::Kind::delay || f->kind == Fault::Kind::refuse)
             steps.front().delayMs = f->delayMs;
         if (f->kind == Fault::Kind::slowParts)
             for (auto& s : steps)

@@ -40,7 +40,7 @@ public:
             silent,            // no answer, no effect
             delay,             // the answer after delayMs; later answers wait behind it
             slowParts,         // delayMs before each message of the answer
-            refuse,            // 0x13, 0x14: acknowledged with status, no effect
+            refuse,            // 0x13, 0x14: acknowledged with status (after delayMs), no effect
             partialNameList,   // 0x20: every part but the last
             restartedNameList, // 0x20: all parts but the last, then the whole list again
             invalidDump,       // 0x12: a part left out (a one-part dump says it is part 2 of 2)
@@ -60,7 +60,7 @@ public:
         static Fault silent (int times = always) { return { Kind::silent, times }; }
         static Fault delay (int ms, int times = always) { return { Kind::delay, times, ms }; }
         static Fault slowParts (int msBetweenParts, int times = always) { return { Kind::slowParts, times, msBetweenParts }; }
-        static Fault refuse (int times, int status = 1) { return { Kind::refuse, times, 0, status }; }
+        static Fault refuse (int times, int status = 1, int delayMs = 0) { return { Kind::refuse, times, delayMs, status }; }
         static Fault partialNameList (int times = 1) { return { Kind::partialNameList, times }; }
         static Fault restartedNameList (int times = 1) { return { Kind::restartedNameList, times }; }
         static Fault invalidDump (int times = 1) { return { Kind::invalidDump, times }; }

@@ -193,6 +193,9 @@ TEST_F (ConnectedDeviceTest, StoresAMultiPartPresetPartByPart)
         EXPECT_EQ (stores[i], bytesOf (buildStoreMessage (model, dump[i], 42))) << i;
     EXPECT_EQ (synth.getPreset (42), dump);
     EXPECT_EQ (synth.getPresetName (42), "Glass Choir");
+
+    const auto accepted = bytesOf (buildRequest (model, Sysex::Command::ack, { 0x00, 0x00 }));
+    EXPECT_EQ (synth.getSent(), std::vector<Sysex::Message> (3, accepted));
 }
 
 TEST_F (ConnectedDeviceTest, StoreOfAnInvalidDumpSendsNothing)
@@ -397,6 +400,24 @@ TEST_F (ConnectedDeviceTest, SendsToAnUnpluggedDeviceAreDropped)
 }
 
 //==============================================================================
+// The ports close before any member goes, so a reply on its way reaches nothing
+// (the sanitizer runs would see a callback into a destroyed device).
+TEST_F (ConnectedDeviceTest, DestroyingTheDeviceWhileRepliesArriveIsSafe)
+{
+    synth.fillWithPresets();
+    synth.setNameListEntriesPerPart (1); // grows to 3: a list of 120 parts
+    synth.injectFault (Sysex::Command::requestNameList, EmulatedSynth::Fault::slowParts (1, 1));
+    device->requestNameList (model.slotCount);
+    ASSERT_TRUE (waitUntil ([this] { return synth.getSent().size() >= 10; }));
+
+    device.reset();
+    EXPECT_EQ (ports.getOpenInputCount(), 0);
+    EXPECT_EQ (ports.getOpenOutputCount(), 0);
+    ASSERT_TRUE (synth.waitUntilIdle());
+    EXPECT_EQ (synth.getSent().size(), 120u);
+}
+
+//==============================================================================
 // A dump that comes late for an abandoned request must never pass for the reply to the next one.
 TEST_F (ConnectedDeviceTest, LateDumpIsNotTakenForTheNextRequest)
 {
@@ -423,6 +444,39 @@ TEST_F (ConnectedDeviceTest, LateDumpIsNotTakenForTheNextRequest)
         EXPECT_TRUE (first.get().empty());
 
         EXPECT_EQ (runJob ([this] (juce::Thread& t) { return device->requestPresetDump (7, t); }), synth.getPreset (7));
+    }
+}
+
+// Acknowledgements carry nothing of what they answer: one owed to an abandoned
+// message must not pass for the answer to the next one, which the synth refuses.
+TEST_F (ConnectedDeviceTest, LateAcknowledgementIsNotTakenForTheNextMessage)
+{
+    synth.fillWithPresets();
+    const auto kept = synth.getPreset (6);
+
+    struct Case { const char* what; std::function<void (MidiDevice&)> abandon; };
+    const Case cases[] = {
+        { "job told to exit", [] (MidiDevice& d) { d.signalJobExit(); } },
+        { "ports closed", [] (MidiDevice& d) { d.disconnectPorts(); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        synth.clearFaults();
+        synth.clearRecords();
+        synth.injectFault (Sysex::Command::deleteSlot, EmulatedSynth::Fault::delay (300, 1));
+        // Refused a moment after the request arrives: the late answer comes first.
+        synth.injectFault (Sysex::Command::deleteSlot, EmulatedSynth::Fault::refuse (3, 1, 50));
+
+        auto first = startJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (5, t); });
+        ASSERT_TRUE (synth.waitForReceived (Sysex::Command::deleteSlot, 1));
+        c.abandon (*device);
+        EXPECT_FALSE (first.get());
+        ASSERT_TRUE (device->ensureConnected());
+
+        EXPECT_FALSE (runJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (6, t); }));
+        EXPECT_EQ (synth.getPreset (6), kept);
+        EXPECT_EQ (synth.countReceived (Sysex::Command::deleteSlot), 4);
     }
 }
 
@@ -464,4 +518,20 @@ TEST_F (ConnectedDeviceTest, DumpThatNeverComesHoldsUpTheNextRequestAtMostThreeS
     const auto elapsed = nowMs() - start;
     EXPECT_GE (elapsed, 3000.0 - 300.0);
     EXPECT_LT (elapsed, 3000.0 + 600.0);
+}
+
+// A part answered only after its wait ran out is sent again; the answer to the
+// second send is still owed when the first one's arrives, and must not pass
+// for the answer to the next part, which the synth refuses.
+TEST_F (ConnectedDeviceTest, AcknowledgementOwedToAResentPartIsNotTakenForTheNextPart)
+{
+    const auto dump = makePresetDump (model, "Slow Start", 2, 4);
+    synth.injectFault (Sysex::Command::storePart, EmulatedSynth::Fault::delay (3500, 1));
+    synth.injectFault (Sysex::Command::storePart, EmulatedSynth::Fault::delay (100, 1)); // the resend, answered soon
+    // Refused a moment after the part arrives: any answer still on its way comes first.
+    synth.injectFault (Sysex::Command::storePart, EmulatedSynth::Fault::refuse (3, 1, 50));
+
+    EXPECT_FALSE (runJob ([&] (juce::Thread& t) { return device->storePresetDump (dump, 12, t); }));
+    EXPECT_NE (synth.getPreset (12), dump);
+    EXPECT_EQ (synth.countReceived (Sysex::Command::storePart), 5);
 }
