@@ -265,19 +265,26 @@ void MidiDevice::noteOwedAcks (juce::uint32 acksBeforeFirstSend, juce::uint32 se
 
 void MidiDevice::settleOwedAcks (juce::Thread& thread)
 {
-    if (! ackOwed.load())
+    settleOwedReply (ackOwed, ackOwedUntil, ackEvent, thread,
+                     [this] { return static_cast<juce::int32> (acksHeard.load() - acksHeardWhenSettled.load()) < 0; });
+}
+
+void MidiDevice::settleOwedReply (std::atomic<bool>& owed, const std::atomic<juce::uint32>& owedUntil,
+                                  juce::WaitableEvent& event, juce::Thread& thread, const std::function<bool()>& stillOwed)
+{
+    if (! owed.load())
         return;
 
-    while (static_cast<juce::int32> (acksHeard.load() - acksHeardWhenSettled.load()) < 0)
+    while (stillOwed())
     {
-        const auto remaining = static_cast<int> (ackOwedUntil.load() - juce::Time::getMillisecondCounter());
+        const auto remaining = static_cast<int> (owedUntil.load() - juce::Time::getMillisecondCounter());
         if (remaining <= 0)
             break;
         if (shouldStopWaiting (thread))
-            return; // still owed; the next message waits out the rest
-        ackEvent.wait (juce::jmin (waitSliceMs, remaining));
+            return; // still owed; the next request waits out the rest
+        event.wait (juce::jmin (waitSliceMs, remaining));
     }
-    ackOwed.store (false);
+    owed.store (false);
 }
 
 MidiDevice::Dump MidiDevice::requestPresetDump (int slot, juce::Thread& thread)
@@ -322,19 +329,8 @@ MidiDevice::Dump MidiDevice::requestPresetDump (int slot, juce::Thread& thread)
 
 void MidiDevice::settleOwedDump (juce::Thread& thread)
 {
-    if (! dumpOwed.load())
-        return;
-
-    while (completedDumps.load() == completedDumpsWhenOwed.load())
-    {
-        const auto remaining = static_cast<int> (dumpOwedUntil.load() - juce::Time::getMillisecondCounter());
-        if (remaining <= 0)
-            break;
-        if (shouldStopWaiting (thread))
-            return; // still owed; the next request waits out the rest
-        dumpEvent.wait (juce::jmin (waitSliceMs, remaining));
-    }
-    dumpOwed.store (false);
+    settleOwedReply (dumpOwed, dumpOwedUntil, dumpEvent, thread,
+                     [this] { return completedDumps.load() == completedDumpsWhenOwed.load(); });
 }
 
 bool MidiDevice::storePresetDump (const Dump& parts, int slot, juce::Thread& thread)

@@ -92,6 +92,10 @@ private:
     // still owed, and the next sendWithAck lets them arrive before it sends.
     void noteOwedAcks (juce::uint32 acksBeforeFirstSend, juce::uint32 sends);
     void settleOwedAcks (juce::Thread& thread);
+    // Waits, in slices and until the deadline, while stillOwed() holds; an
+    // exit flag or closed ports leave the reply owed to the next request.
+    void settleOwedReply (std::atomic<bool>& owed, const std::atomic<juce::uint32>& owedUntil, juce::WaitableEvent& event,
+                          juce::Thread& thread, const std::function<bool()>& stillOwed);
     bool shouldStopWaiting (juce::Thread& thread) const { return thread.threadShouldExit() || ! connected.load(); }
 
     juce::WaitableEvent ackEvent;
