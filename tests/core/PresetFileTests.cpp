@@ -2,6 +2,7 @@
 #include "core/SupportedModels.h"
 #include "support/DumpFixtures.h"
 #include "support/TestPaths.h"
+#include "support/PresetFileNames.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +21,6 @@ juce::MemoryBlock readAll (const juce::File& file)
     return bytes;
 }
 
-juce::StringArray fileNames (const juce::Array<LibraryPreset>& presets)
-{
-    juce::StringArray names;
-    for (const auto& p : presets)
-        names.add (p.file.getFileName());
-    return names;
-}
 
 // A library folder for one test, with helpers that write preset files into it.
 class PresetFileTest : public ::testing::Test
@@ -148,7 +142,7 @@ TEST (PresetFile, LibraryOrder)
     std::sort (presets.begin(), presets.end(),
                [] (const LibraryPreset& a, const LibraryPreset& b) { return compareLibraryPresets (a, b, 360); });
 
-    EXPECT_EQ (fileNames (presets).joinIntoString (" "), "002_b.syx 005_p.syx 005_q.syx 010_a.syx x.syx y.syx");
+    EXPECT_EQ (fileNamesOf (presets).joinIntoString (" "), "002_b.syx 005_p.syx 005_q.syx 010_a.syx x.syx y.syx");
 
     // A prefix past the slot count is no prefix.
     EXPECT_TRUE (compareLibraryPresets (preset ("a.syx", "a"), preset ("361_b.syx", "b"), 360));
@@ -164,7 +158,7 @@ TEST_F (PresetFileTest, ScanListsTheModelsPresetFilesInLibraryOrder)
     addPreset ("y.syx", "Beta");
 
     const auto presets = scanLibraryFolder (tolvane(), folder.getFile());
-    EXPECT_EQ (fileNames (presets).joinIntoString (" "), "002_b.syx 010_a.syx x.syx y.syx");
+    EXPECT_EQ (fileNamesOf (presets).joinIntoString (" "), "002_b.syx 010_a.syx x.syx y.syx");
     ASSERT_EQ (presets.size(), 4);
     EXPECT_EQ (presets[0].name, "Bass");
     EXPECT_EQ (presets[0].category, 1);
@@ -195,9 +189,9 @@ TEST_F (PresetFileTest, ScanLeavesOutWhatIsNotOnePresetOfTheModel)
     writeMessages (folder.getChildFile ("sub/nested.syx"), makePresetDump (tolvane(), "Nested"));
 
     const auto presets = scanLibraryFolder (tolvane(), folder.getFile());
-    EXPECT_EQ (fileNames (presets).joinIntoString (" "), "good.syx");
+    EXPECT_EQ (fileNamesOf (presets).joinIntoString (" "), "good.syx");
 
-    EXPECT_EQ (fileNames (scanLibraryFolder (lusko(), folder.getFile())).joinIntoString (" "), "lusko.syx");
+    EXPECT_EQ (fileNamesOf (scanLibraryFolder (lusko(), folder.getFile())).joinIntoString (" "), "lusko.syx");
 }
 
 TEST_F (PresetFileTest, ScanAcceptsStrayBytesBetweenMessages)

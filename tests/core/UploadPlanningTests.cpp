@@ -1,4 +1,5 @@
 #include "core/UploadPlanning.h"
+#include "support/PresetFileNames.h"
 
 #include <gtest/gtest.h>
 
@@ -37,13 +38,6 @@ juce::Array<LibraryPreset> presetsNamed (std::initializer_list<const char*> file
     return presets;
 }
 
-juce::StringArray fileNamesOf (const juce::Array<LibraryPreset>& presets)
-{
-    juce::StringArray names;
-    for (const auto& p : presets)
-        names.add (p.file.getFileName());
-    return names;
-}
 
 juce::Array<int> ints (std::initializer_list<int> values) { return juce::Array<int> (values); }
 
