@@ -1,10 +1,35 @@
 #include "core/ShellFolders.h"
 
+#if JUCE_WINDOWS
+ #include <windows.h>
+ #include <shlobj.h>
+#endif
+
 namespace
 {
-// On Windows JUCE answers these from SHGetSpecialFolderPathW (CSIDL_PERSONAL,
-// CSIDL_MYMUSIC, CSIDL_DESKTOP, CSIDL_PROFILE, empty on failure); elsewhere
-// from the platform's own conventions. So one implementation serves all.
+#if JUCE_WINDOWS
+// The shell's own folders of the user's account.
+class PlatformShellFolders final : public ShellFolders
+{
+public:
+    juce::File getDocumentsFolder() const override { return get (CSIDL_PERSONAL); }
+    juce::File getMusicFolder() const override { return get (CSIDL_MYMUSIC); }
+    juce::File getDesktopFolder() const override { return get (CSIDL_DESKTOP); }
+    juce::File getUserProfileFolder() const override { return get (CSIDL_PROFILE); }
+
+private:
+    // Empty when the shell has no such folder for this account.
+    static juce::File get (int csidl)
+    {
+        WCHAR path[MAX_PATH] = {};
+        if (! SHGetSpecialFolderPathW (nullptr, path, csidl, FALSE))
+            return {};
+        const juce::String text (path);
+        return juce::File::isAbsolutePath (text) ? juce::File (text) : juce::File();
+    }
+};
+#else
+// Elsewhere the folders follow the platform's conventions, as JUCE knows them.
 class PlatformShellFolders final : public ShellFolders
 {
 public:
@@ -16,6 +41,7 @@ public:
 private:
     static juce::File get (juce::File::SpecialLocationType type) { return juce::File::getSpecialLocation (type); }
 };
+#endif
 
 const ShellFolders* installed = nullptr;
 } // namespace

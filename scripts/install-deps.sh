@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what Pelmora needs to build, run and test. Safe to run again:
-# it only installs what is missing.
+# it only installs what is missing. --windows adds what the Windows build
+# needs: the mingw-w64 cross compiler, zlib for it, Wine, and access to
+# Debian's source packages.
 set -euo pipefail
 
 packages=(
@@ -14,16 +16,33 @@ packages=(
   xvfb xauth x11-apps imagemagick
   python3
 )
+if [ "${1:-}" = "--windows" ]; then
+  packages+=(g++-mingw-w64-x86-64 libz-mingw-w64-dev wine64 wine dpkg-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 
+sudo_cmd=""
+[ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
+export DEBIAN_FRONTEND=noninteractive
+
+# The Windows build fetches source packages, which need deb-src entries:
+# when the machine has none, they mirror its Debian entries in files of their own.
+if [ "${1:-}" = "--windows" ] && ! grep -qsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/*; then
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
+      $sudo_cmd tee /etc/apt/sources.list.d/pelmora-deb-src.sources >/dev/null
+  fi
+  if [ -f /etc/apt/sources.list ]; then
+    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list | $sudo_cmd tee /etc/apt/sources.list.d/pelmora-deb-src.list >/dev/null
+  fi
+  $sudo_cmd apt-get update
+fi
+
 if [ ${#missing[@]} -gt 0 ]; then
-  sudo_cmd=""
-  [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
-  export DEBIAN_FRONTEND=noninteractive
   $sudo_cmd apt-get update
   $sudo_cmd apt-get install -y --no-install-recommends "${missing[@]}"
 fi

@@ -3,7 +3,8 @@
 #   1. the normal build (warnings are errors) and the whole suite;
 #   2. a clang build with AddressSanitizer and UndefinedBehaviorSanitizer, the
 #      whole suite again, then each libFuzzer target for a bounded time;
-#   3. a clang build with ThreadSanitizer and the device tests.
+#   3. a clang build with ThreadSanitizer and the device tests;
+#   4. a mingw-w64 Windows build and the whole suite under Wine.
 # --quick runs step 1 only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -71,3 +72,5 @@ configure build-tsan "${clang_args[@]}" -DPELMORA_SANITIZE=thread
 cmake --build build-tsan -j "$jobs" --target PelmoraDeviceTests
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
   ctest --test-dir build-tsan -j "$jobs" --output-on-failure -L device
+
+./scripts/test-windows.sh

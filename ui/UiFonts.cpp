@@ -8,29 +8,34 @@ const char* const monoFamilyName = "IBM Plex Mono";
 
 namespace
 {
-// A face drawn with a slant, for italics of families that have none here.
-class SlantedTypeface final : public juce::Typeface
+const char* const uiFamilyName = "Jost";
+
+// A face that draws with another's glyphs under names of its own, leaning
+// them when it is an italic.
+class DerivedTypeface final : public juce::Typeface
 {
 public:
-    explicit SlantedTypeface (juce::Typeface::Ptr uprightFace)
-        : juce::Typeface (uprightFace->getName(), uprightFace->getStyle() + " Italic"),
-          upright (std::move (uprightFace))
+    DerivedTypeface (juce::Typeface::Ptr sourceFace, const juce::String& family, const juce::String& styleName, bool isSlanted)
+        : juce::Typeface (family, styleName),
+          source (std::move (sourceFace)),
+          slanted (isSlanted)
     {
     }
 
-    float getAscent() const override { return upright->getAscent(); }
-    float getDescent() const override { return upright->getDescent(); }
-    float getHeightToPointsFactor() const override { return upright->getHeightToPointsFactor(); }
-    float getStringWidth (const juce::String& text) override { return upright->getStringWidth (text); }
+    float getAscent() const override { return source->getAscent(); }
+    float getDescent() const override { return source->getDescent(); }
+    float getHeightToPointsFactor() const override { return source->getHeightToPointsFactor(); }
+    float getStringWidth (const juce::String& text) override { return source->getStringWidth (text); }
+    bool isHinted() const override { return source->isHinted(); }
 
     void getGlyphPositions (const juce::String& text, juce::Array<int>& glyphs, juce::Array<float>& xOffsets) override
     {
-        upright->getGlyphPositions (text, glyphs, xOffsets);
+        source->getGlyphPositions (text, glyphs, xOffsets);
     }
 
     bool getOutlineForGlyph (int glyphNumber, juce::Path& path) override
     {
-        if (! upright->getOutlineForGlyph (glyphNumber, path))
+        if (! source->getOutlineForGlyph (glyphNumber, path))
             return false;
         path.applyTransform (slant());
         return true;
@@ -38,21 +43,43 @@ public:
 
     juce::EdgeTable* getEdgeTableForGlyph (int glyphNumber, const juce::AffineTransform& transform, float fontHeight) override
     {
-        return upright->getEdgeTableForGlyph (glyphNumber, slant().followedBy (transform), fontHeight);
+        return source->getEdgeTableForGlyph (glyphNumber, slant().followedBy (transform), fontHeight);
     }
 
 private:
     // Glyph outlines have y growing downwards from the baseline, so a
     // negative shear leans the tops to the right.
-    static juce::AffineTransform slant() { return juce::AffineTransform::shear (-0.2f, 0.0f); }
+    juce::AffineTransform slant() const { return slanted ? juce::AffineTransform::shear (-0.2f, 0.0f) : juce::AffineTransform(); }
 
-    juce::Typeface::Ptr upright;
+    juce::Typeface::Ptr source;
+    bool slanted;
 };
+
+// The platform names a face loaded from memory as its font engine reads it:
+// Linux by family and style ("Jost", "Medium"), GDI on Windows by the full
+// name alone ("Jost Medium", no style). The program knows the faces by the
+// family and style, so a restyled Jost font finds its way back to them.
+juce::Typeface::Ptr loadEmbeddedFace (const char* data, int size, const char* style)
+{
+    auto face = juce::Typeface::createSystemTypefaceFor (data, static_cast<size_t> (size));
+    if (face->getName() == uiFamilyName && face->getStyle() == style)
+        return face;
+    return new DerivedTypeface (face, uiFamilyName, style, false);
+}
 
 bool hasFace (const juce::Typeface::Ptr& face)
 {
     // JUCE hands back a face without a name when the family is not installed.
     return face != nullptr && face->getName().isNotEmpty();
+}
+
+// GDI hands back a face under any name it is asked for and draws it with a
+// substitute, so only the machine's list of families tells whether it has one.
+bool isInstalled (const juce::Typeface::Ptr& face)
+{
+    // Read once: the machine's fonts do not change under a running program.
+    static const auto families = juce::Font::findAllTypefaceNames();
+    return hasFace (face) && families.contains (face->getName(), true);
 }
 
 juce::Typeface::Ptr getSlantedTypeface (const juce::Typeface::Ptr& upright)
@@ -63,7 +90,7 @@ juce::Typeface::Ptr getSlantedTypeface (const juce::Typeface::Ptr& upright)
     const juce::ScopedLock sl (lock);
     auto& face = slanted[upright.get()];
     if (face == nullptr)
-        face = new SlantedTypeface (upright);
+        face = new DerivedTypeface (upright, upright->getName(), upright->getStyle() + " Italic", true);
     return face;
 }
 
@@ -102,10 +129,10 @@ juce::Typeface::Ptr findFallbackTypeface (const juce::Font& font)
 juce::Typeface::Ptr getUiTypeface (int weight)
 {
     static const std::array<juce::Typeface::Ptr, 4> faces {
-        juce::Typeface::createSystemTypefaceFor (PelmoraBinaryData::JostRegular_ttf, PelmoraBinaryData::JostRegular_ttfSize),
-        juce::Typeface::createSystemTypefaceFor (PelmoraBinaryData::JostMedium_ttf, PelmoraBinaryData::JostMedium_ttfSize),
-        juce::Typeface::createSystemTypefaceFor (PelmoraBinaryData::JostSemiBold_ttf, PelmoraBinaryData::JostSemiBold_ttfSize),
-        juce::Typeface::createSystemTypefaceFor (PelmoraBinaryData::JostBold_ttf, PelmoraBinaryData::JostBold_ttfSize)
+        loadEmbeddedFace (PelmoraBinaryData::JostRegular_ttf, PelmoraBinaryData::JostRegular_ttfSize, "Regular"),
+        loadEmbeddedFace (PelmoraBinaryData::JostMedium_ttf, PelmoraBinaryData::JostMedium_ttfSize, "Medium"),
+        loadEmbeddedFace (PelmoraBinaryData::JostSemiBold_ttf, PelmoraBinaryData::JostSemiBold_ttfSize, "SemiBold"),
+        loadEmbeddedFace (PelmoraBinaryData::JostBold_ttf, PelmoraBinaryData::JostBold_ttfSize, "Bold")
     };
 
     switch (weight)
@@ -155,7 +182,7 @@ juce::Typeface::Ptr findTypefaceForFont (const juce::Font& font)
         return withSlantWhenItalic (getUiTypeface (getWeightForStyle (font.getTypefaceStyle())), font);
 
     auto face = juce::Font::getDefaultTypefaceForFont (font);
-    if (hasFace (face))
+    if (isInstalled (face))
         return face;
 
     return findFallbackTypeface (font);

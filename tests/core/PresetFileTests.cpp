@@ -6,13 +6,53 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
+#if ! JUCE_WINDOWS
+ #include <csignal>
+ #include <sys/resource.h>
+#endif
 
 namespace
 {
 ModelDescriptor tolvane() { return getSupportedModels()[0].descriptor; }
 ModelDescriptor lusko() { return getSupportedModels()[1].descriptor; }
+
+#if JUCE_WINDOWS
+// Windows has no file-size limit; a read-only preset cannot be replaced,
+// the other way a rewrite fails after the new file is written.
+class FailingWrites
+{
+public:
+    explicit FailingWrites (const juce::File& target) : file (target) { EXPECT_TRUE (file.setReadOnly (true)); }
+    ~FailingWrites() { file.setReadOnly (false); }
+
+private:
+    juce::File file;
+};
+#else
+// Writes stop at 512 bytes, as on a full disk.
+class FailingWrites
+{
+public:
+    explicit FailingWrites (const juce::File&)
+    {
+        EXPECT_EQ (getrlimit (RLIMIT_FSIZE, &old), 0);
+        oldHandler = std::signal (SIGXFSZ, SIG_IGN);
+        rlimit limited = old;
+        limited.rlim_cur = 512;
+        EXPECT_EQ (setrlimit (RLIMIT_FSIZE, &limited), 0);
+    }
+
+    ~FailingWrites()
+    {
+        setrlimit (RLIMIT_FSIZE, &old);
+        std::signal (SIGXFSZ, oldHandler);
+    }
+
+private:
+    rlimit old {};
+    void (*oldHandler) (int) = nullptr;
+};
+#endif
 
 juce::MemoryBlock readAll (const juce::File& file)
 {
@@ -304,17 +344,11 @@ TEST_F (PresetFileTest, AFailedWriteLeavesTheOldFileWhole)
     const auto before = readAll (file);
     ASSERT_GT (before.getSize(), 1000u);
 
-    rlimit old {};
-    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = std::signal (SIGXFSZ, SIG_IGN);
-    rlimit limited = old;
-    limited.rlim_cur = 512;
-    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limited), 0);
-
-    const bool renamed = renamePresetFile (tolvane(), file, file, "Renamed");
-
-    setrlimit (RLIMIT_FSIZE, &old);
-    std::signal (SIGXFSZ, oldHandler);
+    bool renamed = false;
+    {
+        const FailingWrites failing (file);
+        renamed = renamePresetFile (tolvane(), file, file, "Renamed");
+    }
 
     EXPECT_FALSE (renamed);
     EXPECT_EQ (readAll (file), before);

@@ -1,23 +1,37 @@
 #include "support/TestPaths.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
+#if JUCE_WINDOWS
+ #include <direct.h>
+ #include <process.h>
+#else
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
 
 namespace
 {
+// Windows' C runtime has its own names for these, and mkdir there takes no mode.
+#if JUCE_WINDOWS
+int getProcessId() { return ::_getpid(); }
+bool createNewFolder (const juce::File& f) { return ::_wmkdir (f.getFullPathName().toWideCharPointer()) == 0; }
+#else
+int getProcessId() { return static_cast<int> (::getpid()); }
+bool createNewFolder (const juce::File& f) { return ::mkdir (f.getFullPathName().toRawUTF8(), 0700) == 0; }
+#endif
+
 // Tests run as parallel processes: a name that is merely free now may be
 // taken by another process before it is created, so each name is random and
 // the folder counts only once this process has created it itself.
 juce::File createUniqueTempFolder()
 {
     const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
-    const auto prefix = "pelmora-test-" + juce::String (static_cast<int> (::getpid())) + "-";
+    const auto prefix = "pelmora-test-" + juce::String (getProcessId()) + "-";
     auto& random = juce::Random::getSystemRandom();
     juce::File candidate;
     for (int attempt = 0; attempt < 100; ++attempt)
     {
         candidate = temp.getChildFile (prefix + juce::String::toHexString (random.nextInt64()));
-        if (::mkdir (candidate.getFullPathName().toRawUTF8(), 0700) == 0)
+        if (createNewFolder (candidate))
             break;
     }
     return candidate;

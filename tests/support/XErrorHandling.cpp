@@ -1,5 +1,8 @@
 #include "support/XErrorHandling.h"
 
+// Windows has no X server to answer; there the function does nothing.
+#ifndef _WIN32
+
 // Kept apart from everything else: Xlib's macros (None, Bool, Status) clash
 // with GoogleTest and JUCE.
 #include <X11/Xlib.h>
@@ -14,3 +17,9 @@ void installTestXErrorHandlers()
     XInitThreads();
     XSetErrorHandler (ignoreXError);
 }
+
+#else
+
+void installTestXErrorHandlers() {}
+
+#endif

@@ -26,6 +26,17 @@ int inkOf (const juce::Font& font, const juce::String& text = "Pelmora 123")
     return countInk (drawText (font, text), { 0, 0, 240, 40 });
 }
 
+// Summed coverage of the ink: a heavier weight covers more.
+double coverageOf (const juce::Font& font)
+{
+    const auto image = drawText (font, "Hamburgefonstiv", 400, 60);
+    double sum = 0.0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            sum += image.getPixelAt (x, y).getFloatAlpha();
+    return sum;
+}
+
 // Mean x of the ink in the upper and the lower half of a tall glyph: a slant
 // puts the top to the right of the bottom.
 float slantOf (const juce::Font& font)
@@ -68,6 +79,20 @@ TEST (UiFonts, WeightsMapToTheFourEmbeddedFaces)
     // Created once and shared.
     EXPECT_EQ (getUiTypeface (UiWeight::Bold).get(), getUiTypeface (UiWeight::Bold).get());
     EXPECT_NE (getUiTypeface (UiWeight::Medium).get(), getUiTypeface (UiWeight::SemiBold).get());
+}
+
+// The platform may know the four faces by other names than the program does;
+// each weight must still draw with its own outlines.
+TEST (UiFonts, EachWeightDrawsHeavierThanTheOneBefore)
+{
+    double previous = 0.0;
+    for (const auto weight : { 0, 1, 2, 3 })
+    {
+        SCOPED_TRACE (weight);
+        const auto coverage = coverageOf (makeUiFont (24.0f, weight));
+        EXPECT_GT (coverage, previous * 1.05);
+        previous = coverage;
+    }
 }
 
 TEST (UiFonts, UiFontIsSizedByPointHeight)
@@ -176,6 +201,9 @@ TEST (UiFonts, RestyledJostStaysJostAndSlantsForItalic)
 // (CTest runs each test in a process of its own).
 TEST (UiFonts, EveryTextDrawsOnAMachineWithoutFonts)
 {
+#if JUCE_WINDOWS
+    GTEST_SKIP() << "Windows' fonts come from the system, and no font path hides them from one process";
+#else
     TemporaryFolder emptyFontFolder;
     ::setenv ("JUCE_FONT_PATH", emptyFontFolder.getFile().getFullPathName().toRawUTF8(), 1);
     const auto installed = juce::Font::findAllTypefaceNames();
@@ -191,4 +219,5 @@ TEST (UiFonts, EveryTextDrawsOnAMachineWithoutFonts)
     EXPECT_GT (inkOf (juce::Font (lookAndFeel.getTypefaceForFont (juce::Font (14.0f))).withHeight (14.0f)), 50);
     EXPECT_GT (inkOf (juce::Font (lookAndFeel.getTypefaceForFont (juce::Font (monoFamilyName, "Italic", 14.0f))).withHeight (14.0f)), 50);
     EXPECT_GT (inkOf (juce::Font (lookAndFeel.getTypefaceForFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 14.0f, 0))).withHeight (14.0f)), 50);
+#endif
 }

@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# The Windows step of the test script: cross-builds the program and the test
+# suite with mingw-w64 into ./build-windows and runs the suite under Wine on
+# an X display. Debian's JUCE leaves out its bundled image codecs and Debian
+# has no mingw builds of them, so libpng and libjpeg-turbo are built from
+# Debian's source packages, and GoogleTest from /usr/src/googletest, into
+# build-windows/deps; they are rebuilt only when their sources change.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+root="$PWD"
+build="$root/build-windows"
+deps="$build/deps"
+prefix="$deps/prefix"
+toolchain="$root/cmake/MingwW64Toolchain.cmake"
+jobs="$(nproc)"
+
+# Wine keeps its prefix inside the build folder and stays quiet; it is not
+# asked to install Mono or Gecko, which nothing here needs.
+export WINEPREFIX="$build/wine-prefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+run_suite() {
+  # JUCE needs a display under Wine: without one its message window is not
+  # created and timers and posted calls are silently lost.
+  [ -n "${DISPLAY:-}" ] || { echo "no X display for the Windows suite" >&2; return 1; }
+  # The prefix's shell folders link into the home folder, so that is in the
+  # build folder too: nothing a test makes there lands in the real one.
+  export HOME="$build/wine-home"
+  mkdir -p "$WINEPREFIX" "$HOME"
+  # Wine's background services must not inherit ctest's output, or ctest
+  # waits for them forever; they are started here first, with nowhere to write.
+  wineserver -p >/dev/null 2>&1 </dev/null
+  trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+  wine wineboot -i >/dev/null 2>&1 </dev/null
+  ctest --test-dir "$build" -j "$jobs" --timeout 300 --output-on-failure
+}
+
+if [ "${1:-}" = "--suite" ]; then
+  run_suite
+  exit
+fi
+
+./scripts/install-deps.sh --windows
+
+cross_configure() {
+  local src="$1" dir="$2"; shift 2
+  cmake -S "$src" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_INSTALL_PREFIX="$prefix" "$@" >/dev/null
+}
+
+cross_install() {
+  local log="$2.log"
+  mkdir -p "$2"
+  if ! { cross_configure "$@" && cmake --build "$2" -j "$jobs" && cmake --install "$2"; } >"$log" 2>&1; then
+    tail -40 "$log"
+    return 1
+  fi
+}
+
+# Unpacks a Debian source package with its patches into $deps/src. A mirror
+# can lag behind the index for the newest version, so older ones are tried too.
+fetch_source() {
+  local package="$1" version
+  rm -rf "$deps/src/$package"
+  mkdir -p "$deps/src/$package"
+  for version in $(apt-cache showsrc "$package" | sed -n 's/^Version: //p' | sort -V -r -u); do
+    if (cd "$deps/src/$package" && apt-get source -qq "$package=$version" >/dev/null 2>&1); then
+      find "$deps/src/$package" -mindepth 1 -maxdepth 1 -type d
+      return 0
+    fi
+    rm -rf "${deps:?}/src/$package"/*
+  done
+  echo "could not fetch the source of $package" >&2
+  return 1
+}
+
+build_libjpeg() {
+  local src; src="$(fetch_source libjpeg-turbo)"
+  # No SIMD: it needs an assembler, and the program decodes no JPEG where speed matters.
+  cross_install "$src" "$deps/build/libjpeg" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
+                -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF
+  # JUCE's loader reads the library's internals too.
+  cp "$src/jpegint.h" "$prefix/include/"
+}
+
+build_libpng() {
+  local src; src="$(fetch_source libpng1.6)"
+  cross_install "$src" "$deps/build/libpng" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUTABLES=OFF \
+                -DPNG_TESTS=OFF -Dld-version-script=OFF
+}
+
+build_googletest() {
+  cross_install /usr/src/googletest "$deps/build/googletest" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
+}
+
+# Builds one dependency unless its stamp shows that this version of its
+# source, built with this toolchain and this script, is in the prefix already.
+build_cached() {
+  local name="$1" key="$2" stamp="$deps/$1.stamp"
+  key="$key $(cat "$toolchain" "$0" | md5sum | cut -c1-32)"
+  if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$key" ]; then return 0; fi
+  echo "building $name for Windows"
+  rm -rf "$deps/build/$name"
+  "build_$name"
+  echo "$key" >"$stamp"
+}
+
+source_versions() { apt-cache showsrc "$1" | sed -n 's/^Version: //p' | sort -V -u | tr '\n' ' '; }
+
+echo "== Windows build"
+mkdir -p "$prefix/include"
+build_cached libjpeg "$(source_versions libjpeg-turbo)"
+build_cached libpng "$(source_versions libpng1.6)"
+build_cached googletest "$(dpkg-query -W -f='${Version}' googletest)"
+
+# JUCE's CMake code runs on the host: it is found where Debian installed it.
+juce_dir="$(dirname "$(dpkg -L juce-modules-source | grep -m1 '/JUCEConfig.cmake$')")"
+cross_configure . "$build" -DJUCE_DIR="$juce_dir" -DPELMORA_WERROR=ON -DPELMORA_BUILD_BENCHMARKS=OFF \
+                -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v wine)"
+cmake --build "$build" -j "$jobs"
+
+echo "== Windows tests, under Wine"
+if [ -n "${DISPLAY:-}" ]; then
+  "$0" --suite
+else
+  xvfb-run -a -s "-screen 0 1920x1080x24" "$0" --suite
+fi
