@@ -721,9 +721,14 @@ void PresetPane::cancelRename()
 
 // ---- drag and drop ----
 
+juce::String PresetPane::getDragLabel (int count)
+{
+    return count == 1 ? juce::String ("1 preset") : juce::String (count) + " presets";
+}
+
 juce::Image PresetPane::createDragImage (int count) const
 {
-    const auto label = count == 1 ? juce::String ("1 preset") : juce::String (count) + " presets";
+    const auto label = getDragLabel (count);
     juce::Image image (juce::Image::ARGB, 130, 36, true);
     juce::Graphics g (image);
     g.setColour (ThemePalette::surface.withAlpha ((juce::uint8) 235));
@@ -778,7 +783,8 @@ void PresetPane::itemDragMove (const SourceDetails& details)
 
     const auto point = list.getLocalPoint (this, details.localPosition);
     auto row = -1;
-    if (point.x >= 0 && point.y >= 0 && point.x < list.getWidth() && point.y < list.getHeight())
+    // While names load the rows are hidden under the spinner: no row to land on.
+    if (list.isVisible() && point.x >= 0 && point.y >= 0 && point.x < list.getWidth() && point.y < list.getHeight())
     {
         const auto* viewport = list.getViewport();
         row = (viewport->getViewPositionY() + point.y - viewport->getY()) / rowHeight;
