@@ -39,6 +39,9 @@ class PresetPane::DragEndWatcher : public juce::MouseListener
 public:
     explicit DragEndWatcher (PresetPane& p) : pane (p) {}
 
+    // A press that ended where the list never heard of it belongs to no drag now.
+    void mouseDown (const juce::MouseEvent&) override { pane.dragInProgress = false; }
+
     void mouseUp (const juce::MouseEvent&) override
     {
         if (! std::exchange (pane.dragInProgress, false))
@@ -112,6 +115,9 @@ PresetPane::PresetPane (Kind paneKind) : kind (paneKind)
 
 PresetPane::~PresetPane()
 {
+    // A rename still open reports nothing while the pane goes.
+    renaming = false;
+    renameEditor.onFocusLost = nullptr;
     stopTimer();
     categoryBox.setLookAndFeel (nullptr);
     list.removeMouseListener (dragEndWatcher.get());

@@ -220,6 +220,9 @@ TEST_F (DragFixture, LoadingDeviceTakesTheDrop)
 TEST_F (DragFixture, OnlyAClickWithoutMovementRenames)
 {
     auto& device = window.device;
+    // Other tests' windows on the same display may take the focus, which
+    // would close the rename this test looks for.
+    device.renameEditor.onFocusLost = nullptr;
     clickRow (device, 4);
 
     // A press on the selected row that moves, within the row, then released.
@@ -246,11 +249,15 @@ TEST_F (DragFixture, FocusLossAndTheWheelCommitARename)
     juce::StringArray renamed;
     device.onRenameRequested = [&] (int key, juce::String name) { renamed.add (juce::String (key) + " " + name); };
 
+    // No message loop runs between these, so no other window can take the
+    // focus before the text is in.
     device.beginRename (2);
+    device.renameEditor.setText ("By Focus", false);
     if (! device.renameEditor.hasKeyboardFocus (true))
         GTEST_SKIP() << "the display gives no keyboard focus";
-    device.renameEditor.setText ("By Focus", false);
-    mouse.click (device.searchField.editor, { 20, 10 });
+    device.renameEditor.giveAwayKeyboardFocus();
+    // The editor reports the loss through its message queue.
+    EXPECT_TRUE (RealMouse::waitFor ([&] { return ! renamed.isEmpty(); }));
     EXPECT_EQ (renamed.joinIntoString (" | "), "3 By Focus");
     EXPECT_FALSE (device.renameEditor.isVisible());
 
@@ -258,6 +265,31 @@ TEST_F (DragFixture, FocusLossAndTheWheelCommitARename)
     device.renameEditor.setText ("By Wheel", false);
     mouse.wheel (device.list, rowCentre (device, 8), -0.5f);
     EXPECT_EQ (renamed.joinIntoString (" | "), "3 By Focus | 5 By Wheel");
+}
+
+TEST (PresetPaneWindow, ClosingDuringARenameReportsNothing)
+{
+    if (! DesktopHost::isAvailable())
+        GTEST_SKIP() << "needs a display";
+
+    juce::StringArray renamed;
+    {
+        auto pane = std::make_unique<PresetPane> (PresetPane::Kind::Library);
+        preparePane (*pane, getTolvane());
+        pane->setLibraryPresets (makeLibrary (5));
+        pane->onRenameRequested = [&] (int, juce::String name) { renamed.add (name); };
+        pane->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        pane->setVisible (true);
+        pane->toFront (true);
+        RealMouse::pump (30);
+        pane->beginRename (1);
+        if (! pane->renameEditor.hasKeyboardFocus (true))
+            GTEST_SKIP() << "the display gives no keyboard focus";
+        pane->renameEditor.setText ("Half typed", false);
+        pane.reset();
+        RealMouse::pump (30);
+    }
+    EXPECT_TRUE (renamed.isEmpty());
 }
 
 TEST (PresetPaneDrag, LabelCountsRowsEmptyOrNot)
