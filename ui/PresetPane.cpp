@@ -5,6 +5,9 @@
 #include "ui/ThemePalette.h"
 #include "ui/UiFonts.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace
 {
 constexpr int rowHeight = 36;

@@ -79,6 +79,13 @@ struct DragFixture : ::testing::Test
         mouse.click (pane.list, rowCentre (pane, row), juce::ModifierKeys::leftButtonModifier, keys);
     }
 
+    // A click on the first row and a shift-click on the last.
+    void selectRows (PresetPane& pane, int first, int last)
+    {
+        clickRow (pane, first);
+        clickRow (pane, last, juce::ModifierKeys::shiftModifier);
+    }
+
     // Presses a row of one pane and drags it sideways out of its list, over
     // to a point of another component, without releasing.
     void dragRowTo (PresetPane& from, int row, juce::Component& to, juce::Point<int> at)
@@ -122,8 +129,7 @@ TEST_F (DragFixture, DeviceRowsOntoTheLibraryPaneHeader)
     auto& library = window.library;
     auto& device = window.device;
 
-    clickRow (device, 0);
-    clickRow (device, 3, juce::ModifierKeys::shiftModifier);
+    selectRows (device, 0, 3);
     ASSERT_EQ (describe (device.getSelectedSlots()), "1, 2, 3, 4");
 
     // From a selected row: the list would select that row alone on release.
@@ -142,10 +148,7 @@ TEST_F (DragFixture, ADragWithoutADropKeepsTheSelection)
     auto& library = window.library;
     auto& device = window.device;
 
-    clickRow (device, 0);
-    clickRow (device, 3, juce::ModifierKeys::shiftModifier);
-    int reports = 0;
-    device.onSelectionChanged = [&] { ++reports; };
+    selectRows (device, 0, 3);
 
     // Out of the list and back over its own pane, which takes no drop.
     dragRowTo (device, 1, window, { 490, 200 });
@@ -160,8 +163,7 @@ TEST_F (DragFixture, ADragWithoutADropKeepsTheSelection)
     // Library rows onto an offline device pane: refused, and the library
     // keeps the rows it had.
     device.setConnectionState (0);
-    clickRow (library, 2);
-    clickRow (library, 5, juce::ModifierKeys::shiftModifier);
+    selectRows (library, 2, 5);
     dragRowTo (library, 3, device, { 200, 300 });
     EXPECT_EQ (device.dragCount, 0) << "no acceptance";
     mouse.release();
@@ -174,8 +176,7 @@ TEST_F (DragFixture, WhereLibraryRowsLand)
     auto& library = window.library;
     auto& device = window.device;
 
-    clickRow (library, 0);
-    clickRow (library, 2, juce::ModifierKeys::shiftModifier);
+    selectRows (library, 0, 2);
 
     // Over slot 359 of 360: only two rows are left to highlight.
     device.list.scrollToEnsureRowIsOnscreen (359);
