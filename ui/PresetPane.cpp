@@ -27,6 +27,14 @@ juce::String makeRenameCharacters()
     return characters;
 }
 
+juce::SortedSet<int> toKeySet (const juce::Array<int>& keys)
+{
+    juce::SortedSet<int> set;
+    for (auto key : keys)
+        set.add (key);
+    return set;
+}
+
 // Takes `height` rows off the top of what is left, clipped to it.
 juce::Rectangle<int> takeRow (juce::Rectangle<int>& rest, int height)
 {
@@ -42,7 +50,7 @@ class PresetPane::DragEndWatcher : public juce::MouseListener
 public:
     explicit DragEndWatcher (PresetPane& p) : pane (p) {}
 
-    // A press that ended where the list never heard of it belongs to no drag now.
+    // A new press ends any earlier drag, even one whose release the list never saw.
     void mouseDown (const juce::MouseEvent&) override { pane.dragInProgress = false; }
 
     void mouseUp (const juce::MouseEvent&) override
@@ -67,8 +75,8 @@ PresetPane::PresetPane (Kind paneKind) : kind (paneKind)
     list.setModel (this);
     list.setRowHeight (rowHeight);
     list.setMultipleSelectionEnabled (true);
-    list.setColour (juce::ListBox::backgroundColourId, juce::Colour (0x00000000));
-    list.setColour (juce::ListBox::outlineColourId, juce::Colour (0x00000000));
+    list.setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
+    list.setColour (juce::ListBox::outlineColourId, juce::Colours::transparentBlack);
     list.getViewport()->setScrollBarsShown (true, false);
     list.onDragOutside = [this] (const juce::MouseEvent&) { startDragFromSelection(); };
     addAndMakeVisible (list);
@@ -292,17 +300,8 @@ void PresetPane::removeLibraryPresets (const juce::Array<int>& ids)
     if (kind != Kind::Library || ids.isEmpty())
         return;
 
-    const juce::SortedSet<int> doomed = [&ids]
-    {
-        juce::SortedSet<int> set;
-        for (auto id : ids)
-            set.add (id);
-        return set;
-    }();
-
-    for (int i = allLibrary.size(); --i >= 0;)
-        if (doomed.contains (allLibrary.getReference (i).id))
-            allLibrary.remove (i);
+    const auto doomed = toKeySet (ids);
+    allLibrary.removeIf ([&doomed] (const LibraryPreset& preset) { return doomed.contains (preset.id); });
 
     applyFilter();
     repaint();
@@ -381,10 +380,7 @@ int PresetPane::findVisibleRowOfSlot (int slot) const
 
 juce::SparseSet<int> PresetPane::findVisibleRowsWithKeys (const juce::Array<int>& keys) const
 {
-    juce::SortedSet<int> wanted;
-    for (auto key : keys)
-        wanted.add (key);
-
+    const auto wanted = toKeySet (keys);
     juce::SparseSet<int> rows;
     if (wanted.isEmpty())
         return rows;
