@@ -202,6 +202,79 @@ TEST (ProcessorState, DamagedOrForeignStateLeavesDefaults)
     expectFirstUseDefaults (p);
 }
 
+// A block as the wrapper stores it, around text given byte for byte; its length
+// field counts exactly these bytes, so nothing terminates the text.
+juce::MemoryBlock rawState (const std::string& text)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt (static_cast<int> (text.size()));
+    out.write (text.data(), text.size());
+    return block;
+}
+
+// Character references are where JUCE's parser can be led past the end of its
+// text; a state with one it cannot read is not well-formed and is ignored whole.
+TEST (ProcessorState, MalformedReferencesLeaveDefaults)
+{
+    const char* const cases[] = {
+        "<PelmoraState x=\"&#x",  // cut off by the end of the block
+        "<PelmoraState editorHeight=\"5\" defaultLibraryFolder=\"C:/a&#x",
+        "<PelmoraState editorHeight=\"5\" defaultLibraryFolder=\"C:/a&#",
+        "<PelmoraState editorHeight=\"5\" defaultLibraryFolder=\"C:/a&",
+        "<PelmoraState editorHeight=\"5\" x=\"&#x;\"/>",
+        "<PelmoraState editorHeight=\"5\" x=\"&#;\"/>",
+        "<PelmoraState editorHeight=\"5\" x=\"&#0;\"/>",
+        "<PelmoraState editorHeight=\"5\" x=\"&#x110000;\"/>",
+        "<PelmoraState editorHeight=\"5\" x=\"&#x000000041;\"/>", // more digits than the parser reads
+        "<PelmoraState editorHeight=\"5\" x=\"&#12a;\"/>",
+        "<PelmoraState editorHeight=\"5\" x=\"&#xg;\"/>",
+        "<PelmoraState editorHeight=\"5\" x=\"&foo;\"/>",
+        "<PelmoraState editorHeight=\"5\" x=\"&AMP;\"/>",
+        "<PelmoraState editorHeight=\"5\" x=\"a & b\"/>",
+        "<PelmoraState editorHeight=\"5\">&#x</PelmoraState>",
+    };
+    for (const auto* text : cases)
+    {
+        SCOPED_TRACE (text);
+        PelmoraAudioProcessor p;
+        restore (p, rawState (text));
+        expectFirstUseDefaults (p);
+    }
+
+    // A NUL inside the text, here inside a reference, ends nothing: the text is damaged.
+    const char inEntity[] = "<PelmoraState x=\"&#x\0\" editorHeight=\"5\"/>";
+    const char atEnd[] = "<PelmoraState editorHeight=\"5\"/>\0";
+    for (const auto& text : { std::string (inEntity, sizeof (inEntity) - 1), std::string (atEnd, sizeof (atEnd) - 1) })
+    {
+        SCOPED_TRACE (text.size());
+        PelmoraAudioProcessor p;
+        restore (p, rawState (text));
+        expectFirstUseDefaults (p);
+    }
+}
+
+TEST (ProcessorState, WellFormedReferencesAreRead)
+{
+    PelmoraAudioProcessor p;
+    restore (p, rawState ("<PelmoraState defaultLibraryFolder=\"&amp;&lt;&gt;&quot;&apos;&#233;&#xE9;&#x1F3B9;&#10;\"/>"));
+    EXPECT_EQ (p.defaultLibraryFolder, juce::String (juce::CharPointer_UTF8 ("&<>\"'\xc3\xa9\xc3\xa9\xf0\x9f\x8e\xb9\n")));
+
+    // What the writer escapes reads back as it was.
+    PelmoraAudioProcessor written;
+    written.defaultLibraryFolder = juce::String (juce::CharPointer_UTF8 ("C:/M\xc3\xbcsik & \"Pads\"\t<1>"));
+    written.deviceLabels.add ({ "key\r\n", "Line\none", std::nullopt });
+    juce::MemoryBlock block;
+    written.getStateInformation (block);
+    PelmoraAudioProcessor read;
+    restore (read, block);
+    EXPECT_EQ (read.defaultLibraryFolder, written.defaultLibraryFolder);
+    ASSERT_EQ (read.deviceLabels.size(), 1);
+    EXPECT_EQ (read.deviceLabels[0].id, "key\r\n");
+    EXPECT_EQ (read.deviceLabels[0].label, "Line\none");
+}
+
 TEST (ProcessorState, RootTagIgnoresCaseAndAbsentPartsKeepDefaults)
 {
     PelmoraAudioProcessor p;
