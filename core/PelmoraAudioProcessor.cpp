@@ -60,13 +60,26 @@ bool isWellFormedReference (const char* ref, size_t length)
 }
 
 // JUCE's XML parser steps past the end of its text on a character reference
-// cut off by the end or by a NUL, and it carries on after references it cannot
-// read. Well-formed text has neither a NUL nor such a reference.
-bool hasNoNulAndOnlyWellFormedReferences (const char* text, size_t length)
+// cut off by the end or by a NUL, carries on after references it cannot read,
+// and loops forever on a processing instruction that follows text inside an
+// element. A state holds none of these, so text with a NUL, a malformed
+// reference or any processing instruction but a leading declaration is refused.
+bool isSafeToParse (const char* text, size_t length)
 {
-    for (size_t i = 0; i < length; ++i)
+    size_t i = 0;
+    while (i < length && juce::CharacterFunctions::isWhitespace (text[i]))
+        ++i;
+    if (length - i >= 5 && std::memcmp (text + i, "<?xml", 5) == 0)
     {
-        if (text[i] == 0)
+        for (i += 5; i + 1 < length && ! (text[i] == '?' && text[i + 1] == '>'); ++i)
+            if (text[i] == 0)
+                return false;
+        i += 2;
+    }
+
+    for (; i < length; ++i)
+    {
+        if (text[i] == 0 || (text[i] == '<' && i + 1 < length && text[i + 1] == '?'))
             return false;
         if (text[i] != '&')
             continue;
@@ -94,7 +107,7 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
 
     const auto textLength = juce::jmin (sizeInBytes - 8, length);
     if (! juce::CharPointer_UTF8::isValidString (bytes + 8, textLength)
-        || ! hasNoNulAndOnlyWellFormedReferences (bytes + 8, static_cast<size_t> (textLength)))
+        || ! isSafeToParse (bytes + 8, static_cast<size_t> (textLength)))
         return nullptr;
 
     return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);

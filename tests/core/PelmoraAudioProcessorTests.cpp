@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace
 {
 juce::MemoryBlock wrap (const juce::String& xml)
@@ -35,6 +38,18 @@ std::unique_ptr<juce::XmlElement> stateXml (PelmoraAudioProcessor& p)
     juce::MemoryBlock block;
     p.getStateInformation (block);
     return juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
+}
+
+// A block as the wrapper stores it, around text given byte for byte; its length
+// field counts exactly these bytes, so nothing terminates the text.
+juce::MemoryBlock rawState (const std::string& text)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt (static_cast<int> (text.size()));
+    out.write (text.data(), text.size());
+    return block;
 }
 } // namespace
 
@@ -202,18 +217,6 @@ TEST (ProcessorState, DamagedOrForeignStateLeavesDefaults)
     expectFirstUseDefaults (p);
 }
 
-// A block as the wrapper stores it, around text given byte for byte; its length
-// field counts exactly these bytes, so nothing terminates the text.
-juce::MemoryBlock rawState (const std::string& text)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt (static_cast<int> (text.size()));
-    out.write (text.data(), text.size());
-    return block;
-}
-
 // Character references are where JUCE's parser can be led past the end of its
 // text; a state with one it cannot read is not well-formed and is ignored whole.
 TEST (ProcessorState, MalformedReferencesLeaveDefaults)
@@ -253,6 +256,45 @@ TEST (ProcessorState, MalformedReferencesLeaveDefaults)
         restore (p, rawState (text));
         expectFirstUseDefaults (p);
     }
+}
+
+namespace
+{
+// Restored on a thread of its own: a parser caught in a loop never returns, so
+// the test fails and ends the process rather than hang the run.
+void restoreOrGiveUp (PelmoraAudioProcessor& p, const juce::MemoryBlock& block)
+{
+    std::atomic<bool> done { false };
+    std::thread reader ([&] { restore (p, block); done = true; });
+    for (int waited = 0; ! done && waited < 10000; waited += 10)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    if (! done)
+    {
+        ADD_FAILURE() << "reading the state never ended";
+        std::fflush (stdout);
+        std::_Exit (1);
+    }
+    reader.join();
+}
+} // namespace
+
+TEST (ProcessorState, ProcessingInstructionsBeyondALeadingDeclarationLeaveDefaults)
+{
+    const char* const cases[] = {
+        "<PelmoraState editorHeight=\"5\"><DeviceLabels>text<?pi?>more</DeviceLabels></PelmoraState>",
+        "<PelmoraState editorHeight=\"5\">x<?xml version=\"1.0\"?>y</PelmoraState>",
+    };
+    for (const auto* text : cases)
+    {
+        SCOPED_TRACE (text);
+        PelmoraAudioProcessor p;
+        restoreOrGiveUp (p, rawState (text));
+        expectFirstUseDefaults (p);
+    }
+
+    PelmoraAudioProcessor p;
+    restoreOrGiveUp (p, rawState ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PelmoraState editorHeight=\"5\"/>"));
+    EXPECT_EQ (p.editorHeight, 5);
 }
 
 TEST (ProcessorState, WellFormedReferencesAreRead)

@@ -254,6 +254,8 @@ TEST_F (PresetFileTest, ScanListsOnlyRegularFilesAndLinksToThem)
     EXPECT_EQ (fileNamesOf (scan.get()).joinIntoString (" "), "good.syx linked.syx");
 }
 
+namespace
+{
 // Peak resident memory of this process so far (ctest runs each test in a process of its own).
 juce::int64 peakResidentBytes()
 {
@@ -261,6 +263,7 @@ juce::int64 peakResidentBytes()
     getrusage (RUSAGE_SELF, &usage);
     return static_cast<juce::int64> (usage.ru_maxrss) * 1024;
 }
+} // namespace
 
 TEST_F (PresetFileTest, ScanOfALargeJunkFileCostsAboutItsOwnSize)
 {
