@@ -105,6 +105,67 @@ void BM_ScanLibraryFolder (benchmark::State& state)
 }
 BENCHMARK (BM_ScanLibraryFolder)->Unit (benchmark::kMillisecond);
 
+// A folder holding one 128 MB ".syx" file of F0 F7 pairs and nothing else:
+// junk that must cost the scan no more than about its own size in memory.
+struct JunkFolder
+{
+    static constexpr size_t junkSize = size_t { 128 } << 20;
+
+    JunkFolder()
+    {
+        folder.createDirectory();
+        juce::MemoryBlock junk (junkSize);
+        auto* bytes = static_cast<juce::uint8*> (junk.getData());
+        for (size_t i = 0; i < junkSize; i += 2)
+        {
+            bytes[i] = Sysex::start;
+            bytes[i + 1] = Sysex::end;
+        }
+        folder.getChildFile ("junk.syx").replaceWithData (junk.getData(), junk.getSize());
+    }
+
+    ~JunkFolder() { folder.deleteRecursively(); }
+
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("pelmora-bench-junk-", "", false);
+};
+
+#if JUCE_LINUX
+// The process's peak resident memory since the last reset, in bytes.
+void resetPeakResident()
+{
+    juce::File ("/proc/self/clear_refs").replaceWithText ("5");
+}
+
+double peakResidentBytes()
+{
+    for (const auto& line : juce::StringArray::fromLines (juce::File ("/proc/self/status").loadFileAsString()))
+        if (line.startsWith ("VmHWM:"))
+            return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue() * 1024.0;
+    return 0.0;
+}
+#endif
+
+void BM_ScanFolderWithLargeJunkFile (benchmark::State& state)
+{
+    static const JunkFolder junk;
+   #if JUCE_LINUX
+    resetPeakResident();
+   #endif
+    for (auto _ : state)
+    {
+        auto presets = scanLibraryFolder (model(), junk.folder);
+        if (! presets.isEmpty())
+            state.SkipWithError ("junk was listed");
+        benchmark::DoNotOptimize (presets);
+    }
+    state.SetBytesProcessed (static_cast<int64_t> (state.iterations()) * static_cast<int64_t> (JunkFolder::junkSize));
+   #if JUCE_LINUX
+    state.counters["peakResidentMB"] = peakResidentBytes() / (1 << 20);
+   #endif
+}
+BENCHMARK (BM_ScanFolderWithLargeJunkFile)->Unit (benchmark::kMillisecond);
+
 void BM_ParseBankFile (benchmark::State& state)
 {
     juce::MemoryBlock bank;

@@ -83,13 +83,14 @@ void MidiDevice::collectDumpPart (const juce::uint8* data, int size)
         // must not make the collection grow without end.
         if (dumpParts.size() < static_cast<size_t> (Sysex::maxDumpParts))
             dumpParts.emplace_back (data, data + size);
+        // Only a dump whose part 1 was heard can be a reply to a request sent
+        // since: a tail alone belongs to a dump that began before.
+        if (number == count && dumpParts.front()[7] == 1)
+            ++wholeDumpsHeard;
     }
 
     if (number == count)
-    {
-        ++completedDumps;
         dumpEvent.signal();
-    }
 }
 
 MidiDevice::Dump MidiDevice::takeDumpParts()
@@ -300,37 +301,40 @@ MidiDevice::Dump MidiDevice::requestPresetDump (int slot, juce::Thread& thread)
         const juce::ScopedLock sl (dumpLock);
         dumpParts.clear();
     }
-    const auto completedBeforeSend = completedDumps.load();
+    const auto wholeDumpsBeforeSend = wholeDumpsHeard.load();
     dumpEvent.reset();
     // Tested after the reset: a wake the reset swallowed is still seen through the flag it announces.
     if (shouldStopWaiting (thread))
         return {};
     sendMessage (request);
 
-    const bool signalled = waitForEvent (dumpEvent, thread);
-    if (! signalled || shouldStopWaiting (thread))
-    {
-        // Nothing complete came: the device may still send this dump, and it
-        // must not be taken for the reply to the next request.
-        if (completedDumps.load() == completedBeforeSend)
-        {
-            completedDumpsWhenOwed.store (completedBeforeSend);
-            dumpOwedUntil.store (juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (waitLimitMs));
-            dumpOwed.store (true);
-        }
-        return {};
-    }
+    Dump parts;
+    if (waitForEvent (dumpEvent, thread) && ! shouldStopWaiting (thread))
+        parts = takeDumpParts();
+    if (isValidPresetDump (descriptor, parts))
+        return parts;
 
-    auto parts = takeDumpParts();
-    if (! isValidPresetDump (descriptor, parts))
-        return {};
-    return parts;
+    // Not answered, whatever ended the wait (time, exit flag, closed or
+    // reopened ports, the tail of a dump sent unasked): the device may still
+    // send this dump, and it must not pass for the reply to the next request.
+    // A whole dump heard since the send was the answer, even if invalid.
+    noteOwedDump (wholeDumpsBeforeSend);
+    return {};
+}
+
+void MidiDevice::noteOwedDump (juce::uint32 wholeDumpsBeforeSend)
+{
+    if (wholeDumpsHeard.load() != wholeDumpsBeforeSend)
+        return;
+    wholeDumpsWhenOwed.store (wholeDumpsBeforeSend);
+    dumpOwedUntil.store (juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (waitLimitMs));
+    dumpOwed.store (true);
 }
 
 void MidiDevice::settleOwedDump (juce::Thread& thread)
 {
     settleOwedReply (dumpOwed, dumpOwedUntil, dumpEvent, thread,
-                     [this] { return completedDumps.load() == completedDumpsWhenOwed.load(); });
+                     [this] { return wholeDumpsHeard.load() == wholeDumpsWhenOwed.load(); });
 }
 
 bool MidiDevice::storePresetDump (const Dump& parts, int slot, juce::Thread& thread)

@@ -86,7 +86,8 @@ protected:
 
 private:
     // Part of a waiting dump request: lets a dump still owed to an earlier,
-    // abandoned request arrive before the next request goes out.
+    // unanswered request arrive before the next request goes out.
+    void noteOwedDump (juce::uint32 wholeDumpsBeforeSend);
     void settleOwedDump (juce::Thread& thread);
     // The same for acknowledgements: sendWithAck notes the ones its sends are
     // still owed, and the next sendWithAck lets them arrive before it sends.
@@ -116,11 +117,11 @@ private:
     Dump dumpParts;
     std::unique_ptr<FunctionThread> job;
 
-    // Complete dumps heard so far (input thread), and what an abandoned dump
-    // request may still be sent (job threads, one after the other).
-    std::atomic<juce::uint32> completedDumps { 0 };
+    // Whole dumps heard so far, part 1 to the last (input thread), and what
+    // an unanswered dump request may still be sent (job threads, one after the other).
+    std::atomic<juce::uint32> wholeDumpsHeard { 0 };
     std::atomic<bool> dumpOwed { false };
-    std::atomic<juce::uint32> completedDumpsWhenOwed { 0 };
+    std::atomic<juce::uint32> wholeDumpsWhenOwed { 0 };
     std::atomic<juce::uint32> dumpOwedUntil { 0 };
 
     // Acknowledgements heard so far (input thread), and the count at which

@@ -29,8 +29,71 @@ juce::int64 parseDecimal (const juce::String& text)
     return negative ? -value : value;
 }
 
+// A reference (after its "&", up to and without its ";") that names one of
+// the five predefined entities or a character from 1 to 0x10FFFF, in as many
+// digits as the parser reads.
+bool isWellFormedReference (const char* ref, size_t length)
+{
+    for (const char* name : { "amp", "lt", "gt", "quot", "apos" })
+        if (length == std::strlen (name) && std::memcmp (ref, name, length) == 0)
+            return true;
+
+    if (length < 2 || ref[0] != '#')
+        return false;
+
+    const bool hex = ref[1] == 'x';
+    const size_t first = hex ? 2 : 1;
+    const size_t digits = length - first;
+    if (digits == 0 || digits > (hex ? 8u : 12u))
+        return false;
+
+    juce::int64 value = 0;
+    for (size_t i = first; i < length; ++i)
+    {
+        const int digit = hex ? juce::CharacterFunctions::getHexDigitValue (static_cast<juce::juce_wchar> (ref[i]))
+                              : (ref[i] >= '0' && ref[i] <= '9' ? ref[i] - '0' : -1);
+        if (digit < 0)
+            return false;
+        value = value * (hex ? 16 : 10) + digit;
+    }
+    return value >= 1 && value <= 0x10FFFF;
+}
+
+// JUCE's XML parser steps past the end of its text on a character reference
+// cut off by the end or by a NUL, carries on after references it cannot read,
+// and loops forever on a processing instruction that follows text inside an
+// element. A state holds none of these, so text with a NUL, a malformed
+// reference or any processing instruction but a leading declaration is refused.
+bool isSafeToParse (const char* text, size_t length)
+{
+    size_t i = 0;
+    while (i < length && juce::CharacterFunctions::isWhitespace (text[i]))
+        ++i;
+    if (length - i >= 5 && std::memcmp (text + i, "<?xml", 5) == 0)
+    {
+        for (i += 5; i + 1 < length && ! (text[i] == '?' && text[i + 1] == '>'); ++i)
+            if (text[i] == 0)
+                return false;
+        i += 2;
+    }
+
+    for (; i < length; ++i)
+    {
+        if (text[i] == 0 || (text[i] == '<' && i + 1 < length && text[i + 1] == '?'))
+            return false;
+        if (text[i] != '&')
+            continue;
+
+        const auto* end = static_cast<const char*> (std::memchr (text + i + 1, ';', length - i - 1));
+        if (end == nullptr || ! isWellFormedReference (text + i + 1, static_cast<size_t> (end - (text + i + 1))))
+            return false;
+        i = static_cast<size_t> (end - text);
+    }
+    return true;
+}
+
 // The wrapper copyXmlToBinary writes: magic number, 32-bit length, UTF-8 text.
-// JUCE's XML parser steps past the end of malformed UTF-8, so a damaged block
+// JUCE's XML parser steps past the end of malformed text, so a damaged block
 // could crash the program at start-up; only well-formed text goes to it.
 std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
 {
@@ -39,7 +102,12 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
 
     const auto* bytes = static_cast<const char*> (data);
     const auto length = static_cast<int> (juce::ByteOrder::littleEndianInt (bytes + 4));
-    if (length <= 0 || ! juce::CharPointer_UTF8::isValidString (bytes + 8, juce::jmin (sizeInBytes - 8, length)))
+    if (length <= 0)
+        return nullptr;
+
+    const auto textLength = juce::jmin (sizeInBytes - 8, length);
+    if (! juce::CharPointer_UTF8::isValidString (bytes + 8, textLength)
+        || ! isSafeToParse (bytes + 8, static_cast<size_t> (textLength)))
         return nullptr;
 
     return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
+
 namespace
 {
 constexpr int headerSize = 64;
@@ -23,6 +27,18 @@ LibraryPreset makeDefaultPreset (const juce::File& file)
     preset.file = file;
     preset.name = file.getFileNameWithoutExtension();
     return preset;
+}
+
+// A FIFO, socket or device node that merely carries the extension would block
+// the read or never end; only a regular file, or a link to one, can be a preset.
+bool isRegularFile (const juce::File& file)
+{
+   #if JUCE_WINDOWS
+    return file.existsAsFile();
+   #else
+    struct stat info {};
+    return stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+   #endif
 }
 
 bool writeWholeFile (const juce::File& file, const juce::MemoryBlock& bytes)
@@ -91,9 +107,7 @@ juce::Array<LibraryPreset> scanLibraryFolder (const ModelDescriptor& model, cons
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.syx"))
     {
         juce::MemoryBlock bytes;
-        if (! file.loadFileAsData (bytes))
-            continue;
-        if (! isValidPresetDump (model, splitSysex (bytes)))
+        if (! isRegularFile (file) || ! file.loadFileAsData (bytes) || ! isValidPresetFile (model, bytes))
             continue;
 
         // The header comes from the bytes already read rather than a second open.
@@ -136,12 +150,10 @@ bool renamePresetFile (const ModelDescriptor& model, const juce::File& source, c
                        const juce::String& newName)
 {
     juce::MemoryBlock bytes;
-    if (! source.loadFileAsData (bytes))
+    if (! source.loadFileAsData (bytes) || ! isValidPresetFile (model, bytes))
         return false;
 
     auto parts = splitSysex (bytes);
-    if (! isValidPresetDump (model, parts))
-        return false;
 
     writeDumpName (model, parts.front(), newName);
     fixChecksum (parts.front());

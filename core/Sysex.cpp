@@ -117,29 +117,48 @@ void writeDumpName (const ModelDescriptor& model, std::vector<juce::uint8>& firs
     }
 }
 
+namespace
+{
+// The next whole message at or after `from`: F0 up to the next F7 inclusive.
+// False when no further message ends inside the block.
+bool findNextMessage (const juce::uint8* data, size_t size, size_t& from, size_t& start, size_t& length)
+{
+    while (from < size && data[from] != Sysex::start)
+        ++from;
+
+    size_t j = from + 1;
+    while (j < size && data[j] != Sysex::end)
+        ++j;
+    if (from >= size || j >= size)
+        return false; // none left, or the last one never ended
+
+    start = from;
+    length = j + 1 - from;
+    from = j + 1;
+    return true;
+}
+
+bool isValidDumpPart (const ModelDescriptor& model, const juce::uint8* p, size_t size, size_t index, size_t partCount)
+{
+    return size >= 10 && p[0] == Sysex::start && p[1] == model.manufacturerId && p[2] == model.modelId
+           && p[4] == Sysex::Command::dumpPart && p[6] != 0 && p[6] == partCount && p[7] != 0 && p[7] <= p[6]
+           && p[7] == index + 1 && p[size - 1] == Sysex::end
+           && (index > 0 || size >= static_cast<size_t> (model.nameOffset + model.nameLength + 2));
+}
+
+const juce::uint8* bytesOf (const juce::MemoryBlock& block)
+{
+    return static_cast<const juce::uint8*> (block.getData());
+}
+} // namespace
+
 std::vector<std::vector<juce::uint8>> splitSysex (const juce::MemoryBlock& bytes)
 {
     std::vector<std::vector<juce::uint8>> messages;
-    const auto* data = static_cast<const juce::uint8*> (bytes.getData());
-    const size_t size = bytes.getSize();
-
-    size_t i = 0;
-    while (i < size)
-    {
-        if (data[i] != Sysex::start)
-        {
-            ++i;
-            continue;
-        }
-
-        size_t j = i + 1;
-        while (j < size && data[j] != Sysex::end)
-            ++j;
-        if (j == size)
-            break; // the last message never ended
-        messages.emplace_back (data + i, data + j + 1);
-        i = j + 1;
-    }
+    const auto* data = bytesOf (bytes);
+    size_t from = 0, start = 0, length = 0;
+    while (findNextMessage (data, bytes.getSize(), from, start, length))
+        messages.emplace_back (data + start, data + start + length);
     return messages;
 }
 
@@ -149,13 +168,27 @@ bool isValidPresetDump (const ModelDescriptor& model, const std::vector<std::vec
         return false;
 
     for (size_t i = 0; i < parts.size(); ++i)
-    {
-        const auto& p = parts[i];
-        if (p.size() < 10 || p[0] != Sysex::start || p[1] != model.manufacturerId || p[2] != model.modelId
-            || p[4] != Sysex::Command::dumpPart || p[6] == 0 || p[6] != parts.size() || p[7] == 0 || p[7] > p[6]
-            || p[7] != i + 1 || p.back() != Sysex::end)
+        if (! isValidDumpPart (model, parts[i].data(), parts[i].size(), i, parts.size()))
             return false;
-    }
+    return true;
+}
 
-    return parts.front().size() >= static_cast<size_t> (model.nameOffset + model.nameLength + 2);
+bool isValidPresetFile (const ModelDescriptor& model, const juce::MemoryBlock& bytes)
+{
+    // Counted first, without copying: a block of more messages than a dump can
+    // have is rejected as soon as that shows, however many it holds.
+    const auto* data = bytesOf (bytes);
+    const auto size = bytes.getSize();
+    size_t from = 0, start = 0, length = 0, count = 0;
+    while (findNextMessage (data, size, from, start, length))
+        if (++count > static_cast<size_t> (Sysex::maxDumpParts))
+            return false;
+    if (count == 0)
+        return false;
+
+    from = 0;
+    for (size_t i = 0; findNextMessage (data, size, from, start, length); ++i)
+        if (! isValidDumpPart (model, data + start, length, i, count))
+            return false;
+    return true;
 }

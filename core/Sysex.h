@@ -49,3 +49,7 @@ void writeDumpName (const ModelDescriptor& model, std::vector<juce::uint8>& firs
 
 std::vector<std::vector<juce::uint8>> splitSysex (const juce::MemoryBlock& bytes);
 bool isValidPresetDump (const ModelDescriptor& model, const std::vector<std::vector<juce::uint8>>& parts);
+// The same as isValidPresetDump (model, splitSysex (bytes)), for a file's whole
+// content: it copies no message and stops once the block holds too many, so a
+// large file of junk costs no more than its own bytes.
+bool isValidPresetFile (const ModelDescriptor& model, const juce::MemoryBlock& bytes);

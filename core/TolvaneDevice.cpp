@@ -24,7 +24,10 @@ juce::String readLatin1 (const juce::uint8* text, int maxLength)
 }
 } // namespace
 
-TolvaneDevice::TolvaneDevice (ModelDescriptor model) : MidiDevice (std::move (model)) {}
+TolvaneDevice::TolvaneDevice (ModelDescriptor model) : MidiDevice (std::move (model))
+{
+    clearNameListBuffer();
+}
 
 TolvaneDevice::~TolvaneDevice()
 {
@@ -61,7 +64,7 @@ void TolvaneDevice::handleNameList (const juce::uint8* data, int size)
         return;
 
     if (number == 1)
-        nameListBuffer.clearQuick();
+        clearNameListBuffer();
 
     const auto& model = getDescriptor();
     const int nameLength = juce::jlimit (0, entryCategoryOffset, model.nameLength);
@@ -70,25 +73,44 @@ void TolvaneDevice::handleNameList (const juce::uint8* data, int size)
 
     for (int e = 0; e < entries; ++e, ++slot)
     {
-        // Entries past the last slot would be ignored when the list is
-        // applied; skipping them here keeps a stream of parts from growing
-        // the buffer without end.
-        if (slot > model.slotCount || nameListBuffer.size() >= model.slotCount)
+        // Entries past the last slot would be ignored when the list is applied.
+        if (slot < 1 || slot > model.slotCount)
             continue;
 
         const auto* entry = data + nameListHeaderSize + e * nameListEntrySize;
         auto name = readLatin1 (entry, nameLength);
         const int categoryByte = entry[entryCategoryOffset];
         const int category = name.isNotEmpty() && isValidCategory (model, categoryByte) ? categoryByte : -1;
-        nameListBuffer.add ({ slot, std::move (name), category });
+        addNameListEntry ({ slot, std::move (name), category });
     }
 
     if (number == count)
     {
         getSlotTable().applyNameList (nameListBuffer);
-        nameListBuffer.clearQuick();
+        clearNameListBuffer();
         markSlotsChanged();
     }
+}
+
+void TolvaneDevice::addNameListEntry (DeviceSlot entry)
+{
+    // The list is applied in order, so a later entry for a slot wins; keeping
+    // only that one bounds the buffer by the slot count, however many parts
+    // arrive without their part 1 or last part.
+    auto& position = nameListPositions[static_cast<size_t> (entry.slot - 1)];
+    if (position >= 0)
+    {
+        nameListBuffer.getReference (position) = std::move (entry);
+        return;
+    }
+    position = nameListBuffer.size();
+    nameListBuffer.add (std::move (entry));
+}
+
+void TolvaneDevice::clearNameListBuffer()
+{
+    nameListBuffer.clearQuick();
+    nameListPositions.assign (static_cast<size_t> (juce::jmax (0, getDescriptor().slotCount)), -1);
 }
 
 void TolvaneDevice::handleDeviceInfo (const juce::uint8* data, int)

@@ -15,7 +15,11 @@ public:
 private:
     void handleNameList (const juce::uint8* data, int size);
     void handleDeviceInfo (const juce::uint8* data, int size);
+    void addNameListEntry (DeviceSlot entry);
+    void clearNameListBuffer();
 
-    // Entries of the name-list parts since the last part 1; input thread only.
+    // Entries of the name-list parts since the last part 1, the last one per
+    // slot, and where each slot's entry is (-1 for none); input thread only.
     juce::Array<DeviceSlot> nameListBuffer;
+    std::vector<int> nameListPositions;
 };

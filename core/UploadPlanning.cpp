@@ -47,10 +47,15 @@ UploadPlan planUploadSlots (const juce::Array<DeviceSlot>& table, const juce::Ar
 }
 
 UploadPlan planUploadSlotsAt (const juce::Array<DeviceSlot>& table, const juce::Array<LibraryPreset>& presets,
-                              const juce::Array<int>& targets, bool anyPrefix, int slotCount)
+                              const juce::Array<int>& selectedTargets, bool anyPrefix, int slotCount)
 {
     UploadPlan plan;
     plan.presets = presets;
+
+    // A target named twice would receive two presets, the second overwriting the first.
+    juce::Array<int> targets;
+    for (const auto t : selectedTargets)
+        targets.addIfNotAlreadyThere (t);
     if (targets.isEmpty())
         return plan; // nothing chosen, nothing to upload
 
@@ -65,8 +70,7 @@ UploadPlan planUploadSlotsAt (const juce::Array<DeviceSlot>& table, const juce::
     else
     {
         plan.slots = targets;
-        // A free slot that is also a target would receive two presets, the second
-        // overwriting the first; that happens only when targets are not ascending.
+        // Likewise a free slot that is also a target; that happens only when targets are not ascending.
         for (const auto slot : emptySlotsFrom (table, targets.getLast() + 1))
             if (! targets.contains (slot))
                 plan.slots.add (slot);

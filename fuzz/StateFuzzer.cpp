@@ -1,9 +1,24 @@
 // Arbitrary saved-state blocks must never crash the processor, and whatever
 // it accepts must survive a write and read back unchanged.
+// Its dictionary (StateFuzzer.dict) holds the XML and state tokens, and the
+// character references that can lead a parser past the end of its text.
 #include "core/PelmoraAudioProcessor.h"
 
 #include "FuzzTarget.h"
 #include <cstdlib>
+
+#if defined(__has_feature)
+ #if __has_feature(address_sanitizer)
+// New memory filled with a byte other than 0: a parser that steps past the end
+// of its text then reads on into the red zone, where it is caught, instead of
+// stopping at a zero that happened to follow.
+extern "C" const char* __asan_default_options();
+extern "C" const char* __asan_default_options()
+{
+    return "malloc_fill_byte=255:max_malloc_fill_size=1048576";
+}
+ #endif
+#endif
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {

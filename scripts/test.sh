@@ -52,6 +52,7 @@ for fuzzer in build-asan/fuzz/*Fuzzer; do
   # New inputs go to the scratch folder first; the committed seeds are only read.
   seeds=()
   [ -d "fuzz/corpus/${name%Fuzzer}" ] && seeds=("fuzz/corpus/${name%Fuzzer}")
+  [ -f "fuzz/$name.dict" ] && seeds+=("-dict=fuzz/$name.dict")
   "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="build-asan/fuzz-corpus/$name-" "build-asan/fuzz-corpus/$name" "${seeds[@]}" \
     >"build-asan/fuzz-corpus/$name.log" 2>&1 &

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace
 {
 juce::MemoryBlock wrap (const juce::String& xml)
@@ -35,6 +38,18 @@ std::unique_ptr<juce::XmlElement> stateXml (PelmoraAudioProcessor& p)
     juce::MemoryBlock block;
     p.getStateInformation (block);
     return juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
+}
+
+// A block as the wrapper stores it, around text given byte for byte; its length
+// field counts exactly these bytes, so nothing terminates the text.
+juce::MemoryBlock rawState (const std::string& text)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt (static_cast<int> (text.size()));
+    out.write (text.data(), text.size());
+    return block;
 }
 } // namespace
 
@@ -200,6 +215,106 @@ TEST (ProcessorState, DamagedOrForeignStateLeavesDefaults)
     p.setStateInformation (nullptr, 0);
     p.setStateInformation (good.getData(), -5);
     expectFirstUseDefaults (p);
+}
+
+// Character references are where JUCE's parser can be led past the end of its
+// text; a state with one it cannot read is not well-formed and is ignored whole.
+TEST (ProcessorState, MalformedReferencesLeaveDefaults)
+{
+    const char* const cases[] = {
+        "<PelmoraState x=\"&#x",  // cut off by the end of the block
+        "<PelmoraState editorHeight=\"5\" defaultLibraryFolder=\"C:/a&#x",
+        "<PelmoraState editorHeight=\"5\" defaultLibraryFolder=\"C:/a&#",
+        "<PelmoraState editorHeight=\"5\" defaultLibraryFolder=\"C:/a&",
+        "<PelmoraState editorHeight=\"5\" x=\"&#x;\"/>",
+        "<PelmoraState editorHeight=\"5\" x=\"&#;\"/>",
+        "<PelmoraState editorHeight=\"5\" x=\"&#0;\"/>",
+        "<PelmoraState editorHeight=\"5\" x=\"&#x110000;\"/>",
+        "<PelmoraState editorHeight=\"5\" x=\"&#x000000041;\"/>", // more digits than the parser reads
+        "<PelmoraState editorHeight=\"5\" x=\"&#12a;\"/>",
+        "<PelmoraState editorHeight=\"5\" x=\"&#xg;\"/>",
+        "<PelmoraState editorHeight=\"5\" x=\"&foo;\"/>",
+        "<PelmoraState editorHeight=\"5\" x=\"&AMP;\"/>",
+        "<PelmoraState editorHeight=\"5\" x=\"a & b\"/>",
+        "<PelmoraState editorHeight=\"5\">&#x</PelmoraState>",
+    };
+    for (const auto* text : cases)
+    {
+        SCOPED_TRACE (text);
+        PelmoraAudioProcessor p;
+        restore (p, rawState (text));
+        expectFirstUseDefaults (p);
+    }
+
+    // A NUL inside the text, here inside a reference, ends nothing: the text is damaged.
+    const char inEntity[] = "<PelmoraState x=\"&#x\0\" editorHeight=\"5\"/>";
+    const char atEnd[] = "<PelmoraState editorHeight=\"5\"/>\0";
+    for (const auto& text : { std::string (inEntity, sizeof (inEntity) - 1), std::string (atEnd, sizeof (atEnd) - 1) })
+    {
+        SCOPED_TRACE (text.size());
+        PelmoraAudioProcessor p;
+        restore (p, rawState (text));
+        expectFirstUseDefaults (p);
+    }
+}
+
+namespace
+{
+// Restored on a thread of its own: a parser caught in a loop never returns, so
+// the test fails and ends the process rather than hang the run.
+void restoreOrGiveUp (PelmoraAudioProcessor& p, const juce::MemoryBlock& block)
+{
+    std::atomic<bool> done { false };
+    std::thread reader ([&] { restore (p, block); done = true; });
+    for (int waited = 0; ! done && waited < 10000; waited += 10)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    if (! done)
+    {
+        ADD_FAILURE() << "reading the state never ended";
+        std::fflush (stdout);
+        std::_Exit (1);
+    }
+    reader.join();
+}
+} // namespace
+
+TEST (ProcessorState, ProcessingInstructionsBeyondALeadingDeclarationLeaveDefaults)
+{
+    const char* const cases[] = {
+        "<PelmoraState editorHeight=\"5\"><DeviceLabels>text<?pi?>more</DeviceLabels></PelmoraState>",
+        "<PelmoraState editorHeight=\"5\">x<?xml version=\"1.0\"?>y</PelmoraState>",
+    };
+    for (const auto* text : cases)
+    {
+        SCOPED_TRACE (text);
+        PelmoraAudioProcessor p;
+        restoreOrGiveUp (p, rawState (text));
+        expectFirstUseDefaults (p);
+    }
+
+    PelmoraAudioProcessor p;
+    restoreOrGiveUp (p, rawState ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PelmoraState editorHeight=\"5\"/>"));
+    EXPECT_EQ (p.editorHeight, 5);
+}
+
+TEST (ProcessorState, WellFormedReferencesAreRead)
+{
+    PelmoraAudioProcessor p;
+    restore (p, rawState ("<PelmoraState defaultLibraryFolder=\"&amp;&lt;&gt;&quot;&apos;&#233;&#xE9;&#x1F3B9;&#10;\"/>"));
+    EXPECT_EQ (p.defaultLibraryFolder, juce::String (juce::CharPointer_UTF8 ("&<>\"'\xc3\xa9\xc3\xa9\xf0\x9f\x8e\xb9\n")));
+
+    // What the writer escapes reads back as it was.
+    PelmoraAudioProcessor written;
+    written.defaultLibraryFolder = juce::String (juce::CharPointer_UTF8 ("C:/M\xc3\xbcsik & \"Pads\"\t<1>"));
+    written.deviceLabels.add ({ "key\r\n", "Line\none", std::nullopt });
+    juce::MemoryBlock block;
+    written.getStateInformation (block);
+    PelmoraAudioProcessor read;
+    restore (read, block);
+    EXPECT_EQ (read.defaultLibraryFolder, written.defaultLibraryFolder);
+    ASSERT_EQ (read.deviceLabels.size(), 1);
+    EXPECT_EQ (read.deviceLabels[0].id, "key\r\n");
+    EXPECT_EQ (read.deviceLabels[0].label, "Line\none");
 }
 
 TEST (ProcessorState, RootTagIgnoresCaseAndAbsentPartsKeepDefaults)

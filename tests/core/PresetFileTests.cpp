@@ -6,9 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #if ! JUCE_WINDOWS
  #include <csignal>
  #include <sys/resource.h>
+#endif
+
+#if JUCE_LINUX
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
 #endif
 
 namespace
@@ -259,6 +267,69 @@ TEST_F (PresetFileTest, ScanNamesPresetsAsTheHeaderDoes)
     EXPECT_EQ (presets[0].name, "003_unnamed");
     EXPECT_EQ (presets[1].name, "");
 }
+
+#if JUCE_LINUX
+// Opening a FIFO for reading blocks until a writer comes, so a scan that
+// opened one would never end.
+TEST_F (PresetFileTest, ScanListsOnlyRegularFilesAndLinksToThem)
+{
+    addPreset ("good.syx", "Good");
+    const auto fifo = folder.getChildFile ("fifo.syx");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (folder.getChildFile ("good.syx").createSymbolicLink (folder.getChildFile ("linked.syx"), false));
+    ASSERT_TRUE (fifo.createSymbolicLink (folder.getChildFile ("to-fifo.syx"), false));
+    ASSERT_TRUE (folder.getChildFile ("gone.syx").createSymbolicLink (folder.getChildFile ("dangling.syx"), false));
+
+    auto scan = std::async (std::launch::async, [this] { return scanLibraryFolder (tolvane(), folder.getFile()); });
+    if (scan.wait_for (std::chrono::seconds (10)) != std::future_status::ready)
+    {
+        ADD_FAILURE() << "the scan blocked on the FIFO";
+        // A writer that comes and goes lets each blocked read end.
+        while (scan.wait_for (std::chrono::milliseconds (50)) != std::future_status::ready)
+        {
+            const auto writer = ::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close (writer);
+        }
+    }
+    EXPECT_EQ (fileNamesOf (scan.get()).joinIntoString (" "), "good.syx linked.syx");
+}
+
+namespace
+{
+// Peak resident memory of this process so far (ctest runs each test in a process of its own).
+juce::int64 peakResidentBytes()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return static_cast<juce::int64> (usage.ru_maxrss) * 1024;
+}
+} // namespace
+
+TEST_F (PresetFileTest, ScanOfALargeJunkFileCostsAboutItsOwnSize)
+{
+    // Four million empty messages: F0 F7 pairs.
+    constexpr size_t junkSize = 8 << 20;
+    {
+        juce::MemoryBlock junk (junkSize);
+        auto* bytes = static_cast<juce::uint8*> (junk.getData());
+        for (size_t i = 0; i < junkSize; i += 2)
+        {
+            bytes[i] = Sysex::start;
+            bytes[i + 1] = Sysex::end;
+        }
+        addBytes ("junk.syx", junk);
+    }
+    addPreset ("good.syx", "Good");
+
+    const auto before = peakResidentBytes();
+    const auto presets = scanLibraryFolder (tolvane(), folder.getFile());
+    const auto grown = peakResidentBytes() - before;
+
+    EXPECT_EQ (fileNamesOf (presets).joinIntoString (" "), "good.syx");
+    EXPECT_LT (grown, static_cast<juce::int64> (3 * junkSize));
+}
+#endif
 
 TEST (PresetFile, ScanOfAMissingFolderIsEmpty)
 {

@@ -296,3 +296,43 @@ TEST (SysexSplit, FileOfDumpRoundTrips)
     EXPECT_EQ (readDumpName (tolvane(), parts[0].data(), parts[0].size()), juce::String ("Round Trip"));
     EXPECT_EQ (readDumpCategory (tolvane(), parts[0].data(), parts[0].size()), 4);
 }
+
+// A file's content is judged in place exactly as its split messages would be.
+TEST (SysexSplit, PresetFileContentJudgedAsItsMessages)
+{
+    const auto& m = tolvane();
+    auto block = [] (std::initializer_list<Sysex::Dump> dumps, const Bytes& tail = {})
+    {
+        juce::MemoryBlock b;
+        for (const auto& d : dumps)
+            appendMessages (b, d);
+        b.append (tail.data(), tail.size());
+        return b;
+    };
+    const auto two = makePresetDump (m, "Two", 2, 1, 30);
+    const auto max = makePresetDump (m, "Max", 127, 1, 26);
+    Sysex::Dump strayBetween { two[0], { 0x01, 0x02 }, two[1] }; // the stray bytes hold no F0
+    Sysex::Dump oneTooMany = max;
+    oneTooMany.push_back ({ 0xF0, 0xF7 });
+
+    struct Case { const char* what; juce::MemoryBlock bytes; bool valid; };
+    const Case cases[] = {
+        { "two parts", block ({ two }), true },
+        { "stray bytes between and after", block ({ strayBetween }, { 0x7F }), true },
+        { "unfinished message after", block ({ two }, { 0xF0, 0x01 }), true },
+        { "127 parts", block ({ max }), true },
+        { "a 128th message", block ({ oneTooMany }), false },
+        { "two presets", block ({ two, two }), false },
+        { "parts swapped", block ({ { two[1], two[0] } }), false },
+        { "first part too short", block ({ { makeDumpPart (m, 1, 1, 35) } }), false },
+        { "empty", {}, false },
+        { "no message", block ({}, { 0x01, 0xF7, 0x02 }), false },
+        { "junk pairs", block ({ Sysex::Dump (1000, Bytes { 0xF0, 0xF7 }) }), false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (isValidPresetFile (m, c.bytes), c.valid);
+        EXPECT_EQ (isValidPresetDump (m, splitSysex (c.bytes)), c.valid);
+    }
+}

@@ -175,3 +175,33 @@ TEST (UploadPlanning, NoTargetsPlansNothing)
     EXPECT_TRUE (plan.slots.isEmpty());
     EXPECT_TRUE (plan.emptySlots.isEmpty());
 }
+
+// Whatever the targets, no slot may receive two presets.
+TEST (UploadPlanning, RepeatedTargetsNeverGetOneSlotTwice)
+{
+    struct Case
+    {
+        const char* what;
+        juce::Array<DeviceSlot> table;
+        juce::Array<int> targets;
+        juce::Array<int> slots; // for four presets
+    };
+    const Case cases[] = {
+        { "one free target twice", tableWithUsed ({}), ints ({ 10, 10 }), ints ({ 10, 11, 12, 13 }) },
+        { "one used target twice", tableWithUsed ({ 10 }), ints ({ 10, 10 }), ints ({ 10, 11, 12, 13 }) },
+        { "a target again after another", tableWithUsed ({}), ints ({ 10, 11, 10 }), ints ({ 10, 11, 12, 13 }) },
+        { "out of order and repeated", tableWithUsed ({ 13 }), ints ({ 12, 10, 12, 10 }), ints ({ 12, 10, 11, 14 }) },
+    };
+    const auto presets = presetsNamed ({ "a.syx", "b.syx", "c.syx", "d.syx" });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto plan = planUploadSlotsAt (c.table, presets, c.targets, false, slotCount);
+        const auto used = firstN (plan.slots, presets.size());
+        EXPECT_EQ (used, c.slots);
+        for (const auto& slots : { plan.slots, plan.emptySlots })
+            for (int i = 0; i < slots.size(); ++i)
+                EXPECT_EQ (slots.indexOf (slots[i]), i) << "slot " << slots[i] << " planned twice";
+    }
+}

@@ -3,18 +3,24 @@
 
 #include <chrono>
 
+using namespace SynthProtocol;
+
 namespace
 {
 constexpr int nameListEntrySize = 32;
 constexpr int entryCategoryOffset = 24;
 constexpr int infoTextLength = 12;
+// Whole message sizes of the requests: header of 6, payload, checksum, F7.
+constexpr size_t slotRequestSize = 6 + 2 + 2;
+constexpr size_t nameListRequestSize = 6 + 4 + 2;
+constexpr size_t shortestStore = 6 + 2 + 2 + 2; // slot, part count, part number
 
 juce::String hex (int value, int digits)
 {
     return juce::String::toHexString (value).paddedLeft ('0', digits);
 }
 
-juce::MidiMessage toMidiMessage (const Sysex::Message& bytes)
+juce::MidiMessage toMidiMessage (const SynthProtocol::Message& bytes)
 {
     return juce::MidiMessage (bytes.data(), static_cast<int> (bytes.size()));
 }
@@ -101,22 +107,22 @@ void EmulatedSynth::disconnect()
 }
 
 //==============================================================================
-Sysex::Message EmulatedSynth::makeEmptyDumpPart() const
+Message EmulatedSynth::makeEmptyDumpPart() const
 {
     return makePresetDump (model, {}, 1, 0, 16).front();
 }
 
-void EmulatedSynth::setPreset (int slot, Sysex::Dump dump)
+void EmulatedSynth::setPreset (int slot, Dump dump)
 {
     const std::lock_guard<std::mutex> lock (stateMutex);
     if (isSlotInRange (slot))
         presets[static_cast<size_t> (slot - 1)] = std::move (dump);
 }
 
-Sysex::Dump EmulatedSynth::getPreset (int slot) const
+Dump EmulatedSynth::getPreset (int slot) const
 {
     const std::lock_guard<std::mutex> lock (stateMutex);
-    return isSlotInRange (slot) ? presets[static_cast<size_t> (slot - 1)] : Sysex::Dump {};
+    return isSlotInRange (slot) ? presets[static_cast<size_t> (slot - 1)] : Dump {};
 }
 
 juce::String EmulatedSynth::getPresetName (int slot) const
@@ -124,7 +130,7 @@ juce::String EmulatedSynth::getPresetName (int slot) const
     const auto dump = getPreset (slot);
     if (dump.empty())
         return {};
-    return readDumpName (model, dump.front().data(), dump.front().size()).value_or (juce::String());
+    return nameOf (model, dump.front());
 }
 
 bool EmulatedSynth::isSlotFree (int slot) const
@@ -186,10 +192,10 @@ std::vector<EmulatedSynth::Received> EmulatedSynth::getReceived() const
     return received;
 }
 
-std::vector<Sysex::Message> EmulatedSynth::getReceived (juce::uint8 command) const
+std::vector<Message> EmulatedSynth::getReceived (juce::uint8 command) const
 {
     const std::lock_guard<std::mutex> lock (stateMutex);
-    std::vector<Sysex::Message> result;
+    std::vector<Message> result;
     for (const auto& r : received)
         if (r.isWellFormed() && r.getCommand() == command)
             result.push_back (r.bytes);
@@ -211,7 +217,17 @@ std::vector<EmulatedSynth::Received> EmulatedSynth::getMalformed() const
     return result;
 }
 
-std::vector<Sysex::Message> EmulatedSynth::getSent() const
+std::vector<EmulatedSynth::Received> EmulatedSynth::getRefused() const
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    std::vector<Received> result;
+    for (const auto& r : received)
+        if (r.isRefused())
+            result.push_back (r);
+    return result;
+}
+
+std::vector<Message> EmulatedSynth::getSent() const
 {
     const std::lock_guard<std::mutex> lock (stateMutex);
     return sent;
@@ -244,7 +260,7 @@ bool EmulatedSynth::waitForReceived (juce::uint8 command, int count, int timeout
 }
 
 //==============================================================================
-void EmulatedSynth::sendUnsolicited (Sysex::Message message)
+void EmulatedSynth::sendUnsolicited (Message message)
 {
     {
         const std::lock_guard<std::mutex> lock (queueMutex);
@@ -261,7 +277,7 @@ void EmulatedSynth::sendUnsolicitedDump (int slot)
 
 void EmulatedSynth::receive (const juce::uint8* data, int size)
 {
-    Task task { true, Sysex::Message (data, data + size) };
+    Task task { true, Message (data, data + size) };
 
     bool inlineAnswer = false;
     {
@@ -305,7 +321,7 @@ void EmulatedSynth::perform (const Task& task)
 {
     if (! task.fromProgram)
     {
-        deliver (task.bytes);
+        deliver (Step { 0, task.bytes, false });
         return;
     }
 
@@ -337,7 +353,7 @@ void EmulatedSynth::performSteps (const std::vector<Step>& steps)
         }
         else
         {
-            deliver (step.message);
+            deliver (step);
         }
     }
 }
@@ -348,39 +364,89 @@ bool EmulatedSynth::sleepUnlessStopping (int ms)
     return ! queueChanged.wait_for (lock, std::chrono::milliseconds (ms), [this] { return stopping; });
 }
 
-void EmulatedSynth::deliver (const Sysex::Message& message)
+void EmulatedSynth::deliver (const Step& step)
 {
-    std::function<void (const juce::MidiMessage&)> toProgram;
+    Connection link;
     {
         const std::lock_guard<std::mutex> lock (linkMutex);
-        toProgram = connection.toProgram;
+        link = connection;
     }
     {
         const std::lock_guard<std::mutex> lock (stateMutex);
-        sent.push_back (message);
+        sent.push_back (step.message);
     }
-    if (toProgram && ! message.empty())
-        toProgram (toMidiMessage (message));
+    const auto& message = step.message;
+    if (message.empty() || ! link.toProgram)
+        return;
+
+    // The input hands a long SysEx over as it comes in: its first bytes, more
+    // of them, and only then the whole message.
+    if (step.chunkBytes > 0 && link.partialToProgram)
+    {
+        for (size_t end = static_cast<size_t> (step.chunkBytes); end < message.size(); end += static_cast<size_t> (step.chunkBytes))
+        {
+            link.partialToProgram (message.data(), static_cast<int> (end));
+            if (step.chunkDelayMs > 0 && ! sleepUnlessStopping (step.chunkDelayMs))
+                return;
+        }
+    }
+    link.toProgram (toMidiMessage (message));
 }
 
 //==============================================================================
-EmulatedSynth::Received EmulatedSynth::check (const Sysex::Message& m) const
+EmulatedSynth::Received EmulatedSynth::check (const Message& m) const
 {
     Received r;
     r.bytes = m;
     const auto size = m.size();
-    if (size < Sysex::minMessageSize)
+    if (size < shortestMessage)
         return r;
 
     bool sevenBit = true;
     for (size_t i = 1; i + 1 < size; ++i)
         sevenBit = sevenBit && m[i] < 0x80;
 
-    r.frameOk = m.front() == Sysex::start && m.back() == Sysex::end && sevenBit && m[1] == model.manufacturerId
+    r.frameOk = m.front() == sysexStart && m.back() == sysexEnd && sevenBit && m[1] == model.manufacturerId
                 && m[2] == model.modelId && m[3] == model.deviceId;
     r.byte5Ok = m[5] == 0x00;
-    r.checksumOk = m[size - 2] == computeChecksum (m.data(), size);
+    r.checksumOk = m[size - 2] == checksumOf (m);
     return r;
+}
+
+juce::String EmulatedSynth::refusalOf (const Message& m) const
+{
+    auto slotAt = [&] (size_t index) -> std::optional<int>
+    {
+        const auto slot = slotFromBytes (m[index], m[index + 1]);
+        return slot.has_value() && isSlotInRange (*slot) ? slot : std::nullopt;
+    };
+
+    switch (m[4])
+    {
+        case Command::requestInfo:
+            return m.size() == shortestMessage ? juce::String() : "a payload on an information request";
+        case Command::requestDump:
+        case Command::deleteSlot:
+            if (m.size() != slotRequestSize)
+                return "a slot request of " + juce::String (static_cast<int> (m.size())) + " bytes";
+            return slotAt (6).has_value() ? juce::String() : "a slot out of range";
+        case Command::requestNameList:
+            if (m.size() != nameListRequestSize)
+                return "a name-list request of " + juce::String (static_cast<int> (m.size())) + " bytes";
+            if (m[6] != 0 || m[7] != 0)
+                return "a name list that does not start at slot 1";
+            return slotAt (8).has_value() ? juce::String() : "a last slot out of range";
+        case Command::storePart:
+            if (m.size() < shortestStore)
+                return "a store part of " + juce::String (static_cast<int> (m.size())) + " bytes";
+            if (! slotAt (6).has_value())
+                return "a slot out of range";
+            if (m[8] == 0 || m[8] > maxParts || m[9] == 0 || m[9] > m[8])
+                return "a store part numbered " + juce::String (m[9]) + " of " + juce::String (m[8]);
+            return {};
+        default:
+            return "an unknown command";
+    }
 }
 
 bool EmulatedSynth::takeFault (juce::uint8 command, Fault& fault)
@@ -396,13 +462,20 @@ bool EmulatedSynth::takeFault (juce::uint8 command, Fault& fault)
     return true;
 }
 
-std::vector<EmulatedSynth::Step> EmulatedSynth::respond (const Sysex::Message& message)
+std::vector<EmulatedSynth::Step> EmulatedSynth::respond (const Message& message)
 {
     received.push_back (check (message));
     if (! received.back().isWellFormed())
         return {}; // a real device drops what it cannot trust
 
     const auto command = message[4];
+    received.back().refusal = refusalOf (message);
+    if (received.back().isRefused())
+    {
+        if (command == Command::storePart || command == Command::deleteSlot)
+            return { Step { 0, makeAck (2), false } };
+        return {};
+    }
     Fault fault;
     const bool faulty = takeFault (command, fault);
     const Fault* f = faulty ? &fault : nullptr;
@@ -415,30 +488,34 @@ std::vector<EmulatedSynth::Step> EmulatedSynth::respond (const Sysex::Message& m
         if (f->kind == Fault::Kind::unplug)
             return { Step { 0, {}, true } };
         if (f->kind == Fault::Kind::unsolicitedDump && isSlotInRange (f->slot))
-            for (const auto& part : presets[static_cast<size_t> (f->slot - 1)])
-                steps.push_back ({ 0, part, false });
+        {
+            const auto& dump = presets[static_cast<size_t> (f->slot - 1)];
+            for (size_t i = static_cast<size_t> (juce::jmax (1, f->fromPart) - 1); i < dump.size(); ++i)
+                steps.push_back ({ 0, dump[i], false });
+        }
     }
+    const auto answerStart = steps.size();
 
     switch (command)
     {
-        case Sysex::Command::requestInfo:
+        case Command::requestInfo:
         {
             std::vector<juce::uint8> text (infoTextLength, 0x00);
             for (int i = 0; i < juce::jmin (infoTextLength, infoText.length()); ++i)
                 text[static_cast<size_t> (i)] = static_cast<juce::uint8> (infoText[i] & 0x7F);
-            steps.push_back ({ 0, makeMessage (Sysex::Command::info, text), false });
+            steps.push_back ({ 0, makeMessage (Command::info, text), false });
             break;
         }
-        case Sysex::Command::requestNameList:
+        case Command::requestNameList:
             answerNameList (message, f, steps);
             break;
-        case Sysex::Command::requestDump:
+        case Command::requestDump:
             answerDumpRequest (message, f, steps);
             break;
-        case Sysex::Command::storePart:
+        case Command::storePart:
             answerStore (message, f, steps);
             break;
-        case Sysex::Command::deleteSlot:
+        case Command::deleteSlot:
             answerDelete (message, f, steps);
             break;
         default:
@@ -450,19 +527,24 @@ std::vector<EmulatedSynth::Step> EmulatedSynth::respond (const Sysex::Message& m
         if (f->kind == Fault::Kind::delay || f->kind == Fault::Kind::refuse)
             steps.front().delayMs = f->delayMs;
         if (f->kind == Fault::Kind::slowParts)
-            for (auto& s : steps)
-                s.delayMs = f->delayMs;
+            for (auto& step : steps)
+                step.delayMs = f->delayMs;
+        if (f->kind == Fault::Kind::unsolicitedDump && answerStart < steps.size())
+            steps[answerStart].delayMs = f->delayMs;
+        if (f->kind == Fault::Kind::splitReplies)
+            for (auto& step : steps)
+            {
+                step.chunkBytes = f->chunkBytes;
+                step.chunkDelayMs = f->delayMs;
+            }
     }
     return steps;
 }
 
-void EmulatedSynth::answerNameList (const Sysex::Message& request, const Fault* fault, std::vector<Step>& steps) const
+void EmulatedSynth::answerNameList (const Message& request, const Fault* fault, std::vector<Step>& steps) const
 {
-    if (request.size() < 12)
-        return;
-    const int first = decodeSlot (request[6], request[7]);
-    const int last = juce::jmin (model.slotCount, decodeSlot (request[8], request[9]));
-    auto parts = buildNameListParts (first, last);
+    // Checked when it arrived: it starts at slot 1 and names a last slot in range.
+    auto parts = buildNameListParts (1, slotFromBytes (request[8], request[9]).value_or (0));
     if (parts.empty())
         return;
 
@@ -476,22 +558,22 @@ void EmulatedSynth::answerNameList (const Sysex::Message& request, const Fault* 
         steps.push_back ({ 0, parts[i], false });
 }
 
-std::vector<Sysex::Message> EmulatedSynth::buildNameListParts (int firstSlot, int lastSlot) const
+std::vector<Message> EmulatedSynth::buildNameListParts (int firstSlot, int lastSlot) const
 {
-    std::vector<Sysex::Message> parts;
+    std::vector<Message> parts;
     if (firstSlot < 1 || lastSlot < firstSlot)
         return parts;
 
     const int total = lastSlot - firstSlot + 1;
     // A list has at most 127 parts; a tiny part size grows to fit.
-    const int perPart = juce::jmax (entriesPerPart, (total + Sysex::maxDumpParts - 1) / Sysex::maxDumpParts);
+    const int perPart = juce::jmax (entriesPerPart, (total + maxParts - 1) / maxParts);
     const int partCount = (total + perPart - 1) / perPart;
 
     for (int p = 0; p < partCount; ++p)
     {
         const int start = firstSlot + p * perPart;
         const int entries = juce::jmin (perPart, lastSlot - start + 1);
-        const auto s = encodeSlot (start);
+        const auto s = slotBytes (start);
         std::vector<juce::uint8> payload { static_cast<juce::uint8> (partCount), static_cast<juce::uint8> (p + 1), s[0], s[1] };
         for (int e = 0; e < entries; ++e)
         {
@@ -505,19 +587,14 @@ std::vector<Sysex::Message> EmulatedSynth::buildNameListParts (int firstSlot, in
             entry[entryCategoryOffset] = part.size() > 9 ? part[9] : 0;
             payload.insert (payload.end(), entry.begin(), entry.end());
         }
-        parts.push_back (makeMessage (Sysex::Command::nameListPart, payload));
+        parts.push_back (makeMessage (Command::nameListPart, payload));
     }
     return parts;
 }
 
-void EmulatedSynth::answerDumpRequest (const Sysex::Message& request, const Fault* fault, std::vector<Step>& steps) const
+void EmulatedSynth::answerDumpRequest (const Message& request, const Fault* fault, std::vector<Step>& steps) const
 {
-    if (request.size() < 10)
-        return;
-    const int slot = decodeSlot (request[6], request[7]);
-    if (! isSlotInRange (slot))
-        return;
-
+    const int slot = slotFromBytes (request[6], request[7]).value_or (0); // in range: checked when it arrived
     auto dump = presets[static_cast<size_t> (slot - 1)];
     const auto kind = fault != nullptr ? fault->kind : Fault::Kind::silent;
     if (kind == Fault::Kind::invalidDump)
@@ -530,7 +607,7 @@ void EmulatedSynth::answerDumpRequest (const Sysex::Message& request, const Faul
         {
             dump.front()[6] = 2;
             dump.front()[7] = 2;
-            fixChecksum (dump.front());
+            setChecksum (dump.front());
         }
     }
     else if (kind == Fault::Kind::truncatedDump)
@@ -538,8 +615,8 @@ void EmulatedSynth::answerDumpRequest (const Sysex::Message& request, const Faul
         auto& first = dump.front();
         first.resize (static_cast<size_t> (model.nameOffset + model.nameLength - 1));
         first.push_back (0);
-        first.push_back (Sysex::end);
-        fixChecksum (first);
+        first.push_back (sysexEnd);
+        setChecksum (first);
     }
     else if (kind == Fault::Kind::unfinishedDump)
     {
@@ -550,7 +627,7 @@ void EmulatedSynth::answerDumpRequest (const Sysex::Message& request, const Faul
         steps.push_back ({ 0, std::move (part), false });
 }
 
-void EmulatedSynth::answerStore (const Sysex::Message& request, const Fault* fault, std::vector<Step>& steps)
+void EmulatedSynth::answerStore (const Message& request, const Fault* fault, std::vector<Step>& steps)
 {
     if (fault != nullptr && fault->kind == Fault::Kind::refuse)
     {
@@ -558,38 +635,36 @@ void EmulatedSynth::answerStore (const Sysex::Message& request, const Fault* fau
         return;
     }
 
-    // Slot (2), part count, part number, checksum, F7 after the header.
-    if (request.size() < 12)
-    {
-        steps.push_back ({ 0, makeAck (1), false });
-        return;
-    }
-
-    const int slot = decodeSlot (request[6], request[7]);
+    // Slot, part count and part number were checked when it arrived.
+    const int slot = slotFromBytes (request[6], request[7]).value_or (0);
     const int count = request[8];
     const int number = request[9];
-    if (! isSlotInRange (slot) || count == 0 || number == 0 || number > count)
-    {
-        steps.push_back ({ 0, makeAck (2), false });
-        return;
-    }
 
     if (number == 1)
     {
         pendingStore.clear();
         pendingStoreSlot = slot;
+        pendingStoreCount = count;
     }
     else if (slot != pendingStoreSlot || static_cast<size_t> (number) != pendingStore.size() + 1)
     {
-        steps.push_back ({ 0, makeAck (3), false }); // out of sequence
+        received.back().refusal = "a store part out of sequence";
+        steps.push_back ({ 0, makeAck (3), false });
+        return;
+    }
+    else if (count != pendingStoreCount)
+    {
+        received.back().refusal = "a part count that changed within one store";
+        steps.push_back ({ 0, makeAck (3), false });
         return;
     }
 
-    Sysex::Message part { Sysex::start, model.manufacturerId, model.modelId, model.deviceId, Sysex::Command::dumpPart, 0x00 };
-    part.insert (part.end(), request.begin() + 8, request.end() - 2);
+    Message part { sysexStart, model.manufacturerId, model.modelId, model.deviceId, Command::dumpPart, 0x00 };
+    for (size_t i = 8; i + 2 < request.size(); ++i) // part count, part number, data
+        part.push_back (request[i]);
     part.push_back (0);
-    part.push_back (Sysex::end);
-    fixChecksum (part);
+    part.push_back (sysexEnd);
+    setChecksum (part);
     pendingStore.push_back (std::move (part));
 
     if (number == count)
@@ -597,11 +672,12 @@ void EmulatedSynth::answerStore (const Sysex::Message& request, const Fault* fau
         presets[static_cast<size_t> (slot - 1)] = std::move (pendingStore);
         pendingStore.clear();
         pendingStoreSlot = 0;
+        pendingStoreCount = 0;
     }
     steps.push_back ({ 0, makeAck (0), false });
 }
 
-void EmulatedSynth::answerDelete (const Sysex::Message& request, const Fault* fault, std::vector<Step>& steps)
+void EmulatedSynth::answerDelete (const Message& request, const Fault* fault, std::vector<Step>& steps)
 {
     if (fault != nullptr && fault->kind == Fault::Kind::refuse)
     {
@@ -609,27 +685,17 @@ void EmulatedSynth::answerDelete (const Sysex::Message& request, const Fault* fa
         return;
     }
 
-    const int slot = request.size() >= 10 ? decodeSlot (request[6], request[7]) : 0;
-    if (! isSlotInRange (slot))
-    {
-        steps.push_back ({ 0, makeAck (2), false });
-        return;
-    }
+    const int slot = slotFromBytes (request[6], request[7]).value_or (0); // in range: checked when it arrived
     presets[static_cast<size_t> (slot - 1)] = { makeEmptyDumpPart() };
     steps.push_back ({ 0, makeAck (0), false });
 }
 
-Sysex::Message EmulatedSynth::makeMessage (juce::uint8 command, const std::vector<juce::uint8>& payload) const
+Message EmulatedSynth::makeMessage (juce::uint8 command, const std::vector<juce::uint8>& payload) const
 {
-    Sysex::Message m { Sysex::start, model.manufacturerId, model.modelId, model.deviceId, command, 0x00 };
-    m.insert (m.end(), payload.begin(), payload.end());
-    m.push_back (0);
-    m.push_back (Sysex::end);
-    fixChecksum (m);
-    return m;
+    return frame (model, command, payload);
 }
 
-Sysex::Message EmulatedSynth::makeAck (int status) const
+Message EmulatedSynth::makeAck (int status) const
 {
-    return makeMessage (Sysex::Command::ack, { static_cast<juce::uint8> ((status >> 7) & 0x7F), static_cast<juce::uint8> (status & 0x7F) });
+    return makeMessage (Command::ack, { static_cast<juce::uint8> ((status >> 7) & 0x7F), static_cast<juce::uint8> (status & 0x7F) });
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/ModelDescriptor.h"
-#include "core/Sysex.h"
+#include "support/SynthProtocol.h"
 
 #include <condition_variable>
 #include <deque>
@@ -14,8 +14,16 @@
 // A synthesizer of one model, in memory, behind a pair of virtual USB MIDI
 // ports (VirtualMidiPorts). It holds every slot as a preset dump and answers
 // the program's requests on a thread of its own, one request after the other,
-// as a real device would. It checks and records every message it receives,
-// and faults can be injected per command.
+// as a real device would. It speaks the protocol through SynthProtocol, its
+// own code written from the protocol table, never through the program's.
+//
+// It checks and records every message it receives. A malformed message (frame,
+// byte 5, checksum) is dropped; a well-formed one that a real device would not
+// accept is refused and the reason kept in its record: a request with bytes
+// missing or left over, a slot encoded out of range, a name-list request that
+// does not start at slot 1, a store part out of sequence or whose part count
+// changes within one store. Refused stores and deletes are acknowledged with a
+// status other than 0; other refused requests get no answer.
 //
 //     VirtualMidiPorts ports;
 //     MidiPorts::ScopedInstall install (ports);
@@ -24,6 +32,16 @@
 //     ports.plugIn (synth);
 //     auto device = createTolvaneDevice (synth.describe());   // then connectPorts()
 //     synth.injectFault (Sysex::Command::storePart, EmulatedSynth::Fault::refuse (2));
+//     ...
+//     EXPECT_TRUE (synth.getMalformed().empty());
+//     EXPECT_TRUE (synth.getRefused().empty());
+//
+// Faults shape the answers to the requests of one command, as a real USB
+// device may: late (delay, slowParts), broken (invalidDump, truncatedDump,
+// unfinishedDump, partialNameList, restartedNameList), refused, missing
+// (silent), mixed with a dump sent unasked (unsolicitedDump, whole or only
+// its tail), or handed to the program in pieces (splitReplies: JUCE's partial
+// SysEx callbacks first, then the whole message).
 //
 // Unplugging, by the test or by Fault::unplug, only changes the port lists and
 // silences the ports, as a real unplug does; the program notices it in the
@@ -46,8 +64,11 @@ public:
             invalidDump,       // 0x12: a part left out (a one-part dump says it is part 2 of 2)
             truncatedDump,     // 0x12: the first part cut one byte short of holding the name
             unfinishedDump,    // 0x12: the last part withheld
-            unsolicitedDump,   // the dump of slot goes out first, then the normal answer (on a
-                               // 0x12 the program cannot tell it from the answer: avoid there)
+            unsolicitedDump,   // the dump of slot from fromPart on goes out first, then after
+                               // delayMs the normal answer (a whole dump on a 0x12 cannot be
+                               // told from the answer: send only its tail there)
+            splitReplies,      // each message of the answer in chunks of chunkBytes, delayMs
+                               // apart, as partial SysEx callbacks, then whole
             unplug             // the synth unplugs itself instead of answering
         };
 
@@ -56,6 +77,8 @@ public:
         int delayMs = 0;
         int status = 1;
         int slot = 1;
+        int fromPart = 1;
+        int chunkBytes = 0;
 
         static Fault silent (int times = always) { return { Kind::silent, times }; }
         static Fault delay (int ms, int times = always) { return { Kind::delay, times, ms }; }
@@ -66,19 +89,31 @@ public:
         static Fault invalidDump (int times = 1) { return { Kind::invalidDump, times }; }
         static Fault truncatedDump (int times = 1) { return { Kind::truncatedDump, times }; }
         static Fault unfinishedDump (int times = 1) { return { Kind::unfinishedDump, times }; }
-        static Fault unsolicitedDump (int slot, int times = 1) { return { Kind::unsolicitedDump, times, 0, 1, slot }; }
+        static Fault unsolicitedDump (int slot, int times = 1, int fromPart = 1, int msBeforeAnswer = 0)
+        {
+            return { Kind::unsolicitedDump, times, msBeforeAnswer, 1, slot, fromPart };
+        }
+        static Fault splitReplies (int chunkBytes, int msBetweenChunks = 0, int times = always)
+        {
+            return { Kind::splitReplies, times, msBetweenChunks, 1, 1, 1, juce::jmax (1, chunkBytes) };
+        }
         static Fault unplug() { return { Kind::unplug, 1 }; }
     };
+
+    using Message = SynthProtocol::Message;
+    using Dump = SynthProtocol::Dump;
 
     // One message the synth received, with the outcome of its checks.
     struct Received
     {
-        Sysex::Message bytes;
+        Message bytes;
         bool frameOk = false;    // F0 ... F7, at least 8 bytes, 7-bit data, this synth's ids
         bool byte5Ok = false;    // byte 5 is 0x00
         bool checksumOk = false;
+        juce::String refusal;    // why a well-formed message was refused; empty when accepted
 
         bool isWellFormed() const noexcept { return frameOk && byte5Ok && checksumOk; }
+        bool isRefused() const noexcept { return refusal.isNotEmpty(); }
         int getCommand() const noexcept { return bytes.size() > 4 ? bytes[4] : -1; }
     };
 
@@ -99,8 +134,8 @@ public:
     bool isPluggedIn() const;
 
     // Slots hold a dump each; a free slot holds a one-part dump with an empty name.
-    void setPreset (int slot, Sysex::Dump dump);
-    Sysex::Dump getPreset (int slot) const;
+    void setPreset (int slot, Dump dump);
+    Dump getPreset (int slot) const;
     juce::String getPresetName (int slot) const;
     bool isSlotFree (int slot) const;
     void clearAllSlots();
@@ -115,15 +150,17 @@ public:
     void clearFaults();
 
     // Sent from the synth's thread, in turn with its answers.
-    void sendUnsolicited (Sysex::Message message);
+    void sendUnsolicited (Message message);
     void sendUnsolicitedDump (int slot);
 
     std::vector<Received> getReceived() const;
     // The well-formed messages of one command, in order.
-    std::vector<Sysex::Message> getReceived (juce::uint8 command) const;
+    std::vector<Message> getReceived (juce::uint8 command) const;
     int countReceived (juce::uint8 command) const;
     std::vector<Received> getMalformed() const;
-    std::vector<Sysex::Message> getSent() const;
+    // The well-formed messages a real device would not have accepted.
+    std::vector<Received> getRefused() const;
+    std::vector<Message> getSent() const;
     void clearRecords();
 
     // Until everything received or queued so far has been answered and delivered.
@@ -141,20 +178,23 @@ private:
     struct Connection
     {
         std::function<void (const juce::MidiMessage&)> toProgram;
+        std::function<void (const juce::uint8*, int)> partialToProgram; // the first bytes of a SysEx on its way
         std::function<void()> unplug;
     };
 
     struct Step
     {
         int delayMs = 0;
-        Sysex::Message message;
+        Message message;
         bool unplug = false;
+        int chunkBytes = 0; // above 0: handed over in pieces first
+        int chunkDelayMs = 0;
     };
 
     struct Task
     {
         bool fromProgram = false;
-        Sysex::Message bytes;
+        Message bytes;
     };
 
     // Called by VirtualMidiPorts.
@@ -165,21 +205,22 @@ private:
     void runWorker();
     void perform (const Task& task);
     void performSteps (const std::vector<Step>& steps);
-    void deliver (const Sysex::Message& message);
+    void deliver (const Step& step);
     bool sleepUnlessStopping (int ms);
 
     // Under stateMutex.
-    std::vector<Step> respond (const Sysex::Message& message);
-    Received check (const Sysex::Message& message) const;
+    std::vector<Step> respond (const Message& message);
+    Received check (const Message& message) const;
+    juce::String refusalOf (const Message& message) const;
     bool takeFault (juce::uint8 command, Fault& fault);
-    void answerNameList (const Sysex::Message& request, const Fault* fault, std::vector<Step>& steps) const;
-    void answerDumpRequest (const Sysex::Message& request, const Fault* fault, std::vector<Step>& steps) const;
-    void answerStore (const Sysex::Message& request, const Fault* fault, std::vector<Step>& steps);
-    void answerDelete (const Sysex::Message& request, const Fault* fault, std::vector<Step>& steps);
-    Sysex::Message makeMessage (juce::uint8 command, const std::vector<juce::uint8>& payload) const;
-    Sysex::Message makeAck (int status) const;
-    Sysex::Message makeEmptyDumpPart() const;
-    std::vector<Sysex::Message> buildNameListParts (int firstSlot, int lastSlot) const;
+    void answerNameList (const Message& request, const Fault* fault, std::vector<Step>& steps) const;
+    void answerDumpRequest (const Message& request, const Fault* fault, std::vector<Step>& steps) const;
+    void answerStore (const Message& request, const Fault* fault, std::vector<Step>& steps);
+    void answerDelete (const Message& request, const Fault* fault, std::vector<Step>& steps);
+    Message makeMessage (juce::uint8 command, const std::vector<juce::uint8>& payload) const;
+    Message makeAck (int status) const;
+    Message makeEmptyDumpPart() const;
+    std::vector<Message> buildNameListParts (int firstSlot, int lastSlot) const;
     bool isSlotInRange (int slot) const noexcept { return slot >= 1 && slot <= model.slotCount; }
 
     const ModelDescriptor model;
@@ -188,14 +229,15 @@ private:
     mutable std::mutex stateMutex;
     mutable std::condition_variable receivedChanged;
     juce::String portName;
-    std::vector<Sysex::Dump> presets;
+    std::vector<Dump> presets;
     juce::String infoText { "TV 2.04 R117" };
     int entriesPerPart = 120;
     std::map<juce::uint8, std::deque<Fault>> faults;
     std::vector<Received> received;
-    std::vector<Sysex::Message> sent;
+    std::vector<Message> sent;
     int pendingStoreSlot = 0;
-    Sysex::Dump pendingStore;
+    int pendingStoreCount = 0;
+    Dump pendingStore;
     bool answersInline = false;
 
     mutable std::mutex linkMutex;

@@ -33,6 +33,7 @@ struct VirtualMidiPorts::Port
     }
 
     void deliverToProgram (const juce::MidiMessage& message);
+    void deliverPartialToProgram (const juce::uint8* data, int size);
 };
 
 class VirtualMidiPorts::Port::OpenInput final : public MidiPorts::Input
@@ -65,6 +66,7 @@ public:
     }
 
     void handle (const juce::MidiMessage& message) { callback.handleIncomingMidiMessage (nullptr, message); }
+    void handlePartial (const juce::uint8* data, int size) { callback.handlePartialSysexMessage (nullptr, data, size, 0.0); }
 
 private:
     std::shared_ptr<Port> port;
@@ -79,6 +81,15 @@ void VirtualMidiPorts::Port::deliverToProgram (const juce::MidiMessage& message)
         return;
     for (auto* input : started)
         input->handle (message);
+}
+
+void VirtualMidiPorts::Port::deliverPartialToProgram (const juce::uint8* data, int size)
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    if (! present)
+        return;
+    for (auto* input : started)
+        input->handlePartial (data, size);
 }
 
 namespace
@@ -194,6 +205,11 @@ void VirtualMidiPorts::plugIn (EmulatedSynth& synth)
                      {
                          if (auto in = weakInput.lock())
                              in->deliverToProgram (m);
+                     },
+                     [weakInput] (const juce::uint8* data, int size)
+                     {
+                         if (auto in = weakInput.lock())
+                             in->deliverPartialToProgram (data, size);
                      },
                      [this, &synth] { unplug (synth); } });
     notifyPortsChanged();

@@ -14,7 +14,9 @@ class EmulatedSynth;
 
 // MIDI ports made in memory. Emulated synthesizers plug in and out while the
 // program runs; ports with nothing behind them fill the lists as other
-// devices would. Install with MidiPorts::ScopedInstall.
+// devices would. Install with MidiPorts::ScopedInstall. An input delivers as
+// JUCE's do: whole messages, and for a synth's split replies the first bytes
+// of a SysEx through handlePartialSysexMessage before the whole of it.
 class VirtualMidiPorts : public MidiPorts
 {
 public:

@@ -39,6 +39,8 @@ protected:
         device.reset();
         for (const auto& m : synth.getMalformed())
             ADD_FAILURE() << "the synth received a malformed message of " << m.bytes.size() << " bytes";
+        for (const auto& m : synth.getRefused())
+            ADD_FAILURE() << "the synth refused " << m.refusal;
     }
 
     // Starts fn as the device's job; the future holds what it returned.

@@ -289,6 +289,10 @@ TEST_F (ConnectedDeviceTest, FaultyDumpRepliesGiveNothing)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
+        // A fresh device each time: a lone last part looks like the tail of a
+        // dump sent unasked, so that device still waits for a reply it may owe.
+        device = std::make_unique<TolvaneDevice> (synth.describe());
+        ASSERT_TRUE (device->connectPorts());
         synth.injectFault (Sysex::Command::requestDump, c.fault);
         const auto start = nowMs();
         const auto dump = runJob ([&] (juce::Thread& t) { return device->requestPresetDump (c.slot, t); });
@@ -478,6 +482,131 @@ TEST_F (ConnectedDeviceTest, LateAcknowledgementIsNotTakenForTheNextMessage)
         EXPECT_EQ (synth.getPreset (6), kept);
         EXPECT_EQ (synth.countReceived (Sysex::Command::deleteSlot), 4);
     }
+}
+
+// A fetch that failed leaves its reply owed, whatever ended its wait, so the
+// next fetch never returns the dump of the slot asked for before.
+TEST_F (ConnectedDeviceTest, FailedFetchNeverLendsItsReplyToTheNextOne)
+{
+    synth.fillWithPresets();
+    synth.setPreset (100, makePresetDump (model, "Two Parts", 2, 1, 40, 100));
+    ASSERT_NE (synth.getPreset (10), synth.getPreset (20));
+
+    struct Case
+    {
+        const char* what;
+        std::vector<EmulatedSynth::Fault> faults;
+        std::function<void (MidiDevice&)> duringTheWait;
+    };
+    const Case cases[] = {
+        // The tail of a dump the synth sent on its own, whose part 1 went by before the request.
+        { "a tail ends the wait", { EmulatedSynth::Fault::unsolicitedDump (100, 1, 2, 400) }, {} },
+        { "the ports reopen", { EmulatedSynth::Fault::delay (400, 1) }, [] (MidiDevice& d) { ASSERT_TRUE (d.connectPorts()); } },
+    };
+    for (const auto& c : cases)
+    {
+        for (int round = 0; round < 3; ++round)
+        {
+            SCOPED_TRACE (juce::String (c.what) + ", round " + juce::String (round));
+            synth.clearRecords();
+            for (const auto& f : c.faults)
+                synth.injectFault (Sysex::Command::requestDump, f);
+            // The next answer takes a moment too, as a real device's would, so a stale dump arrives first.
+            synth.injectFault (Sysex::Command::requestDump, EmulatedSynth::Fault::delay (100, 1));
+
+            auto first = startJob ([this] (juce::Thread& t) { return device->requestPresetDump (10, t); });
+            ASSERT_TRUE (synth.waitForReceived (Sysex::Command::requestDump, 1));
+            if (c.duringTheWait)
+                c.duringTheWait (*device);
+            const auto fetched = first.get();
+            EXPECT_TRUE (fetched.empty() || fetched == synth.getPreset (10));
+
+            EXPECT_EQ (runJob ([this] (juce::Thread& t) { return device->requestPresetDump (20, t); }), synth.getPreset (20));
+            ASSERT_TRUE (synth.waitUntilIdle());
+        }
+    }
+}
+
+// The waiting operations send nothing once their thread was told to exit.
+TEST_F (ConnectedDeviceTest, NothingIsSentOnceTheExitFlagIsSet)
+{
+    const auto dump = makePresetDump (model, "Never", 2, 1);
+    struct Case { const char* what; juce::uint8 command; std::function<bool (MidiDevice&, juce::Thread&)> run; };
+    const Case cases[] = {
+        { "fetch", Sysex::Command::requestDump, [] (MidiDevice& d, juce::Thread& t) { return ! d.requestPresetDump (5, t).empty(); } },
+        { "store", Sysex::Command::storePart, [&] (MidiDevice& d, juce::Thread& t) { return d.storePresetDump (dump, 5, t); } },
+        { "delete", Sysex::Command::deleteSlot, [] (MidiDevice& d, juce::Thread& t) { return d.deleteDeviceSlot (5, t); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_FALSE (runJob ([&] (juce::Thread& t)
+        {
+            t.signalThreadShouldExit();
+            return c.run (*device, t);
+        }));
+        ASSERT_TRUE (synth.waitUntilIdle());
+        EXPECT_EQ (synth.countReceived (c.command), 0);
+    }
+}
+
+namespace
+{
+class WakeCountingDevice : public TolvaneDevice
+{
+public:
+    using TolvaneDevice::TolvaneDevice;
+    void wakeAllWaits() override
+    {
+        ++wakes;
+        TolvaneDevice::wakeAllWaits();
+    }
+    std::atomic<int> wakes { 0 };
+};
+} // namespace
+
+TEST (DeviceConnection, ClosingClosedPortsStillWakesTheWaits)
+{
+    VirtualMidiPorts ports;
+    MidiPorts::ScopedInstall install (ports);
+    EmulatedSynth synth (getSupportedModels()[0].descriptor);
+    ports.plugIn (synth);
+    WakeCountingDevice device (synth.describe());
+
+    for (int closes = 1; closes <= 2; ++closes)
+    {
+        device.disconnectPorts();
+        EXPECT_EQ (device.wakes.load(), closes);
+        EXPECT_FALSE (device.isConnected());
+        EXPECT_EQ (ports.getOpenOutputCount(), 0);
+        EXPECT_EQ (ports.getOpenInputCount(), 0);
+    }
+}
+
+// Replies as a real USB device may deliver them: in pieces, late, or with a
+// dump the device sent on its own in between.
+TEST_F (ConnectedDeviceTest, RepliesInPiecesOrMixedWithUnaskedDumpsStillServe)
+{
+    synth.fillWithPresets();
+    const auto dump = makePresetDump (model, "Split Store", 3, 2, 120, 4);
+
+    synth.injectFault (Sysex::Command::requestDump, EmulatedSynth::Fault::splitReplies (16, 1, 1));
+    EXPECT_EQ (runJob ([this] (juce::Thread& t) { return device->requestPresetDump (2, t); }), synth.getPreset (2));
+
+    synth.injectFault (Sysex::Command::storePart, EmulatedSynth::Fault::splitReplies (3, 1, 1));
+    synth.injectFault (Sysex::Command::storePart, EmulatedSynth::Fault::unsolicitedDump (2, 1, 1, 50));
+    synth.injectFault (Sysex::Command::storePart, EmulatedSynth::Fault::unsolicitedDump (2, 1, 2, 50));
+    EXPECT_TRUE (runJob ([&] (juce::Thread& t) { return device->storePresetDump (dump, 40, t); }));
+    EXPECT_EQ (synth.getPreset (40), dump);
+
+    // None of the dumps heard meanwhile passes for the next fetch's reply.
+    EXPECT_EQ (runJob ([this] (juce::Thread& t) { return device->requestPresetDump (40, t); }), dump);
+
+    synth.injectFault (Sysex::Command::requestNameList, EmulatedSynth::Fault::splitReplies (500, 0, 1));
+    device->requestNameList (model.slotCount);
+    ASSERT_TRUE (synth.waitUntilIdle());
+    EXPECT_TRUE (device->takeSlotsChanged());
+    EXPECT_EQ (device->getSlotTable().getSlots()[39].name, "Split Store");
 }
 
 //==============================================================================

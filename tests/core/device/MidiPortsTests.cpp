@@ -1,5 +1,7 @@
 #include "core/MidiPorts.h"
 #include "core/SupportedModels.h"
+#include "core/Sysex.h"
+#include "support/DumpFixtures.h"
 #include "support/EmulatedSynth.h"
 #include "support/VirtualMidiPorts.h"
 
@@ -179,4 +181,109 @@ TEST (EmulatedSynthChecks, RecordsAndIgnoresMalformedMessages)
     }
     EXPECT_EQ (synth.getMalformed().size(), std::size (cases) - 1);
     EXPECT_EQ (synth.getSent().size(), 1u) << "only the well-formed request is answered";
+}
+
+// The emulator's own protocol code, checked against the protocol table.
+TEST (EmulatedSynthChecks, OwnProtocolCodeFollowsTheTable)
+{
+    struct SlotCase { int slot; juce::uint8 high, low; };
+    for (const auto& c : { SlotCase { 1, 0x00, 0x00 }, SlotCase { 128, 0x00, 0x7F }, SlotCase { 129, 0x01, 0x00 },
+                           SlotCase { 360, 0x02, 0x67 } })
+    {
+        SCOPED_TRACE (c.slot);
+        const auto bytes = SynthProtocol::slotBytes (c.slot);
+        EXPECT_EQ (bytes[0], c.high);
+        EXPECT_EQ (bytes[1], c.low);
+        EXPECT_EQ (SynthProtocol::slotFromBytes (c.high, c.low), c.slot);
+    }
+    EXPECT_FALSE (SynthProtocol::slotFromBytes (0x08, 0x00).has_value());
+    EXPECT_FALSE (SynthProtocol::slotFromBytes (0x00, 0x80).has_value());
+
+    // Bytes 1 to size-3 adding up to 0x1FF wrap to 0x7F.
+    const SynthProtocol::Message wrapping { 0xF0, 0x7F, 0x7F, 0x7F, 0x7F, 0x03, 0x00, 0xF7 };
+    EXPECT_EQ (SynthProtocol::checksumOf (wrapping), 0x7F);
+
+    const auto model = getSupportedModels()[0].descriptor;
+    const auto info = SynthProtocol::frame (model, 0x40, {});
+    const SynthProtocol::Message expected { 0xF0, model.manufacturerId, model.modelId, 0x00, 0x40, 0x00,
+                                            static_cast<juce::uint8> ((model.manufacturerId + model.modelId + 0x40) & 0x7F), 0xF7 };
+    EXPECT_EQ (info, expected);
+}
+
+// What a real device would not accept is refused, answered as it would be,
+// and kept in the record with its reason.
+TEST (EmulatedSynthChecks, RefusesWhatARealDeviceWouldNot)
+{
+    const auto model = getSupportedModels()[0].descriptor;
+    VirtualMidiPorts ports;
+    EmulatedSynth synth (model);
+    synth.fillWithPresets();
+    ports.plugIn (synth);
+    auto output = ports.openOutput (synth.getOutputPort().identifier);
+    ASSERT_NE (output, nullptr);
+    auto send = [&] (const SynthProtocol::Message& m)
+    {
+        output->sendMessageNow (juce::MidiMessage (m.data(), static_cast<int> (m.size())));
+    };
+    auto frame = [&] (juce::uint8 command, const std::vector<juce::uint8>& payload) { return SynthProtocol::frame (model, command, payload); };
+    const auto storeHead = makePresetDump (model, "Stored", 2, 1);
+    auto store = [&] (int slot, int count, int number)
+    {
+        std::vector<juce::uint8> payload { 0x00, static_cast<juce::uint8> (slot - 1), static_cast<juce::uint8> (count),
+                                           static_cast<juce::uint8> (number) };
+        for (size_t i = 8; i + 2 < storeHead[0].size(); ++i)
+            payload.push_back (storeHead[0][i]);
+        return frame (SynthProtocol::Command::storePart, payload);
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::vector<SynthProtocol::Message> messages; // the last one is judged
+        bool refused;
+        int answers;  // messages the synth sends for the last one
+        bool refusingAck;
+    };
+    const Case cases[] = {
+        { "information request", { frame (0x40, {}) }, false, 1, false },
+        { "information request with a payload", { frame (0x40, { 0x00 }) }, true, 0, false },
+        { "dump request of slot 360", { frame (0x12, { 0x02, 0x67 }) }, false, 1, false }, // a one-part dump
+        { "dump request with a byte left over", { frame (0x12, { 0x00, 0x04, 0x00 }) }, true, 0, false },
+        { "dump request with a byte missing", { frame (0x12, { 0x00 }) }, true, 0, false },
+        { "dump request of slot 361", { frame (0x12, { 0x02, 0x68 }) }, true, 0, false },
+        { "dump request whose high slot byte is 8", { frame (0x12, { 0x08, 0x00 }) }, true, 0, false },
+        { "name list of every slot", { frame (0x20, { 0x00, 0x00, 0x02, 0x67 }) }, false, 3, false },
+        { "name list from slot 2", { frame (0x20, { 0x00, 0x01, 0x02, 0x67 }) }, true, 0, false },
+        { "name list with a byte left over", { frame (0x20, { 0x00, 0x00, 0x02, 0x67, 0x00 }) }, true, 0, false },
+        { "delete of slot 129", { frame (0x14, { 0x01, 0x00 }) }, false, 1, false },
+        { "delete with a byte left over", { frame (0x14, { 0x01, 0x00, 0x00 }) }, true, 1, true },
+        { "store in two parts", { store (5, 2, 1), store (5, 2, 2) }, false, 1, false },
+        { "store whose part count changes", { store (5, 2, 1), store (5, 3, 2) }, true, 1, true },
+        { "store part 2 without part 1", { store (6, 2, 2) }, true, 1, true },
+        { "store part numbered above its count", { store (6, 2, 3) }, true, 1, true },
+        { "unknown command", { frame (0x55, {}) }, true, 0, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        for (const auto& m : c.messages)
+        {
+            synth.clearRecords();
+            send (m);
+            ASSERT_TRUE (synth.waitUntilIdle());
+        }
+
+        const auto received = synth.getReceived();
+        ASSERT_EQ (received.size(), 1u);
+        EXPECT_TRUE (received[0].isWellFormed());
+        EXPECT_EQ (received[0].isRefused(), c.refused) << received[0].refusal;
+        EXPECT_EQ (synth.getRefused().size(), c.refused ? 1u : 0u);
+
+        const auto sent = synth.getSent();
+        ASSERT_EQ (sent.size(), static_cast<size_t> (c.answers));
+        if (c.answers == 1 && sent[0][4] == SynthProtocol::Command::ack)
+        {
+            EXPECT_EQ (sent[0][6] != 0 || sent[0][7] != 0, c.refusingAck);
+        }
+    }
 }

@@ -201,6 +201,49 @@ TEST_F (DeviceInputTest, SecondPartOneRestartsTheNameList)
     EXPECT_EQ (slotAt (4).name, "Kept 4");
 }
 
+// Every entry counts and the list applies them in order, however its parts came.
+TEST_F (DeviceInputTest, NameListAppliesEveryEntryInOrder)
+{
+    const auto whole = namedListPart (2, 1, 1, 360, "First ");
+    const auto again = namedListPart (2, 2, 5, 1, "Again ");
+    const auto a1 = namedListPart (3, 1, 1, 120, "A ");
+    const auto a2 = namedListPart (3, 2, 121, 120, "A ");
+    const auto b2 = namedListPart (3, 2, 121, 120, "B ");
+    const auto b3 = namedListPart (3, 3, 241, 120, "B ");
+    std::vector<Sysex::Message> stream (1000, a2);
+    stream.push_back (namedListPart (1, 1, 1, 360, "Last "));
+
+    struct Case
+    {
+        const char* what;
+        std::vector<Sysex::Message> parts;
+        std::function<juce::String (int)> expected;
+    };
+    const Case cases[] = {
+        { "a later part names a slot again", { whole, again },
+          [] (int slot) { return slot == 5 ? "Again 5" : "First " + juce::String (slot); } },
+        { "a list without its last part, then one without its part 1", { a1, a2, b2, b3 },
+          [] (int slot) { return (slot <= 120 ? "A " : "B ") + juce::String (slot); } },
+        { "a long stream of parts that never end a list", stream, [] (int slot) { return "Last " + juce::String (slot); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        device.getSlotTable().clearAll();
+        for (const auto& part : c.parts)
+            receive (part);
+
+        EXPECT_TRUE (device.takeSlotsChanged());
+        const auto slots = device.getSlotTable().getSlots();
+        for (int slot = 1; slot <= 360; ++slot)
+            if (slots[slot - 1].name != c.expected (slot))
+            {
+                ADD_FAILURE() << "slot " << slot << " holds \"" << slots[slot - 1].name << "\", not \"" << c.expected (slot) << "\"";
+                break;
+            }
+    }
+}
+
 TEST_F (DeviceInputTest, ReadsNameListEntries)
 {
     device.getSlotTable().setSlot (7, "Was here", 1);
@@ -243,6 +286,16 @@ TEST_F (DeviceInputTest, EntriesBeyondTheLastSlotAreIgnored)
     EXPECT_EQ (slotAt (360).name, "Edge 360");
     EXPECT_TRUE (slotAt (1).name.isEmpty());
     EXPECT_EQ (device.getSlotTable().getSlots().size(), 360);
+
+    // The first slot's high byte counts whole: 0A 00 is slot 1281, not slot 257.
+    auto high = namedListPart (1, 1, 257, 10, "High ");
+    high[8] = 0x0A;
+    high[9] = 0x00;
+    fixChecksum (high);
+    receive (high);
+    EXPECT_TRUE (device.takeSlotsChanged());
+    for (int slot : { 1, 257, 360 })
+        EXPECT_TRUE (slotAt (slot).name.isEmpty()) << slot;
 }
 
 TEST_F (DeviceInputTest, StoresDeviceInformation)
