@@ -1,6 +1,6 @@
 // Arbitrary saved-state blocks must never crash the processor, and whatever
 // it accepts must survive a write and read back unchanged.
-#include "core/PelmoraAudioProcessor.h"
+#include "app/PelmoraAudioProcessor.h"
 
 #include "FuzzTarget.h"
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/PelmoraAudioProcessor.h"
+#include "app/PelmoraAudioProcessor.h"
 
 class PelmoraAudioProcessorEditor : public juce::AudioProcessorEditor
 {
