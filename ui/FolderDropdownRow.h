@@ -21,6 +21,10 @@ public:
                        std::shared_ptr<FolderDropdownAction> action);
     ~FolderDropdownRow() override;
 
+    // Folder paths compared as the file system compares names: on Linux,
+    // "/x/Pads" and "/x/pads" are two folders.
+    static bool isSameFolder (const juce::String& a, const juce::String& b);
+
     // The rightmost strip of the row that removes the folder.
     juce::Rectangle<int> getRemoveZone() const;
 

@@ -87,8 +87,11 @@ public:
     void beginRename (int row);
     void commitRename();
     void cancelRename();
+    // The row menu for the current selection; no items when it holds no preset.
+    juce::PopupMenu buildRowMenu() const;
     void handleRowMenuResult (int result, int row, int libraryId);
     void startDragFromSelection();
+    juce::PopupMenu buildFolderMenu (const std::shared_ptr<FolderDropdownAction>& action) const;
     void openFolderDropdown();
     void handleFolderMenuResult (int id, const juce::StringArray& foldersAtOpen,
                                  const std::shared_ptr<FolderDropdownAction>& action);
@@ -99,6 +102,8 @@ public:
     static int getCategoryFilterWidth (int width);
     void layoutFilterRow();
     bool isFilterActive() const;
+    juce::String getTitleText() const;
+    juce::String getCountText() const;
 
     // ---- juce::Component ----
     void lookAndFeelChanged() override;
@@ -160,5 +165,23 @@ public:
     std::unique_ptr<CategoryFilterLookAndFeel> categoryLookAndFeel;
 
 private:
+    class DragEndWatcher;
+
+    void updateListVisibility();
+    template <typename Visit>
+    void forEachSelectedVisibleRow (int numVisible, Visit&& visit) const;
+    int findVisibleRowOfSlot (int slot) const;
+    juce::SparseSet<int> findVisibleRowsWithKeys (const juce::Array<int>& keys) const;
+    bool rowHoldsPreset (int row) const;
+    void showRowMenu (int row, juce::Point<int> screenPosition);
+    juce::Rectangle<int> getRenameBounds (int row) const;
+    void closeRenameEditor();
+    juce::Image createDragImage (int count) const;
+    void reopenFolderDropdown();
+
+    // A drag started from this pane and its press has not been released yet.
+    bool dragInProgress = false;
+    std::unique_ptr<DragEndWatcher> dragEndWatcher;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetPane)
 };
