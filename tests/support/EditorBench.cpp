@@ -205,14 +205,39 @@ void EditorBench::pump (int milliseconds)
     RealMouse::pump (milliseconds);
 }
 
+void EditorBench::activateWindowOf (juce::Component& component)
+{
+    // Xvfb has no window manager: when a menu or prompt window goes, the
+    // keyboard focus goes nowhere instead of back to the window below, and
+    // JUCE then closes the next menu at once. A click activates its window,
+    // as a window manager would.
+    auto* peer = component.getPeer();
+    if (peer == nullptr || peer->isFocused())
+        return;
+    peer->getComponent().toFront (true);
+    RealMouse::waitFor ([peer] { return peer->isFocused(); }, 500);
+}
+
+void EditorBench::clickWith (juce::ModifierKeys::Flags button, juce::Component& component, std::optional<juce::Point<int>> position)
+{
+    const auto point = position.value_or (component.getLocalBounds().getCentre());
+    activateWindowOf (component);
+
+    // JUCE asks the window system where the pointer is, now and then during
+    // a click (a button then checks that it is still over it), so the system
+    // pointer goes where the click is.
+    juce::Desktop::setMousePosition (component.localPointToGlobal (point));
+    mouse.click (component, point, button);
+}
+
 void EditorBench::click (juce::Component& component, std::optional<juce::Point<int>> position)
 {
-    mouse.click (component, position.value_or (component.getLocalBounds().getCentre()));
+    clickWith (juce::ModifierKeys::leftButtonModifier, component, position);
 }
 
 void EditorBench::rightClick (juce::Component& component, std::optional<juce::Point<int>> position)
 {
-    mouse.click (component, position.value_or (component.getLocalBounds().getCentre()), juce::ModifierKeys::rightButtonModifier);
+    clickWith (juce::ModifierKeys::rightButtonModifier, component, position);
 }
 
 std::vector<EditorBench::MenuItem> EditorBench::readMenu() const

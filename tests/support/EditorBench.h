@@ -155,6 +155,9 @@ public:
 private:
     class Application;
 
+    static void activateWindowOf (juce::Component& component);
+    void clickWith (juce::ModifierKeys::Flags button, juce::Component& component, std::optional<juce::Point<int>> position);
+
     juce::PropertySet settings;
     std::unique_ptr<MidiPorts::ScopedInstall> portsInstall;
     std::unique_ptr<EmulatedSynth> synth;
