@@ -109,3 +109,25 @@ TEST (EditorLayout, PaintsTheHeaderBandWithItsLineOnItsLastRowAndTheRailGroove)
     EXPECT_TRUE (coloursMatch (image.getPixelAt (639, 370), ThemePalette::window));
     EXPECT_TRUE (coloursMatch (image.getPixelAt (645, 405), ThemePalette::window));
 }
+
+// Pictures of the window for people to look at, connected with a half-full device.
+TEST (EditorLayout, ScreenshotsAtTheDefaultAndTheSmallestSize)
+{
+    EditorBench bench;
+    auto& editor = bench.getEditor();
+    editor.setConnectionState (1);
+    juce::Array<DeviceSlot> slots;
+    for (int s = 1; s <= 360; ++s)
+        slots.add ({ s, s <= 180 ? "Preset " + juce::String (s) : juce::String(), s <= 180 ? s % 19 : -1 });
+    bench.devicePane().setDeviceSlots (slots);
+    editor.updateControls();
+
+    for (const auto size : { juce::Point<int> (1280, 780), juce::Point<int> (750, 500) })
+    {
+        editor.setSize (size.x, size.y);
+        const auto file = bench.saveScreenshot ("editor-window-" + juce::String (size.x) + "x" + juce::String (size.y));
+        const auto image = juce::ImageFileFormat::loadFrom (file);
+        EXPECT_EQ (image.getWidth(), bench.getWindow().getWidth());
+        EXPECT_EQ (image.getHeight(), bench.getWindow().getHeight());
+    }
+}
