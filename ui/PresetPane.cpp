@@ -5,6 +5,9 @@
 #include "ui/ThemePalette.h"
 #include "ui/UiFonts.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace
 {
 constexpr int rowHeight = 36;
@@ -24,6 +27,14 @@ juce::String makeRenameCharacters()
     return characters;
 }
 
+juce::SortedSet<int> toKeySet (const juce::Array<int>& keys)
+{
+    juce::SortedSet<int> set;
+    for (auto key : keys)
+        set.add (key);
+    return set;
+}
+
 // Takes `height` rows off the top of what is left, clipped to it.
 juce::Rectangle<int> takeRow (juce::Rectangle<int>& rest, int height)
 {
@@ -38,6 +49,9 @@ class PresetPane::DragEndWatcher : public juce::MouseListener
 {
 public:
     explicit DragEndWatcher (PresetPane& p) : pane (p) {}
+
+    // A new press ends any earlier drag, even one whose release the list never saw.
+    void mouseDown (const juce::MouseEvent&) override { pane.dragInProgress = false; }
 
     void mouseUp (const juce::MouseEvent&) override
     {
@@ -61,8 +75,8 @@ PresetPane::PresetPane (Kind paneKind) : kind (paneKind)
     list.setModel (this);
     list.setRowHeight (rowHeight);
     list.setMultipleSelectionEnabled (true);
-    list.setColour (juce::ListBox::backgroundColourId, juce::Colour (0x00000000));
-    list.setColour (juce::ListBox::outlineColourId, juce::Colour (0x00000000));
+    list.setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
+    list.setColour (juce::ListBox::outlineColourId, juce::Colours::transparentBlack);
     list.getViewport()->setScrollBarsShown (true, false);
     list.onDragOutside = [this] (const juce::MouseEvent&) { startDragFromSelection(); };
     addAndMakeVisible (list);
@@ -112,6 +126,9 @@ PresetPane::PresetPane (Kind paneKind) : kind (paneKind)
 
 PresetPane::~PresetPane()
 {
+    // A rename still open reports nothing while the pane goes.
+    renaming = false;
+    renameEditor.onFocusLost = nullptr;
     stopTimer();
     categoryBox.setLookAndFeel (nullptr);
     list.removeMouseListener (dragEndWatcher.get());
@@ -283,17 +300,8 @@ void PresetPane::removeLibraryPresets (const juce::Array<int>& ids)
     if (kind != Kind::Library || ids.isEmpty())
         return;
 
-    const juce::SortedSet<int> doomed = [&ids]
-    {
-        juce::SortedSet<int> set;
-        for (auto id : ids)
-            set.add (id);
-        return set;
-    }();
-
-    for (int i = allLibrary.size(); --i >= 0;)
-        if (doomed.contains (allLibrary.getReference (i).id))
-            allLibrary.remove (i);
+    const auto doomed = toKeySet (ids);
+    allLibrary.removeIf ([&doomed] (const LibraryPreset& preset) { return doomed.contains (preset.id); });
 
     applyFilter();
     repaint();
@@ -372,10 +380,7 @@ int PresetPane::findVisibleRowOfSlot (int slot) const
 
 juce::SparseSet<int> PresetPane::findVisibleRowsWithKeys (const juce::Array<int>& keys) const
 {
-    juce::SortedSet<int> wanted;
-    for (auto key : keys)
-        wanted.add (key);
-
+    const auto wanted = toKeySet (keys);
     juce::SparseSet<int> rows;
     if (wanted.isEmpty())
         return rows;
@@ -721,9 +726,14 @@ void PresetPane::cancelRename()
 
 // ---- drag and drop ----
 
+juce::String PresetPane::getDragLabel (int count)
+{
+    return count == 1 ? juce::String ("1 preset") : juce::String (count) + " presets";
+}
+
 juce::Image PresetPane::createDragImage (int count) const
 {
-    const auto label = count == 1 ? juce::String ("1 preset") : juce::String (count) + " presets";
+    const auto label = getDragLabel (count);
     juce::Image image (juce::Image::ARGB, 130, 36, true);
     juce::Graphics g (image);
     g.setColour (ThemePalette::surface.withAlpha ((juce::uint8) 235));
@@ -778,7 +788,8 @@ void PresetPane::itemDragMove (const SourceDetails& details)
 
     const auto point = list.getLocalPoint (this, details.localPosition);
     auto row = -1;
-    if (point.x >= 0 && point.y >= 0 && point.x < list.getWidth() && point.y < list.getHeight())
+    // While names load the rows are hidden under the spinner: no row to land on.
+    if (list.isVisible() && point.x >= 0 && point.y >= 0 && point.x < list.getWidth() && point.y < list.getHeight())
     {
         const auto* viewport = list.getViewport();
         row = (viewport->getViewPositionY() + point.y - viewport->getY()) / rowHeight;

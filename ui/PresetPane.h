@@ -91,6 +91,8 @@ public:
     juce::PopupMenu buildRowMenu() const;
     void handleRowMenuResult (int result, int row, int libraryId);
     void startDragFromSelection();
+    // The drag image's text for that many rows: "1 preset", "3 presets".
+    static juce::String getDragLabel (int count);
     juce::PopupMenu buildFolderMenu (const std::shared_ptr<FolderDropdownAction>& action) const;
     void openFolderDropdown();
     void handleFolderMenuResult (int id, const juce::StringArray& foldersAtOpen,
