@@ -38,5 +38,5 @@ public:
     void showNameTaken (const juce::String& rejectedLabel);
 
 private:
-    PelmoraAudioProcessorEditor& editor;
+    [[maybe_unused]] PelmoraAudioProcessorEditor& editor;
 };
