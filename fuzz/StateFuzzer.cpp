@@ -2,7 +2,7 @@
 // it accepts must survive a write and read back unchanged.
 // Its dictionary (StateFuzzer.dict) holds the XML and state tokens, and the
 // character references that can lead a parser past the end of its text.
-#include "core/PelmoraAudioProcessor.h"
+#include "app/PelmoraAudioProcessor.h"
 
 #include "FuzzTarget.h"
 #include <cstdlib>

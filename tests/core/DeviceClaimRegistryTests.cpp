@@ -1,5 +1,5 @@
 #include "core/DeviceClaimRegistry.h"
-#include "core/PelmoraAudioProcessor.h"
+#include "app/PelmoraAudioProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/PelmoraAudioProcessor.h"
+#include "app/PelmoraAudioProcessor.h"
 
 #include "core/DeviceClaimRegistry.h"
 

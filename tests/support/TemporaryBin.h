@@ -1,0 +1,30 @@
+#pragma once
+
+#include "support/TestPaths.h"
+#include "workflows/RecycleBin.h"
+
+// A bin that is a fresh temporary folder, installed for the object's
+// lifetime. Files moved there keep their names (numbered when taken), and the
+// bin remembers where each came from.
+class TemporaryBin final : public RecycleBin
+{
+public:
+    TemporaryBin();
+    ~TemporaryBin() override;
+
+    bool moveToBin (const juce::File& file) override;
+
+    // The original paths of the files moved here, oldest first.
+    const juce::Array<juce::File>& getBinnedFiles() const noexcept { return binned; }
+    const juce::File& getFolder() const noexcept { return folder.getFile(); }
+
+    // While set, every move fails and the file stays where it is.
+    void setRefusing (bool shouldRefuse) noexcept { refusing = shouldRefuse; }
+
+private:
+    TemporaryFolder folder;
+    juce::Array<juce::File> binned;
+    bool refusing = false;
+
+    JUCE_DECLARE_NON_COPYABLE (TemporaryBin)
+};

@@ -1,0 +1,5 @@
+#include "workflows/DownloadWorkflow.h"
+
+#include "workflows/PelmoraAudioProcessorEditor.h"
+
+void DownloadWorkflow::doDownload() {}

@@ -1,0 +1,5 @@
+#include "workflows/ExportWorkflow.h"
+
+#include "workflows/PelmoraAudioProcessorEditor.h"
+
+void ExportWorkflow::doExportPresets() {}

@@ -1,0 +1,5 @@
+#include "workflows/ImportWorkflow.h"
+
+#include "workflows/PelmoraAudioProcessorEditor.h"
+
+void ImportWorkflow::doImportPresets() {}

@@ -1,0 +1,5 @@
+#include "workflows/UploadWorkflow.h"
+
+#include "workflows/PelmoraAudioProcessorEditor.h"
+
+void UploadWorkflow::doUpload() {}

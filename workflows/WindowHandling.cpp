@@ -1,0 +1,170 @@
+#include "workflows/WindowHandling.h"
+
+#include "workflows/EditorLayout.h"
+#include "workflows/PelmoraAudioProcessorEditor.h"
+
+juce::Component& WindowHandling::getWindow() const
+{
+    return *editor.getTopLevelComponent();
+}
+
+const juce::Displays::Display* WindowHandling::findDisplay() const
+{
+    return juce::Desktop::getInstance().getDisplays().getDisplayForRect (getWindow().getScreenBounds());
+}
+
+void WindowHandling::mouseDown (const juce::MouseEvent& e)
+{
+    const auto& mods = e.mods;
+    editor.windowDragging = e.originalComponent == &editor && mods.isLeftButtonDown() && ! mods.isRightButtonDown()
+                            && e.getEventRelativeTo (&editor).position.roundToInt().y < EditorLayout::headerHeight;
+
+    if (editor.windowDragging)
+        editor.windowDragger.startDraggingComponent (&getWindow(), e.getEventRelativeTo (&getWindow()));
+}
+
+void WindowHandling::mouseDrag (const juce::MouseEvent& e)
+{
+    if (editor.windowDragging)
+        editor.windowDragger.dragComponent (&getWindow(), e.getEventRelativeTo (&getWindow()), nullptr);
+}
+
+void WindowHandling::mouseUp (const juce::MouseEvent& e)
+{
+    editor.windowDragging = false;
+
+    if (e.mods.isRightButtonDown() && ! isInsideOwnClickHandler (e))
+        showResetMenu (e.getScreenPosition());
+}
+
+bool WindowHandling::isInsideOwnClickHandler (const juce::MouseEvent& e) const
+{
+    // Lists, text fields, buttons and combo boxes have right clicks of their own.
+    for (auto* c = e.originalComponent; c != nullptr && c != &editor; c = c->getParentComponent())
+        if (dynamic_cast<juce::ListBox*> (c) != nullptr || dynamic_cast<juce::TextEditor*> (c) != nullptr
+            || dynamic_cast<juce::Button*> (c) != nullptr || dynamic_cast<juce::ComboBox*> (c) != nullptr)
+            return true;
+    return false;
+}
+
+void WindowHandling::showResetMenu (juce::Point<int> screenPosition)
+{
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&editor.getLookAndFeel());
+    menu.addItem (1, "Reset Window");
+
+    const auto options = juce::PopupMenu::Options()
+                             .withTargetScreenArea ({ screenPosition.x, screenPosition.y, 1, 1 })
+                             .withDeletionCheck (editor);
+    menu.showMenuAsync (options, [safe = editor.safeThis] (int result)
+                        {
+                            if (result == 1 && safe != nullptr)
+                                safe->resetWindow();
+                        });
+}
+
+void WindowHandling::resetWindow()
+{
+    editor.maximised = false;
+    editor.restoreBounds = {};
+    editor.setSize (defaultWidth, defaultHeight);
+
+    const auto* display = findDisplay();
+    if (display == nullptr)
+        return;
+
+    auto& window = getWindow();
+    const auto area = display->userArea;
+    const auto w = juce::jmin (window.getWidth(), area.getWidth());
+    const auto h = juce::jmin (window.getHeight(), area.getHeight());
+    const juce::Rectangle<int> centred (area.getX() + area.getWidth() / 2 - w / 2,
+                                        area.getY() + area.getHeight() / 2 - h / 2, w, h);
+    window.setBounds (centred.constrainedWithin (area));
+}
+
+void WindowHandling::toggleMaximised()
+{
+    auto& window = getWindow();
+
+    if (editor.maximised)
+    {
+        if (editor.restoreBounds.getWidth() > 0 && editor.restoreBounds.getHeight() > 0)
+            window.setBounds (editor.restoreBounds);
+        editor.maximised = false;
+        return;
+    }
+
+    if (const auto* display = findDisplay())
+    {
+        editor.restoreBounds = window.getBounds();
+        window.setBounds (display->userArea);
+        editor.maximised = true;
+    }
+}
+
+void WindowHandling::endMaximisedWhenMoved()
+{
+    if (! editor.maximised)
+        return;
+
+    if (const auto* display = findDisplay())
+        if (getWindow().getScreenBounds() != display->userArea)
+            editor.maximised = false;
+}
+
+void WindowHandling::minimise()
+{
+    if (auto* peer = editor.getPeer())
+        peer->setMinimised (true);
+}
+
+void WindowHandling::requestQuit()
+{
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+        app->systemRequestedQuit();
+}
+
+void WindowHandling::hideWrapperDecorations()
+{
+    auto* top = editor.getTopLevelComponent();
+
+    if (auto* window = dynamic_cast<juce::DocumentWindow*> (top))
+    {
+        // The wrapper adds its content before it sizes the window to it; laying
+        // the still empty window out now would shrink the editor to its
+        // smallest size, and the window would be placed for that size.
+        const auto width = editor.getWidth();
+        const auto height = editor.getHeight();
+        window->setName ({});
+        window->setTitleBarHeight (0);
+        if (editor.getWidth() != width || editor.getHeight() != height)
+            editor.setSize (width, height);
+    }
+
+    for (auto* child : top->getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == "Options")
+            button->setVisible (false);
+}
+
+bool WindowHandling::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    if (mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown())
+        return false;
+
+    if (key.getKeyCode() == juce::KeyPress::escapeKey)
+    {
+        editor.libraryPane.list.deselectAllRows();
+        editor.devicePane.list.deselectAllRows();
+        editor.updateSelectionStatus();
+        return true;
+    }
+
+    if (key.getKeyCode() == juce::KeyPress::deleteKey || key.getKeyCode() == juce::KeyPress::backspaceKey)
+    {
+        editor.doDelete();
+        return true;
+    }
+
+    return false;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+class PelmoraAudioProcessorEditor;
+
+// The window has no title bar of its own: the editor's header drags it, its
+// three buttons minimise, maximise or restore and close it, and a right click
+// on the background offers "Reset Window". Also the editor's keys.
+class WindowHandling
+{
+public:
+    static constexpr int defaultWidth = 1280;
+    static constexpr int defaultHeight = 780;
+
+    explicit WindowHandling (PelmoraAudioProcessorEditor& owner) : editor (owner) {}
+
+    void mouseDown (const juce::MouseEvent& e);
+    void mouseDrag (const juce::MouseEvent& e);
+    void mouseUp (const juce::MouseEvent& e);
+
+    void resetWindow();
+    void toggleMaximised();
+    void minimise();
+    void requestQuit();
+
+    // A move or resize by the user ends the maximised state.
+    void endMaximisedWhenMoved();
+
+    // Takes the wrapper's title bar and its audio options away.
+    void hideWrapperDecorations();
+
+    bool keyPressed (const juce::KeyPress& key);
+
+private:
+    juce::Component& getWindow() const;
+    const juce::Displays::Display* findDisplay() const;
+    bool isInsideOwnClickHandler (const juce::MouseEvent& e) const;
+    void showResetMenu (juce::Point<int> screenPosition);
+
+    PelmoraAudioProcessorEditor& editor;
+};
