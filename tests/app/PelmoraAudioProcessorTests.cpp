@@ -283,6 +283,7 @@ TEST (ProcessorState, ProcessingInstructionsBeyondALeadingDeclarationLeaveDefaul
     const char* const cases[] = {
         "<PelmoraState editorHeight=\"5\"><DeviceLabels>text<?pi?>more</DeviceLabels></PelmoraState>",
         "<PelmoraState editorHeight=\"5\">x<?xml version=\"1.0\"?>y</PelmoraState>",
+        "<tat><?\x3f?>?\x3f?",
     };
     for (const auto* text : cases)
     {
