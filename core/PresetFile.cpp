@@ -130,6 +130,21 @@ juce::Array<LibraryPreset> scanLibraryFolder (const ModelDescriptor& model, cons
     return presets;
 }
 
+juce::String makeLegalPresetFileName (const juce::String& presetName)
+{
+    auto legal = juce::File::createLegalFileName (presetName);
+
+    // Windows takes the word before the first dot, with trailing spaces
+    // ignored, as the device name.
+    const auto word = legal.upToFirstOccurrenceOf (".", false, false).trimEnd();
+    static const juce::StringArray reserved { "CON", "PRN", "AUX", "NUL",
+                                              "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9",
+                                              "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9" };
+    if (reserved.contains (word, true))
+        legal = word + "_" + legal.substring (word.length());
+    return legal;
+}
+
 bool writePresetFile (const juce::File& target, const Sysex::Dump& parts)
 {
     juce::MemoryBlock bytes;

@@ -14,6 +14,13 @@ struct LibraryPreset
 // The slot number of a "%03d_" file-name prefix (1 to slotCount), else -1.
 int parseSlotPrefix (const juce::File& file, int slotCount);
 
+// A preset name as a file name without extension: juce::File::createLegalFileName,
+// and a name that Windows reserves for a device (CON, NUL, COM1, ... in any
+// letter case, with or without an extension) gets an underscore after that
+// word, so a preset can never open a device instead of a file. Empty when no
+// legal character is left.
+juce::String makeLegalPresetFileName (const juce::String& presetName);
+
 // Name and category from the file's first 64 bytes; the file is not validated.
 LibraryPreset readPresetHeader (const ModelDescriptor& model, const juce::File& file);
 

@@ -122,6 +122,31 @@ TEST (PresetFile, SlotPrefix)
     EXPECT_EQ (parseSlotPrefix (folder.getChildFile ("200_Pad.syx"), 128), -1) << "the slot count bounds the prefix";
 }
 
+TEST (PresetFile, LegalFileNameNeverNamesAWindowsDevice)
+{
+    const struct
+    {
+        const char* presetName;
+        const char* expected;
+    } cases[] = {
+        { "Warm Pad", "Warm Pad" },
+        { "a/b:c", "abc" },
+        { "\"/:", "" },
+        { "CON", "CON_" },
+        { "con", "con_" },
+        { "Nul.txt", "Nul_.txt" },
+        { "COM1", "COM1_" },
+        { "lpt9.v2", "lpt9_.v2" },
+        { "AUX .x", "AUX_ .x" },
+        { "COM10", "COM10" },
+        { "CONSOLE", "CONSOLE" },
+        { "My CON", "My CON" },
+        { "COM0", "COM0" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (makeLegalPresetFileName (c.presetName), juce::String (c.expected)) << c.presetName;
+}
+
 TEST_F (PresetFileTest, HeaderGivesNameAndCategory)
 {
     struct Case
