@@ -1,5 +1,7 @@
 #include "core/PresetFile.h"
 
+#include "core/PresetFileWriter.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -39,20 +41,6 @@ bool isRegularFile (const juce::File& file)
     struct stat info {};
     return stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
    #endif
-}
-
-bool writeWholeFile (const juce::File& file, const juce::MemoryBlock& bytes)
-{
-    {
-        juce::FileOutputStream out (file);
-        if (! out.openedOk() || ! out.write (bytes.getData(), bytes.getSize()))
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    // The stream does not report every short write (a full disk, a size limit).
-    return file.getSize() == static_cast<juce::int64> (bytes.getSize());
 }
 } // namespace
 
@@ -147,18 +135,8 @@ juce::String makeLegalPresetFileName (const juce::String& presetName)
 
 bool writePresetFile (const juce::File& target, const Sysex::Dump& parts)
 {
-    juce::MemoryBlock bytes;
-    for (const auto& part : parts)
-        bytes.append (part.data(), part.size());
-
-    // Hidden and without the ".syx" extension, so a leftover never shows up in a scan.
-    const auto temp = target.getParentDirectory().getNonexistentChildFile ("." + target.getFileName() + "-new", ".tmp", false);
-    if (! writeWholeFile (temp, bytes) || ! temp.replaceFileIn (target))
-    {
-        temp.deleteFile();
-        return false;
-    }
-    return true;
+    PresetFileWriter writer (target);
+    return writer.commit (parts);
 }
 
 bool renamePresetFile (const ModelDescriptor& model, const juce::File& source, const juce::File& target,

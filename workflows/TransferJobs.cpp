@@ -2,14 +2,58 @@
 
 #include "workflows/PelmoraAudioProcessorEditor.h"
 
+namespace
+{
+// A prompt in JUCE's own look rather than the program's, which is also the
+// default look and feel: it carries its own copy of JUCE's.
+class PlainPrompt final : public juce::AlertWindow
+{
+public:
+    PlainPrompt (const juce::String& title, const juce::String& message, juce::Component* associated)
+        : juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, associated)
+    {
+        setLookAndFeel (&plainLook);
+    }
+
+    ~PlainPrompt() override { setLookAndFeel (nullptr); }
+
+private:
+    juce::LookAndFeel_V4 plainLook;
+};
+} // namespace
+
 bool TransferJobs::canStartTransfer()
 {
-    return false;
+    if (editor.connectionState != 1)
+        return false;
+
+    if (editor.loadingSlotNames)
+    {
+        editor.setStatusText ("Loading presets - please wait...");
+        return false;
+    }
+
+    if (editor.device->isJobRunning())
+    {
+        editor.setStatusText ("Transfer in progress, please wait");
+        return false;
+    }
+    return true;
 }
 
-bool TransferJobs::runTransferJob (MidiDevice::JobFunction)
+bool TransferJobs::runTransferJob (MidiDevice::JobFunction job)
 {
-    return false;
+    stopTransferJob();
+
+    // The editor closes the ports of an idle device, so this normally reopens them.
+    if (! editor.device->ensureConnected())
+    {
+        editor.setStatusText ("Can't reach " + editor.currentDevice.name + " - try replugging it");
+        return false;
+    }
+
+    editor.device->startJob (std::move (job));
+    return true;
 }
 
 void TransferJobs::stopTransferJob()
@@ -36,6 +80,11 @@ juce::String TransferJobs::formatProgress (int done, int total)
     return juce::String (done) + " out of " + juce::String (total) + " done";
 }
 
+juce::String TransferJobs::countPresets (int count)
+{
+    return juce::String (count) + (count == 1 ? " preset" : " presets");
+}
+
 void TransferJobs::postProgress (int done, int total)
 {
     juce::MessageManager::callAsync ([safe = editor.safeThis, done, total]
@@ -45,8 +94,54 @@ void TransferJobs::postProgress (int done, int total)
                                      });
 }
 
-void TransferJobs::setPendingResume (const juce::String&, int, std::function<void()>) {}
+void TransferJobs::setPendingResume (const juce::String& kind, int remaining, std::function<void()> resume)
+{
+    auto& record = editor.pendingResume;
+    record.resume = std::move (resume);
+    record.remaining = remaining;
+    record.kind = kind;
+    record.deviceKey = editor.currentDevice.deviceKey;
+}
 
-void TransferJobs::offerResume() {}
+void TransferJobs::offerResume()
+{
+    // Offered once: whatever the answer, the record is gone.
+    const auto record = std::exchange (editor.pendingResume, PendingResume {});
 
-void TransferJobs::onResumeAnswer (int, const std::function<void()>&, const juce::String&) {}
+    auto* prompt = createPrompt (editor, record.kind + " was interrupted",
+                                 countPresets (record.remaining) + " left to go.");
+    prompt->addButton ("Resume", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    prompt->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    prompt->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [safe = editor.safeThis, resume = record.resume, key = record.deviceKey] (int result)
+                                 {
+                                     if (safe != nullptr)
+                                         TransferJobs (*safe).onResumeAnswer (result, resume, key);
+                                 }),
+                             true);
+}
+
+void TransferJobs::onResumeAnswer (int result, const std::function<void()>& resume, const juce::String& deviceKey)
+{
+    if (result != 1 || editor.currentDevice.deviceKey != deviceKey || ! canStartTransfer())
+        return;
+    if (resume)
+        resume();
+}
+
+juce::AlertWindow* TransferJobs::createPrompt (PelmoraAudioProcessorEditor& editor, const juce::String& title,
+                                               const juce::String& message, bool useEditorLook)
+{
+    if (! useEditorLook)
+        return new PlainPrompt (title, message, &editor);
+
+    auto* prompt = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, &editor);
+    auto& lookAndFeel = editor.getLookAndFeel();
+    if (&prompt->getLookAndFeel() != &lookAndFeel)
+    {
+        prompt->setLookAndFeel (&lookAndFeel);
+        prompt->sendLookAndFeelChange();
+    }
+    return prompt;
+}
