@@ -125,9 +125,16 @@ void DevicePresetEdits::finishRenameTransfer (const RenameOutcome& outcome)
 
 void DevicePresetEdits::showSlotName (int slot, const juce::String& name)
 {
-    auto& table = editor.device->getSlotTable();
-    table.setNames ({ slot }, { name });
-    editor.devicePane.setDeviceSlots (table.getSlots());
+    editor.device->getSlotTable().setNames ({ slot }, { name });
+    showSlotTable();
+}
+
+void DevicePresetEdits::showSlotTable()
+{
+    // A pane without rows waits for the device's own name list: the table
+    // then holds no list of the device, and would show its presets as free.
+    if (! editor.devicePane.allSlots.isEmpty())
+        editor.devicePane.setDeviceSlots (editor.device->getSlotTable().getSlots());
 }
 
 //==============================================================================
@@ -231,9 +238,8 @@ void DevicePresetEdits::finishDeleteTransfer (const DeleteOutcome& outcome)
     // Another device's table holds other presets under those slot numbers.
     if (editor.currentDevice.deviceKey == outcome.deviceKey)
     {
-        auto& table = editor.device->getSlotTable();
-        table.clearSlots (outcome.deleted);
-        editor.devicePane.setDeviceSlots (table.getSlots());
+        editor.device->getSlotTable().clearSlots (outcome.deleted);
+        showSlotTable();
     }
 
     editor.devicePane.deselectAll();

@@ -72,6 +72,7 @@ public:
 private:
     // The slot table, then the device pane from it.
     void showSlotName (int slot, const juce::String& name);
+    void showSlotTable();
 
     PelmoraAudioProcessorEditor& editor;
 };

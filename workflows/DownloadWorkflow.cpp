@@ -250,6 +250,8 @@ void DownloadWorkflow::showOverwriteWarning (const juce::String& fileName, int i
     if (itemsLeft >= 2)
     {
         dontAskToggle = std::make_shared<juce::ToggleButton> ("Don't ask me anymore");
+        // The window writes a custom component's name above it; the toggle says it already.
+        dontAskToggle->setName ({});
         dontAskToggle->setColour (juce::ToggleButton::textColourId, ThemePalette::textPrimary);
         dontAskToggle->setSize (320, 28);
         prompt->addCustomComponent (dontAskToggle.get());

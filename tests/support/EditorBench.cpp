@@ -360,8 +360,26 @@ std::vector<EditorBench::Row> EditorBench::getDeviceRows()
 juce::File EditorBench::saveScreenshot (const juce::String& name)
 {
     auto& w = getWindow();
-    const auto image = w.createComponentSnapshot (w.getLocalBounds(), true, 1.0f);
+    return writeScreenshot (w.createComponentSnapshot (w.getLocalBounds(), true, 1.0f), name);
+}
 
+juce::File EditorBench::saveScreenshotWithPrompts (const juce::String& name)
+{
+    auto& w = getWindow();
+    auto image = w.createComponentSnapshot (w.getLocalBounds(), true, 1.0f);
+    {
+        juce::Graphics g (image);
+        auto& modal = *juce::ModalComponentManager::getInstance();
+        for (int i = modal.getNumModalComponents(); --i >= 0;)
+            if (auto* prompt = dynamic_cast<juce::AlertWindow*> (modal.getModalComponent (i)))
+                g.drawImageAt (prompt->createComponentSnapshot (prompt->getLocalBounds(), true, 1.0f),
+                               prompt->getScreenX() - w.getScreenX(), prompt->getScreenY() - w.getScreenY());
+    }
+    return writeScreenshot (image, name);
+}
+
+juce::File EditorBench::writeScreenshot (const juce::Image& image, const juce::String& name)
+{
     auto file = getTestOutputFolder().getChildFile (name).withFileExtension ("png");
     file.deleteFile();
     juce::FileOutputStream out (file);

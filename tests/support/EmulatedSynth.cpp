@@ -178,6 +178,8 @@ void EmulatedSynth::clearFaults()
 {
     const std::lock_guard<std::mutex> lock (stateMutex);
     faults.clear();
+    silentSlots.clear();
+    messagesBeforeUnplug = -1;
 }
 
 void EmulatedSynth::silenceSlot (int slot)
@@ -190,6 +192,12 @@ void EmulatedSynth::unplugAfterMessages (int count)
 {
     const std::lock_guard<std::mutex> lock (stateMutex);
     messagesBeforeUnplug = juce::jmax (0, count);
+}
+
+void EmulatedSynth::setReceivedHook (std::function<void (const Message&)> hook)
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    receivedHook = std::move (hook);
 }
 
 void EmulatedSynth::setAnswersInline (bool shouldAnswerInline)
@@ -337,6 +345,14 @@ void EmulatedSynth::perform (const Task& task)
         deliver (Step { 0, task.bytes, false });
         return;
     }
+
+    std::function<void (const Message&)> hook;
+    {
+        const std::lock_guard<std::mutex> lock (stateMutex);
+        hook = receivedHook;
+    }
+    if (hook && check (task.bytes).isWellFormed())
+        hook (task.bytes);
 
     std::vector<Step> steps;
     {

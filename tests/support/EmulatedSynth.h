@@ -161,6 +161,7 @@ public:
 
     // Faults of one command are used up in the order they were injected.
     void injectFault (juce::uint8 command, Fault fault);
+    // Also ends silenceSlot and unplugAfterMessages.
     void clearFaults();
 
     // Sent from the synth's thread, in turn with its answers.
@@ -188,6 +189,9 @@ public:
     // Answers that many more well-formed messages, then unplugs itself
     // instead of answering the next one.
     void unplugAfterMessages (int count);
+    // Called on the synth's thread with each well-formed message before it is
+    // answered, so that a test can act at exactly that moment.
+    void setReceivedHook (std::function<void (const Message&)> hook);
 
     // Benchmarks only: answer on the sender's thread, inside its send, so that
     // a round trip measures the program and not two thread hand-overs.
@@ -262,6 +266,7 @@ private:
     bool answersInline = false;
     std::vector<int> silentSlots;
     int messagesBeforeUnplug = -1;
+    std::function<void (const Message&)> receivedHook;
 
     mutable std::mutex linkMutex;
     Connection connection;
