@@ -2,13 +2,15 @@
 
 PresetFileWriter::PresetFileWriter (const juce::File& targetFile) : target (targetFile)
 {
-    const auto folder = target.getParentDirectory();
-    if (! folder.isDirectory() || target.isDirectory() || (target.existsAsFile() && ! target.hasWriteAccess()))
+    replacing = target.exists();
+    if (replacing && (target.isDirectory() || ! target.hasWriteAccess()))
         return;
 
-    // Hidden and without the ".syx" extension, so a leftover never shows up in a scan.
-    temporary = folder.getNonexistentChildFile ("." + target.getFileName() + "-new", ".tmp", false);
-    auto out = std::make_unique<juce::FileOutputStream> (temporary);
+    // Hidden and without the ".syx" extension, so a leftover never shows up in
+    // a scan. Unbuffered: a write reports at once whether every byte reached
+    // the file, so a full disk or a size limit is never taken for success.
+    temporary = target.getParentDirectory().getNonexistentChildFile ("." + target.getFileName() + "-new", ".tmp", false);
+    auto out = std::make_unique<juce::FileOutputStream> (temporary, 0);
     if (out->openedOk())
         stream = std::move (out);
     else
@@ -28,27 +30,25 @@ void PresetFileWriter::discard()
     temporary = juce::File();
 }
 
-bool PresetFileWriter::commit (const Sysex::Dump& parts)
+bool PresetFileWriter::commit (const Sysex::Dump& parts, Sync sync)
 {
     if (stream == nullptr)
         return false;
 
-    juce::int64 expected = 0;
-    bool written = true;
+    juce::MemoryBlock bytes;
     for (const auto& part : parts)
+        bytes.append (part.data(), part.size());
+
+    auto written = stream->write (bytes.getData(), bytes.getSize());
+    if (written && (sync == Sync::always || replacing))
     {
-        written = written && stream->write (part.data(), part.size());
-        expected += static_cast<juce::int64> (part.size());
-    }
-    if (written)
-    {
+        // JUCE's flush forces the bytes to the disk.
         stream->flush();
         written = stream->getStatus().wasOk();
     }
     stream.reset();
 
-    // The stream does not report every short write (a full disk, a size limit).
-    if (! written || temporary.getSize() != expected || ! temporary.replaceFileIn (target))
+    if (! written || ! temporary.replaceFileIn (target))
     {
         discard();
         return false;

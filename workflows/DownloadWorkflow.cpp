@@ -159,7 +159,10 @@ void DownloadWorkflow::downloadPresetsJob (const Job& job, juce::Thread& thread)
             break;
         }
 
-        if (! writer.commit (parts))
+        // A new file left incomplete by a crash is no valid preset, and the
+        // device still holds it; only a replaced file must reach the disk
+        // before it takes the old one's place.
+        if (! writer.commit (parts, PresetFileWriter::Sync::whenReplacing))
         {
             outcome.errorText = "Failed to write output file: " + file.getFullPathName();
             break;
