@@ -244,8 +244,7 @@ TEST (ConnectionSupervision, TwoDevicesThatFailToOpenAreBothPassedOverInTheEnd)
     EXPECT_EQ (stateOf (bench), 0);
 
     // A third device that opens is still connected.
-    auto& third = extra.add (luskoModel(), 1);
-    bench.ports.plugIn (third);
+    extra.plugIn (luskoModel(), 1);
     ASSERT_TRUE (waitForSettled (bench));
     EXPECT_EQ (bench.getStatusText(), "Lusko connected");
 }
@@ -282,8 +281,7 @@ TEST (ConnectionSupervision, ADeviceOfTheOtherModelBringsItsColourAndItsLibraryP
     ASSERT_EQ (bench.getLibraryRows().size(), 1u);
     EXPECT_EQ (bench.getLibraryRows().front().name, "Tolvane Lead");
 
-    auto& lusko = extra.add (luskoModel(), 1);
-    bench.ports.plugIn (lusko);
+    extra.plugIn (luskoModel(), 1);
     ASSERT_TRUE (waitForSettled (bench));
     EXPECT_EQ (bench.getStatusText(), "Lusko connected");
     EXPECT_EQ (getAccentColour (bench.devicePane()), juce::Colour (luskoModel().colour));
@@ -309,4 +307,33 @@ TEST (ConnectionSupervision, WhileAJobRunsItsProgressStaysAndThePortsStayOpen)
     tick();
     EXPECT_TRUE (bench.statusBar().getProgressText().isEmpty());
     EXPECT_TRUE (portsClosed (bench));
+}
+
+// Pictures of the window in each state of a connection, for people to look at.
+TEST (ConnectionSupervision, ScreenshotsOfEachStateOfAConnection)
+{
+    struct Case
+    {
+        const char* name;
+        juce::uint8 command;
+        EmulatedSynth::Fault fault;
+        int ticks;
+    };
+    const Case cases[] = {
+        { "connected", Command::requestInfo, EmulatedSynth::Fault::delay (0, 0), 3 },
+        { "loading", Command::requestNameList, EmulatedSynth::Fault::silent (1), 4 },
+        { "not-responding", Command::requestInfo, EmulatedSynth::Fault::silent (1), 21 },
+        { "presets-not-loaded", Command::requestNameList, EmulatedSynth::Fault::partialNameList(), 14 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EditorBench bench;
+        bench.getSynth().injectFault (c.command, c.fault);
+        HandTicks tick (bench);
+        tick (c.ticks);
+        bench.pump (100);
+        const auto file = bench.saveScreenshot (juce::String ("connection-") + c.name);
+        EXPECT_TRUE (file.existsAsFile());
+    }
 }

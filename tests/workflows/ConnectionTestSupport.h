@@ -25,22 +25,26 @@ inline const ModelDescriptor& luskoModel()
     return model;
 }
 
-// Synthesizers a scenario plugs in beside the bench's own; unplugged first when it ends.
+// Synthesizers a scenario plugs in beside the bench's own; each unplugs itself when it goes.
 struct ExtraSynths
 {
     explicit ExtraSynths (EditorBench& b) : bench (b) {}
-    ~ExtraSynths()
-    {
-        for (auto& s : synths)
-            bench.ports.unplug (*s);
-    }
-
     // Not plugged in yet.
     EmulatedSynth& add (const ModelDescriptor& model, int unit)
     {
         synths.push_back (std::make_unique<EmulatedSynth> (model, unit));
         synths.back()->fillWithPresets();
         return *synths.back();
+    }
+
+    // Plugged in; a port name other than the model's makes a port no model matches.
+    EmulatedSynth& plugIn (const ModelDescriptor& model, int unit, const juce::String& portName = {})
+    {
+        auto& synth = add (model, unit);
+        if (portName.isNotEmpty())
+            synth.setPortName (portName);
+        bench.ports.plugIn (synth);
+        return synth;
     }
 
     EditorBench& bench;
