@@ -303,8 +303,6 @@ int ConnectionSupervisor::recordFailure (const ModelDescriptor& d)
         if (r.deviceKey == d.deviceKey && r.outputIdentifier == d.outputIdentifier)
             return ++r.count;
 
-    // A record of the same device on another port is stale.
-    clearFailures (d.deviceKey);
     records.push_back ({ d.deviceKey, d.outputIdentifier, 1 });
     return 1;
 }

@@ -2,7 +2,7 @@
 
 #include "workflows/ConnectionSupervisor.h"
 #include "workflows/DeviceList.h"
-#include "workflows/DeviceMenu.h"
+#include "workflows/EditorPrompt.h"
 #include "workflows/PelmoraAudioProcessorEditor.h"
 
 #include <algorithm>
@@ -16,11 +16,9 @@ void DeviceLabelDialogs::showRenameDevice (const juce::String& initialText)
     const auto key = e.currentDevice.deviceKey;
     const auto* existing = e.processorRef.findDeviceLabel (key);
     const auto currentLabel = existing != nullptr ? existing->label : juce::String();
-    const auto hint = currentLabel.isNotEmpty() ? "leave empty for default: " + e.currentDevice.modelName
-                                                : "e.g. My " + e.currentDevice.modelName;
-
-    auto* dialog = DeviceMenu::createPrompt (e, "Rename Device", {});
-    dialog->addTextEditor ("label", initialText.isNotEmpty() ? initialText : currentLabel, hint);
+    auto* dialog = EditorPrompt::create (e, "Rename Device", {});
+    dialog->addTextEditor ("label", initialText.isNotEmpty() ? initialText : currentLabel,
+                           describeField (currentLabel, e.currentDevice.modelName));
     dialog->setColour (juce::AlertWindow::textColourId, juce::Colour (0xffc6cad1));
     auto* field = dialog->getTextEditor ("label");
     field->setInputRestrictions (maximumLabelLength);
@@ -36,6 +34,11 @@ void DeviceLabelDialogs::showRenameDevice (const juce::String& initialText)
                                                                   }),
                              true);
     field->grabKeyboardFocus();
+}
+
+juce::String DeviceLabelDialogs::describeField (const juce::String& currentLabel, const juce::String& modelName)
+{
+    return currentLabel.isNotEmpty() ? "leave empty for default: " + modelName : "e.g. My " + modelName;
 }
 
 void DeviceLabelDialogs::applyDeviceRename (int result, juce::AlertWindow* dialog, const juce::String& deviceKey)
@@ -71,7 +74,7 @@ void DeviceLabelDialogs::applyDeviceRename (int result, juce::AlertWindow* dialo
 
 void DeviceLabelDialogs::showNameTaken (const juce::String& rejectedLabel)
 {
-    auto* alert = DeviceMenu::createPrompt (editor, "Name taken", "Another device is already using that name");
+    auto* alert = EditorPrompt::create (editor, "Name taken", "Another device is already using that name");
     alert->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
     alert->enterModalState (true,
                             juce::ModalCallbackFunction::create ([safe = editor.safeThis, rejectedLabel] (int)

@@ -20,6 +20,9 @@ public:
     void applyDeviceRename (int result, juce::AlertWindow* dialog, const juce::String& deviceKey);
     void showNameTaken (const juce::String& rejectedLabel);
 
+    // The text under the label field.
+    static juce::String describeField (const juce::String& currentLabel, const juce::String& modelName);
+
 private:
     PelmoraAudioProcessorEditor& editor;
 };

@@ -82,22 +82,13 @@ void DeviceList::appendPinnedPorts (const juce::Array<juce::MidiDeviceInfo>& out
 
 void DeviceList::keepUsbDevices (std::vector<ModelEntry>& list)
 {
-    editor.nonUsbMatchSeen = false;
-
-    auto kept = list.begin();
-    for (auto& entry : list)
-    {
-        if (entry.descriptor.outputIdentifier.containsIgnoreCase ("vid_"))
-        {
-            entry.descriptor.deviceKey = entry.descriptor.outputIdentifier;
-            *kept++ = std::move (entry);
-        }
-        else
-        {
-            editor.nonUsbMatchSeen = true;
-        }
-    }
+    const auto kept = std::remove_if (list.begin(), list.end(), [] (const ModelEntry& entry)
+                                      { return ! entry.descriptor.outputIdentifier.containsIgnoreCase ("vid_"); });
+    editor.nonUsbMatchSeen = kept != list.end();
     list.erase (kept, list.end());
+
+    for (auto& entry : list)
+        entry.descriptor.deviceKey = entry.descriptor.outputIdentifier;
 }
 
 void DeviceList::applyDeviceLabels (std::vector<ModelEntry>& list)

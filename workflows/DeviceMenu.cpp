@@ -150,16 +150,3 @@ juce::Colour DeviceMenu::lightenForMenu (juce::Colour accent)
     const auto lighten = [] (juce::uint8 c) { return static_cast<juce::uint8> ((int) (255.0f - (float) (255 - c) * 0.8333333f)); };
     return juce::Colour (lighten (accent.getRed()), lighten (accent.getGreen()), lighten (accent.getBlue()), accent.getAlpha());
 }
-
-juce::AlertWindow* DeviceMenu::createPrompt (PelmoraAudioProcessorEditor& editor, const juce::String& title,
-                                             const juce::String& message)
-{
-    auto* window = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, &editor);
-    auto& lookAndFeel = editor.getLookAndFeel();
-    if (&window->getLookAndFeel() != &lookAndFeel)
-    {
-        window->setLookAndFeel (&lookAndFeel);
-        window->sendLookAndFeelChange();
-    }
-    return window;
-}

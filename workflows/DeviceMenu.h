@@ -33,11 +33,6 @@ public:
     // The connected device's item colour: the accent, a sixth of the way to white.
     static juce::Colour lightenForMenu (juce::Colour accent);
 
-    // An alert window without icon, associated with the editor and drawn with
-    // its look and feel; the caller adds its parts and shows it.
-    static juce::AlertWindow* createPrompt (PelmoraAudioProcessorEditor& editor, const juce::String& title,
-                                            const juce::String& message);
-
 private:
     PelmoraAudioProcessorEditor& editor;
 };

@@ -1,8 +1,29 @@
 #include "workflows/DevicePresetEdits.h"
 
 #include "core/Sysex.h"
+#include "workflows/EditorPrompt.h"
 #include "workflows/PelmoraAudioProcessorEditor.h"
 #include "workflows/TransferJobs.h"
+
+namespace
+{
+// The rename prompt keeps JUCE's own look rather than the program's, which
+// is also the default look and feel: it carries its own copy of JUCE's.
+class PlainPrompt final : public juce::AlertWindow
+{
+public:
+    PlainPrompt (const juce::String& title, const juce::String& message, juce::Component* associated)
+        : juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, associated)
+    {
+        setLookAndFeel (&plainLook);
+    }
+
+    ~PlainPrompt() override { setLookAndFeel (nullptr); }
+
+private:
+    juce::LookAndFeel_V4 plainLook;
+};
+} // namespace
 
 //==============================================================================
 void DevicePresetEdits::confirmDeviceRename (int slot, const juce::String& name)
@@ -25,9 +46,7 @@ void DevicePresetEdits::confirmDeviceRename (int slot, const juce::String& name)
     if (oldName.isEmpty() || oldName.trimEnd() == newName)
         return;
 
-    // This one prompt keeps JUCE's own look.
-    auto* prompt = TransferJobs::createPrompt (editor, "Rename sound",
-                                               "Rename \"" + oldName.trimEnd() + "\" to \"" + newName + "\"?", false);
+    auto* prompt = new PlainPrompt ("Rename sound", "Rename \"" + oldName.trimEnd() + "\" to \"" + newName + "\"?", &editor);
     prompt->addButton ("Rename", 1, juce::KeyPress (juce::KeyPress::returnKey));
     prompt->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     prompt->enterModalState (true,
@@ -159,7 +178,7 @@ void DevicePresetEdits::doDelete()
     const auto message = slots.size() == 1 ? "Delete the selected preset from " + name + "?"
                                            : "Delete " + juce::String (slots.size()) + " selected presets from " + name + "?";
 
-    auto* prompt = TransferJobs::createPrompt (editor, "Delete requested", message);
+    auto* prompt = EditorPrompt::create (editor, "Delete requested", message);
     prompt->addButton ("Delete", 1, juce::KeyPress (juce::KeyPress::returnKey));
     prompt->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     prompt->enterModalState (true,

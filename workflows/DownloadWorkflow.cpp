@@ -3,6 +3,7 @@
 #include "core/PresetFile.h"
 #include "core/PresetFileWriter.h"
 #include "ui/ThemePalette.h"
+#include "workflows/EditorPrompt.h"
 #include "workflows/PelmoraAudioProcessorEditor.h"
 #include "workflows/TransferJobs.h"
 
@@ -245,8 +246,7 @@ void DownloadWorkflow::postCompletion (const Job& job, Outcome outcome, int unfi
 
 void DownloadWorkflow::showOverwriteWarning (const juce::String& fileName, int itemsLeft, int promptId)
 {
-    auto* prompt = TransferJobs::createPrompt (editor, "File already exists",
-                                               "\"" + fileName + "\" already exists in the library folder");
+    auto* prompt = EditorPrompt::create (editor, "File already exists", "\"" + fileName + "\" already exists in the library folder");
 
     // Shared with the callback, which reads it as the window closes.
     std::shared_ptr<juce::ToggleButton> dontAskToggle;

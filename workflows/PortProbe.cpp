@@ -4,7 +4,7 @@
 #include "core/MidiPorts.h"
 #include "workflows/ConnectionSupervisor.h"
 #include "workflows/DeviceList.h"
-#include "workflows/DeviceMenu.h"
+#include "workflows/EditorPrompt.h"
 #include "workflows/PelmoraAudioProcessorEditor.h"
 
 #include <algorithm>
@@ -48,7 +48,7 @@ void PortProbe::showMidiDevicePicker()
 
     if (pairs.empty())
     {
-        auto* alert = DeviceMenu::createPrompt (editor, "No other devices found", "Connect another MIDI device and try again");
+        auto* alert = EditorPrompt::create (editor, "No other devices found", "Connect another MIDI device and try again");
         alert->addButton ("OK", 0, returnKey, escapeKey);
         alert->enterModalState (true, nullptr, true);
         return;
@@ -58,7 +58,7 @@ void PortProbe::showMidiDevicePicker()
     for (const auto& pair : pairs)
         names.add (pair.outputName);
 
-    auto* picker = DeviceMenu::createPrompt (editor, "Choose another MIDI Device", "Select a device you want Pelmora to connect to");
+    auto* picker = EditorPrompt::create (editor, "Choose another MIDI Device", "Select a device you want Pelmora to connect to");
     picker->addComboBox ("device", names);
     picker->addButton ("Connect", 1, returnKey);
     picker->addButton ("Cancel", 0, escapeKey);

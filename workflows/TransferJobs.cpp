@@ -1,26 +1,8 @@
 #include "workflows/TransferJobs.h"
 
+#include "workflows/EditorPrompt.h"
 #include "workflows/PelmoraAudioProcessorEditor.h"
 
-namespace
-{
-// A prompt in JUCE's own look rather than the program's, which is also the
-// default look and feel: it carries its own copy of JUCE's.
-class PlainPrompt final : public juce::AlertWindow
-{
-public:
-    PlainPrompt (const juce::String& title, const juce::String& message, juce::Component* associated)
-        : juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, associated)
-    {
-        setLookAndFeel (&plainLook);
-    }
-
-    ~PlainPrompt() override { setLookAndFeel (nullptr); }
-
-private:
-    juce::LookAndFeel_V4 plainLook;
-};
-} // namespace
 
 bool TransferJobs::canStartTransfer()
 {
@@ -108,8 +90,8 @@ void TransferJobs::offerResume()
     // Offered once: whatever the answer, the record is gone.
     const auto record = std::exchange (editor.pendingResume, PendingResume {});
 
-    auto* prompt = createPrompt (editor, record.kind + " was interrupted",
-                                 countPresets (record.remaining) + " left to go.");
+    auto* prompt = EditorPrompt::create (editor, record.kind + " was interrupted",
+                                         countPresets (record.remaining) + " left to go.");
     prompt->addButton ("Resume", 1, juce::KeyPress (juce::KeyPress::returnKey));
     prompt->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     prompt->enterModalState (true,
@@ -128,20 +110,4 @@ void TransferJobs::onResumeAnswer (int result, const std::function<void()>& resu
         return;
     if (resume)
         resume();
-}
-
-juce::AlertWindow* TransferJobs::createPrompt (PelmoraAudioProcessorEditor& editor, const juce::String& title,
-                                               const juce::String& message, bool useEditorLook)
-{
-    if (! useEditorLook)
-        return new PlainPrompt (title, message, &editor);
-
-    auto* prompt = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, &editor);
-    auto& lookAndFeel = editor.getLookAndFeel();
-    if (&prompt->getLookAndFeel() != &lookAndFeel)
-    {
-        prompt->setLookAndFeel (&lookAndFeel);
-        prompt->sendLookAndFeelChange();
-    }
-    return prompt;
 }

@@ -54,12 +54,6 @@ public:
     // "1 preset", "0 presets", "7 presets".
     static juce::String countPresets (int count);
 
-    // A prompt as the transfers show them: no icon, associated with the
-    // editor, in the editor's look and feel unless told otherwise. The caller
-    // adds the buttons and enters the modal state.
-    static juce::AlertWindow* createPrompt (PelmoraAudioProcessorEditor& editor, const juce::String& title,
-                                            const juce::String& message, bool useEditorLook = true);
-
 private:
     PelmoraAudioProcessorEditor& editor;
 };

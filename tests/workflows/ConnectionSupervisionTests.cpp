@@ -1,7 +1,9 @@
-#include "support/EditorTestAccess.h"
-#include "workflows/EditorTestSupport.h"
+#include "workflows/ConnectionTestSupport.h"
 
-#include "core/Sysex.h"
+#include "core/DeviceClaimRegistry.h"
+#include "core/UploadPlanning.h"
+#include "ui/ThemePalette.h"
+#include "support/SynthProtocol.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +13,13 @@
 namespace
 {
 using Access = EditorTestAccess;
+namespace Command = SynthProtocol::Command;
 
-bool namesLoaded (EditorBench& bench)
-{
-    return bench.devicePane().allSlots.size() == 360 && ! bench.devicePane().loading;
-}
+const juce::String couldNotLoad ("Couldn't load presets - try Refresh Device");
 
-bool portsClosed (EditorBench& bench)
+juce::String claimOf (EditorBench& bench)
 {
-    return bench.ports.getOpenOutputCount() == 0 && bench.ports.getOpenInputCount() == 0;
+    return DeviceClaimRegistry::claimedDeviceOf (&bench.getProcessor());
 }
 } // namespace
 
@@ -27,26 +27,313 @@ TEST (ConnectionSupervision, ConnectsTheDevicePresentAtStartLoadsItsNamesAndClos
 {
     EditorBench bench;
     auto& editor = bench.getEditor();
+    auto& synth = bench.getSynth();
+    const auto key = synth.describe().deviceKey;
 
-    ASSERT_TRUE (bench.waitUntil ([&] { return namesLoaded (bench); }, "the device's 360 names"));
-    EXPECT_EQ (Access::connectionState (editor), 1);
+    ASSERT_TRUE (waitForSettled (bench));
     EXPECT_EQ (bench.getStatusText(), "Tolvane connected");
-    EXPECT_EQ (bench.getDeviceRows().size(), 360u);
+    ASSERT_EQ (bench.getDeviceRows().size(), 360u);
     EXPECT_EQ (bench.getDeviceRows().front().name, "Preset 001");
     EXPECT_EQ (bench.getDeviceRows().back().name, "Preset 360");
     EXPECT_EQ (bench.devicePane().getCountText(), "0 free");
     EXPECT_EQ (bench.connectionPill().getDeviceName(), "Tolvane");
-    EXPECT_EQ (Access::currentDevice (editor).deviceKey, bench.getSynth().describe().deviceKey);
-    EXPECT_EQ (bench.getProcessor().assignedDevice->deviceKey, bench.getSynth().describe().deviceKey);
+    EXPECT_EQ (Access::currentDevice (editor).deviceKey, key);
+    EXPECT_EQ (bench.getProcessor().assignedDevice->deviceKey, key);
+    EXPECT_EQ (claimOf (bench), key);
 
-    EXPECT_TRUE (bench.waitUntil ([&] { return portsClosed (bench); }, "the idle device's ports to close"));
     bench.pump (600);
-    EXPECT_EQ (Access::connectionState (editor), 1) << "closed ports are not a lost device";
+    EXPECT_EQ (stateOf (bench), 1) << "closed ports are not a lost device";
     EXPECT_TRUE (portsClosed (bench));
 
-    auto& synth = bench.getSynth();
-    EXPECT_EQ (synth.countReceived (Sysex::Command::requestInfo), 1);
-    EXPECT_EQ (synth.countReceived (Sysex::Command::requestNameList), 1);
+    EXPECT_EQ (synth.countReceived (Command::requestInfo), 1);
+    EXPECT_EQ (synth.countReceived (Command::requestNameList), 1);
     EXPECT_TRUE (synth.getRefused().empty());
     EXPECT_TRUE (synth.getMalformed().empty());
+}
+
+// Tick by tick: the information reply may take 20 ticks after the connecting
+// tick, the name list 12 after the tick that asked for it.
+TEST (ConnectionSupervision, GivesEachReplyItsTicksAndNotOneMore)
+{
+    struct Case
+    {
+        const char* what;
+        juce::uint8 command;
+        int ticksStillWaiting;
+        ConnectionState stateAfter;
+        const char* statusAfter;
+    };
+    const Case cases[] = {
+        { "device information", Command::requestInfo, 20, 2, "Tolvane not responding - check device firmware" },
+        { "name list", Command::requestNameList, 13, 1, "Couldn't load presets - try Refresh Device" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EditorBench bench;
+        bench.getSynth().injectFault (c.command, EmulatedSynth::Fault::silent (1));
+        HandTicks tick (bench);
+
+        tick (c.ticksStillWaiting);
+        EXPECT_EQ (stateOf (bench), 1);
+        EXPECT_TRUE (bench.devicePane().loading);
+        EXPECT_EQ (bench.devicePane().getCountText(), "loading presets");
+        EXPECT_EQ (bench.getStatusText(), "Tolvane connected");
+
+        tick();
+        EXPECT_EQ (stateOf (bench), c.stateAfter);
+        EXPECT_EQ (bench.getStatusText(), c.statusAfter);
+        EXPECT_FALSE (bench.devicePane().loading);
+    }
+}
+
+TEST (ConnectionSupervision, ADeviceThatAnswersLateIsNotRespondingThenReconnected)
+{
+    EditorBench bench;
+    bench.getSynth().injectFault (Command::requestInfo, EmulatedSynth::Fault::delay (6500, 1));
+
+    ASSERT_TRUE (waitForStatus (bench, "Tolvane not responding - check device firmware"));
+    EXPECT_EQ (stateOf (bench), 2);
+    EXPECT_EQ (bench.devicePane().getCountText(), "not responding");
+    EXPECT_EQ (bench.connectionPill().getConnectionState(), 2);
+    EXPECT_FALSE (portsClosed (bench)) << "a late reply must still be heard";
+
+    ASSERT_TRUE (waitForStatus (bench, "Tolvane reconnected"));
+    ASSERT_TRUE (waitForSettled (bench));
+    EXPECT_EQ (bench.getStatusText(), "Tolvane reconnected");
+}
+
+TEST (ConnectionSupervision, AnInformationReplyTooShortToHoldItsTextIsNoReply)
+{
+    EditorBench bench;
+    auto& synth = bench.getSynth();
+    synth.injectFault (Command::requestInfo, EmulatedSynth::Fault::shortInfo());
+    HandTicks tick (bench);
+
+    tick (21);
+    EXPECT_EQ (stateOf (bench), 2);
+    EXPECT_EQ (bench.connectionPill().getConnectionState(), 2);
+
+    synth.sendUnsolicited (SynthProtocol::frame (synth.getModel(), Command::info, { 'T', 'V', ' ', '2', '.', '0', '5', ' ', 'R', '1', '2', '0' }));
+    synth.waitUntilIdle();
+    tick();
+    EXPECT_EQ (bench.getStatusText(), "Tolvane reconnected");
+    tick();
+    EXPECT_TRUE (settledWithNames (bench));
+}
+
+// The device's slots hold presets whose names never arrived: none of them
+// may look free, or an upload would overwrite them without asking.
+TEST (ConnectionSupervision, ANameListThatNeverCompletesLeavesEverySlotUnknownUntilRefreshed)
+{
+    struct Case
+    {
+        const char* what;
+        EmulatedSynth::Fault fault;
+    };
+    const Case cases[] = {
+        { "every part but the last", EmulatedSynth::Fault::partialNameList() },
+        { "the whole list too late", EmulatedSynth::Fault::delay (5000, 1) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EditorBench bench;
+        bench.libraryPane().setLibraryPresets (makeLibraryRows (3));
+        bench.getSynth().injectFault (Command::requestNameList, c.fault);
+
+        ASSERT_TRUE (waitForStatus (bench, couldNotLoad));
+        EXPECT_EQ (stateOf (bench), 1);
+        EXPECT_TRUE (bench.waitUntil ([&] { return portsClosed (bench); }, "the ports to close"));
+
+        auto& pane = bench.devicePane();
+        EXPECT_FALSE (pane.loading);
+        EXPECT_FALSE (pane.areSlotNamesKnown());
+        EXPECT_TRUE (bench.getDeviceRows().empty()) << "no row offers itself as a free slot";
+        EXPECT_EQ (pane.getCountText(), "presets not loaded");
+        EXPECT_FALSE (Access::capacityMeter (bench.getEditor()).isVisible());
+
+        selectRows (bench.libraryPane(), { 0 });
+        EXPECT_FALSE (bench.transferRail().upload.isEnabled());
+        const auto plan = planUploadSlots (pane.allSlots, bench.libraryPane().allLibrary, false, pane.model.slotCount);
+        EXPECT_TRUE (plan.slots.isEmpty());
+
+        // A late list arrives at closed ports and changes nothing.
+        bench.pump (2500);
+        EXPECT_FALSE (pane.areSlotNamesKnown());
+
+        bench.click (bench.menuButton());
+        ASSERT_TRUE (bench.pickMenuItem ("Refresh Device"));
+        EXPECT_EQ (bench.getStatusText(), "Device preset list refreshed");
+        ASSERT_TRUE (waitForSettled (bench));
+        EXPECT_EQ (pane.getCountText(), "0 free");
+        EXPECT_TRUE (Access::capacityMeter (bench.getEditor()).isVisible());
+    }
+}
+
+TEST (ConnectionSupervision, ANameListRestartedByTheDeviceLoadsWhenItCompletes)
+{
+    EditorBench bench;
+    bench.getSynth().injectFault (Command::requestNameList, EmulatedSynth::Fault::restartedNameList());
+
+    ASSERT_TRUE (waitForSettled (bench));
+    EXPECT_EQ (bench.getStatusText(), "Tolvane connected");
+    EXPECT_EQ (bench.getDeviceRows()[200].name, "Preset 201");
+}
+
+TEST (ConnectionSupervision, PortsThatFailToOpenAreTriedOncePerTickTwentyTimesThenPassedOver)
+{
+    EditorBench bench;
+    auto& synth = bench.getSynth();
+    const auto output = synth.getOutputPort().identifier;
+    HandTicks tick (bench);
+
+    // Nineteen failures, then the ports open.
+    bench.ports.failNextOpens (output, 19);
+    for (int i = 1; i <= 19; ++i)
+    {
+        tick();
+        ASSERT_EQ (bench.getStatusText(), "Couldn't connect to Tolvane") << "tick " << i;
+        ASSERT_EQ (stateOf (bench), 0);
+        ASSERT_TRUE (claimOf (bench).isEmpty()) << "a failed connection releases its claim";
+    }
+    tick();
+    EXPECT_EQ (bench.getStatusText(), "Tolvane connected");
+    EXPECT_EQ (stateOf (bench), 1);
+
+    // Unplugged and failing when it comes back: twenty tries, then no more.
+    bench.ports.unplug (synth);
+    tick();
+    EXPECT_EQ (bench.getStatusText(), "Tolvane disconnected");
+    bench.ports.setOpenFails (output, true);
+    bench.ports.plugIn (synth);
+    tick (19);
+    EXPECT_EQ (bench.getStatusText(), "Couldn't connect to Tolvane");
+    tick();
+    EXPECT_EQ (bench.getStatusText(), "Can't reach Tolvane - try replugging it or restarting Pelmora");
+    bench.getEditor().setStatusText ("marker");
+    tick (5);
+    EXPECT_EQ (bench.getStatusText(), "marker") << "a device passed over is not tried again";
+
+    // Replugging it, as the text advises, gives it another twenty tries.
+    bench.ports.unplug (synth);
+    tick();
+    bench.ports.plugIn (synth);
+    tick();
+    EXPECT_EQ (bench.getStatusText(), "Couldn't connect to Tolvane");
+}
+
+// Each failing device keeps its own count: two of them must not reset each
+// other's count and be tried, in turns, for ever.
+TEST (ConnectionSupervision, TwoDevicesThatFailToOpenAreBothPassedOverInTheEnd)
+{
+    EditorBench bench;
+    ExtraSynths extra (bench);
+    auto& first = bench.getSynth();
+    auto& second = extra.add (tolvaneModel(), 2);
+    bench.ports.setOpenFails (first.getOutputPort().identifier, true);
+    bench.ports.setOpenFails (second.getOutputPort().identifier, true);
+    bench.ports.plugIn (second);
+
+    ASSERT_TRUE (waitForStatus (bench, "Can't reach Tolvane 1 - try replugging it or restarting Pelmora", 9000));
+    ASSERT_TRUE (waitForStatus (bench, "Can't reach Tolvane 2 - try replugging it or restarting Pelmora", 9000));
+    bench.pump (1500);
+    EXPECT_EQ (bench.getStatusText(), "Can't reach Tolvane 2 - try replugging it or restarting Pelmora");
+    EXPECT_EQ (stateOf (bench), 0);
+
+    // A third device that opens is still connected.
+    extra.plugIn (luskoModel(), 1);
+    ASSERT_TRUE (waitForSettled (bench));
+    EXPECT_EQ (bench.getStatusText(), "Lusko connected");
+}
+
+TEST (ConnectionSupervision, UnpluggingLosesTheDeviceAndPluggingItInElsewhereConnectsItAgain)
+{
+    EditorBench bench;
+    auto& synth = bench.getSynth();
+    ASSERT_TRUE (waitForSettled (bench));
+
+    bench.ports.unplug (synth);
+    ASSERT_TRUE (waitForStatus (bench, "Tolvane disconnected"));
+    EXPECT_EQ (stateOf (bench), 0);
+    EXPECT_TRUE (claimOf (bench).isEmpty());
+    EXPECT_EQ (bench.devicePane().getCountText(), "offline");
+
+    synth.setUsbInstance (7);
+    bench.ports.plugIn (synth);
+    ASSERT_TRUE (waitForSettled (bench));
+    EXPECT_EQ (bench.getStatusText(), "Tolvane connected");
+    EXPECT_EQ (Access::currentDevice (bench.getEditor()).deviceKey, synth.describe().deviceKey);
+    EXPECT_EQ (claimOf (bench), synth.describe().deviceKey);
+}
+
+TEST (ConnectionSupervision, ADeviceOfTheOtherModelBringsItsColourAndItsLibraryPresets)
+{
+    EditorBench bench;
+    ExtraSynths extra (bench);
+    const auto folder = juce::File (bench.libraryPane().currentFolder);
+    EditorBench::writePresetFile (folder, "t.syx", "Tolvane Lead", 0);
+    EditorBench::writePresetFile (folder, "l.syx", "Lusko Bass", 1);
+    bench.ports.unplug (bench.getSynth());
+    bench.restart();
+    ASSERT_EQ (bench.getLibraryRows().size(), 1u);
+    EXPECT_EQ (bench.getLibraryRows().front().name, "Tolvane Lead");
+
+    extra.plugIn (luskoModel(), 1);
+    ASSERT_TRUE (waitForSettled (bench));
+    EXPECT_EQ (bench.getStatusText(), "Lusko connected");
+    EXPECT_EQ (getAccentColour (bench.devicePane()), juce::Colour (luskoModel().colour));
+    ASSERT_EQ (bench.getLibraryRows().size(), 1u);
+    EXPECT_EQ (bench.getLibraryRows().front().name, "Lusko Bass");
+}
+
+TEST (ConnectionSupervision, WhileAJobRunsItsProgressStaysAndThePortsStayOpen)
+{
+    EditorBench bench;
+    ASSERT_TRUE (waitForSettled (bench));
+    HandTicks tick (bench);
+    auto& device = Access::device (bench.getEditor());
+
+    ASSERT_TRUE (device.connectPorts());
+    startIdleJob (device);
+    bench.statusBar().setProgressText ("3 out of 12 done");
+    tick (2);
+    EXPECT_EQ (bench.statusBar().getProgressText(), "3 out of 12 done");
+    EXPECT_FALSE (portsClosed (bench));
+
+    bench.getEditor().stopTransferJob();
+    tick();
+    EXPECT_TRUE (bench.statusBar().getProgressText().isEmpty());
+    EXPECT_TRUE (portsClosed (bench));
+}
+
+// Pictures of the window in each state of a connection, for people to look at.
+TEST (ConnectionSupervision, ScreenshotsOfEachStateOfAConnection)
+{
+    struct Case
+    {
+        const char* name;
+        juce::uint8 command;
+        EmulatedSynth::Fault fault;
+        int ticks;
+    };
+    const Case cases[] = {
+        { "connected", Command::requestInfo, EmulatedSynth::Fault::delay (0, 0), 3 },
+        { "loading", Command::requestNameList, EmulatedSynth::Fault::silent (1), 4 },
+        { "not-responding", Command::requestInfo, EmulatedSynth::Fault::silent (1), 21 },
+        { "presets-not-loaded", Command::requestNameList, EmulatedSynth::Fault::partialNameList(), 14 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EditorBench bench;
+        bench.getSynth().injectFault (c.command, c.fault);
+        HandTicks tick (bench);
+        tick (c.ticks);
+        bench.pump (100);
+        const auto file = bench.saveScreenshot (juce::String ("connection-") + c.name);
+        EXPECT_TRUE (file.existsAsFile());
+    }
 }

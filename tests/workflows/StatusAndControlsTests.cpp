@@ -131,6 +131,7 @@ TEST_F (StatusAndControlsFixture, TheSameStatusTextAgainDoesNotRepaint)
 TEST_F (StatusAndControlsFixture, TheSameConnectionStateAgainStillResetsTheDeviceMessageAndTheControls)
 {
     editor().setConnectionState (1);
+    bench.devicePane().setDeviceSlots (makeSlots (10));
     bench.devicePane().setDeviceMessage ("Couldn't load", "Try again");
     EditorTestAccess::capacityMeter (editor()).setVisible (false);
 
