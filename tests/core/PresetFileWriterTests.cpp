@@ -113,7 +113,7 @@ TEST (PresetFileWriter, AShortWriteIsAFailureAndLeavesTheOldFileWhole)
     {
         PresetFileWriter writer (target);
         ASSERT_TRUE (writer.isOpen());
-        const FailingWrites full;
+        const FailingWrites full (target);
         committed = writer.commit (big);
     }
 

@@ -363,17 +363,21 @@ juce::File EditorBench::saveScreenshot (const juce::String& name)
     return writeScreenshot (w.createComponentSnapshot (w.getLocalBounds(), true, 1.0f), name);
 }
 
-juce::File EditorBench::saveScreenshotWithPrompts (const juce::String& name)
+juce::File EditorBench::saveScreenshotWithPopups (const juce::String& name)
 {
     auto& w = getWindow();
     auto image = w.createComponentSnapshot (w.getLocalBounds(), true, 1.0f);
     {
         juce::Graphics g (image);
-        auto& modal = *juce::ModalComponentManager::getInstance();
-        for (int i = modal.getNumModalComponents(); --i >= 0;)
-            if (auto* prompt = dynamic_cast<juce::AlertWindow*> (modal.getModalComponent (i)))
-                g.drawImageAt (prompt->createComponentSnapshot (prompt->getLocalBounds(), true, 1.0f),
-                               prompt->getScreenX() - w.getScreenX(), prompt->getScreenY() - w.getScreenY());
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i) // back to front
+        {
+            auto* c = desktop.getComponent (i);
+            if (c == nullptr || c == &w || ! c->isShowing())
+                continue;
+            const auto at = c->getScreenPosition() - w.getScreenPosition();
+            g.drawImageAt (c->createComponentSnapshot (c->getLocalBounds(), true, 1.0f), at.x, at.y);
+        }
     }
     return writeScreenshot (image, name);
 }

@@ -147,8 +147,8 @@ public:
     // ---- looking ----
     // The window as painted, into the test output folder; returns the file.
     juce::File saveScreenshot (const juce::String& name);
-    // The same with the open prompts, separate windows, drawn where they stand.
-    juce::File saveScreenshotWithPrompts (const juce::String& name);
+    // The same, with the open prompts and popup menus drawn over it where they are on screen.
+    juce::File saveScreenshotWithPopups (const juce::String& name);
 
     // A preset file of the model in the folder, named as given.
     static juce::File writePresetFile (const juce::File& folder, const juce::String& fileName,

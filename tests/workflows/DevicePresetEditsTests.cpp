@@ -51,7 +51,7 @@ TEST_F (DeviceEditTest, ARenameStoresTheNewNameAndShowsItAtOnce)
     EXPECT_EQ (bench.readPrompt()->message, "Rename \"Warm Pad\" to \"Bright Keys\"?");
     EXPECT_EQ (bench.readPrompt()->buttons, juce::StringArray ({ "Rename", "Cancel" }));
     EXPECT_NE (&bench.findPrompt()->getLookAndFeel(), &bench.getProcessor().lookAndFeel) << "JUCE's own look";
-    bench.saveScreenshotWithPrompts ("device-rename-prompt");
+    bench.saveScreenshotWithPopups ("device-rename-prompt");
 
     ASSERT_TRUE (bench.pressPromptButton ("Rename"));
     ASSERT_TRUE (waitForStatus ("Renaming preset..."));

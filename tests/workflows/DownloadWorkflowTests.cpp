@@ -368,7 +368,7 @@ TEST_F (DownloadTest, AFullDiskIsAFailureAndNotASavedPreset)
     const auto old = addLibraryFile ("Big.syx", "Old Big");
     const auto oldBytes = readAll (old);
 
-    const FailingWrites full;
+    const FailingWrites full (old);
     download ({ 1, 2 }, false);
     ASSERT_TRUE (waitForPrompt ("File already exists"));
     ASSERT_TRUE (bench.pressPromptButton ("Overwrite"));
@@ -424,7 +424,7 @@ TEST_F (DownloadTest, AnUnplugWhileThePromptIsOpenKeepsTheRestForThatDevice)
 
     download ({ 1, 2, 3, 4, 5 }, false);
     ASSERT_TRUE (waitForPrompt ("File already exists"));
-    bench.saveScreenshotWithPrompts ("download-overwrite-prompt");
+    bench.saveScreenshotWithPopups ("download-overwrite-prompt");
     EXPECT_EQ (bench.readPrompt()->message, "\"Item 3.syx\" already exists in the library folder");
 
     bench.ports.unplug (synth());
