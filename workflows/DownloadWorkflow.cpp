@@ -108,7 +108,7 @@ void DownloadWorkflow::downloadPresetsJob (const Job& job, juce::Thread& thread)
             else
             {
                 bool dontAsk = false;
-                const auto wait = awaitOverwriteAnswer (job, thread, file.getFileName(), total - i, answer, dontAsk);
+                const auto wait = awaitOverwriteAnswer (job, device, thread, file.getFileName(), total - i, answer, dontAsk);
                 if (wait != Wait::answered)
                 {
                     outcome.stopped = wait == Wait::stopped;
@@ -141,14 +141,18 @@ void DownloadWorkflow::downloadPresetsJob (const Job& job, juce::Thread& thread)
         const auto parts = device.requestPresetDump (job.slots[i], thread);
         if (parts.empty())
         {
-            if (! device.isConnected())
-                outcome.interrupted = true;
-            else if (thread.threadShouldExit())
-                outcome.stopped = true;
-            else
-                outcome.errorText = "Failed to receive preset: " + job.names[i];
-            if (outcome.errorText.isEmpty())
+            // An empty result says nothing about why: the flags do.
+            const auto disconnected = ! device.isConnected();
+            if (disconnected || thread.threadShouldExit())
+            {
+                outcome.interrupted = disconnected;
+                outcome.stopped = ! disconnected;
                 unfinished = total - i;
+            }
+            else
+            {
+                outcome.errorText = "Failed to receive preset: " + job.names[i];
+            }
             break;
         }
 
@@ -181,7 +185,7 @@ void DownloadWorkflow::downloadPresetsJob (const Job& job, juce::Thread& thread)
     postCompletion (job, std::move (outcome), unfinished);
 }
 
-DownloadWorkflow::Wait DownloadWorkflow::awaitOverwriteAnswer (const Job& job, juce::Thread& thread,
+DownloadWorkflow::Wait DownloadWorkflow::awaitOverwriteAnswer (const Job& job, MidiDevice& device, juce::Thread& thread,
                                                                const juce::String& fileName, int itemsLeft, int& answer,
                                                                bool& dontAsk)
 {
@@ -214,7 +218,7 @@ DownloadWorkflow::Wait DownloadWorkflow::awaitOverwriteAnswer (const Job& job, j
             dontAsk = editor.overwriteDontAsk;
             break;
         }
-        if (! editor.device->isConnected())
+        if (! device.isConnected())
         {
             result = Wait::interrupted;
             break;

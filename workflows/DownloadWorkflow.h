@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 
+class MidiDevice;
 class PelmoraAudioProcessorEditor;
 
 // Device presets into ".syx" files of a library folder: one job on the
@@ -77,8 +78,8 @@ private:
     };
     // Worker thread: posts the prompt and waits, in 200 ms slices, for its
     // answer, the exit flag or the device going away.
-    static Wait awaitOverwriteAnswer (const Job& job, juce::Thread& thread, const juce::String& fileName, int itemsLeft,
-                                      int& answer, bool& dontAsk);
+    static Wait awaitOverwriteAnswer (const Job& job, MidiDevice& device, juce::Thread& thread, const juce::String& fileName,
+                                      int itemsLeft, int& answer, bool& dontAsk);
     static void postCompletion (const Job& job, Outcome outcome, int unfinished);
     void storeResume (const Outcome& outcome);
 
