@@ -2,13 +2,14 @@
 // answers at once (inside the send), into the shown library folder, beside
 // writing the same 360 files with plain write calls.
 //
-// "job" is the download job's own thread, from its first request to its
+// The time is the download job's own thread, from its first request to its
 // completion posted: each fetch, the file written beside its target and
-// moved into place, the posts to the window. "window" adds the message
-// thread's share: the row added to the library pane for each file and the
-// status texts, up to the summary. "plain" opens, writes and closes each file
-// (and, for comparison, forces it to the disk); "safe write" is the job's
-// file step alone.
+// moved into place, the posts to the window. "window_s_per_preset" adds the
+// message thread's share up to the summary on screen. Into the shown folder,
+// the window also reads each new file for its row in the library pane, in
+// the same folder the job writes to. "plain" opens, writes and closes each
+// file (and, for comparison, forces it to the disk); "safe write" is the
+// job's file step alone.
 
 #include "core/PresetFileWriter.h"
 #include "support/DumpFixtures.h"
@@ -65,7 +66,7 @@ juce::String fileNameOf (int slot)
 
 void BM_Download360 (benchmark::State& state)
 {
-    const bool measureWindow = state.range (0) != 0;
+    const bool intoShownFolder = state.range (0) != 0;
     EditorBench bench;
     auto& synth = bench.getSynth();
     const auto dumps = makeDumps (synth.getModel());
@@ -83,12 +84,16 @@ void BM_Download360 (benchmark::State& state)
     synth.setAnswersInline (true);
     auto& editor = bench.getEditor();
 
+    double windowSeconds = 0.0;
     for (auto _ : state)
     {
         TemporaryFolder folder;
-        auto& pane = bench.libraryPane();
-        pane.setLibraryFolders (pane.folders, folder.getFile().getFullPathName(), pane.firstCustomFolderIndex);
-        pane.setLibraryPresets ({});
+        if (intoShownFolder)
+        {
+            auto& pane = bench.libraryPane();
+            pane.setLibraryFolders (pane.folders, folder.getFile().getFullPathName(), pane.firstCustomFolderIndex);
+            pane.setLibraryPresets ({});
+        }
         synth.clearRecords();
         editor.setStatusText ({});
 
@@ -113,11 +118,11 @@ void BM_Download360 (benchmark::State& state)
                                });
         while (bench.getStatusText() != "Downloaded 360 presets to library")
             juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-        const auto windowSeconds = secondsSince (start);
+        windowSeconds += secondsSince (start);
         while (EditorTestAccess::device (editor).isJobRunning())
             juce::Thread::sleep (1);
 
-        state.SetIterationTime (measureWindow ? windowSeconds : jobSeconds.load());
+        state.SetIterationTime (jobSeconds.load());
 
         state.PauseTiming();
         if (folder.getFile().getNumberOfChildFiles (juce::File::findFiles, "*") != slotCount
@@ -126,8 +131,9 @@ void BM_Download360 (benchmark::State& state)
         state.ResumeTiming();
     }
 
-    state.SetLabel (measureWindow ? "window" : "job");
+    state.SetLabel (intoShownFolder ? "into the shown folder" : "into another folder");
     perPreset (state);
+    state.counters["window_s_per_preset"] = windowSeconds / static_cast<double> (state.iterations() * slotCount);
 }
 BENCHMARK (BM_Download360)->Arg (0)->Arg (1)->UseManualTime()->Unit (benchmark::kMillisecond);
 
