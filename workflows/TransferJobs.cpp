@@ -3,7 +3,6 @@
 #include "workflows/EditorPrompt.h"
 #include "workflows/PelmoraAudioProcessorEditor.h"
 
-
 bool TransferJobs::canStartTransfer()
 {
     if (editor.connectionState != 1)
