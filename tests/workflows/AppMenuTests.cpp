@@ -10,7 +10,11 @@ namespace
 {
 struct AppMenuFixture : ::testing::Test
 {
-    AppMenuFixture() { bench.libraryPane().setLibraryPresets (makeLibraryRows (3)); }
+    AppMenuFixture()
+    {
+        holdConnectionTimer (bench);
+        bench.libraryPane().setLibraryPresets (makeLibraryRows (3));
+    }
 
     PelmoraAudioProcessorEditor& editor() { return bench.getEditor(); }
 

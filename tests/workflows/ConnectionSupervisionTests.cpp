@@ -72,8 +72,9 @@ TEST (ConnectionSupervision, GivesEachReplyItsTicksAndNotOneMore)
     {
         SCOPED_TRACE (c.what);
         EditorBench bench;
-        bench.getSynth().injectFault (c.command, EmulatedSynth::Fault::silent (1));
         HandTicks tick (bench);
+        tick.forgetEarlyTicks();
+        bench.getSynth().injectFault (c.command, EmulatedSynth::Fault::silent (1));
 
         tick (c.ticksStillWaiting);
         EXPECT_EQ (stateOf (bench), 1);
@@ -91,7 +92,7 @@ TEST (ConnectionSupervision, GivesEachReplyItsTicksAndNotOneMore)
 TEST (ConnectionSupervision, ADeviceThatAnswersLateIsNotRespondingThenReconnected)
 {
     EditorBench bench;
-    bench.getSynth().injectFault (Command::requestInfo, EmulatedSynth::Fault::delay (6500, 1));
+    restartWith (bench, [&] { bench.getSynth().injectFault (Command::requestInfo, EmulatedSynth::Fault::delay (6500, 1)); });
 
     ASSERT_TRUE (waitForStatus (bench, "Tolvane not responding - check device firmware"));
     EXPECT_EQ (stateOf (bench), 2);
@@ -108,8 +109,9 @@ TEST (ConnectionSupervision, AnInformationReplyTooShortToHoldItsTextIsNoReply)
 {
     EditorBench bench;
     auto& synth = bench.getSynth();
-    synth.injectFault (Command::requestInfo, EmulatedSynth::Fault::shortInfo());
     HandTicks tick (bench);
+    tick.forgetEarlyTicks();
+    synth.injectFault (Command::requestInfo, EmulatedSynth::Fault::shortInfo());
 
     tick (21);
     EXPECT_EQ (stateOf (bench), 2);
@@ -189,6 +191,7 @@ TEST (ConnectionSupervision, PortsThatFailToOpenAreTriedOncePerTickTwentyTimesTh
     auto& synth = bench.getSynth();
     const auto output = synth.getOutputPort().identifier;
     HandTicks tick (bench);
+    tick.forgetEarlyTicks();
 
     // Nineteen failures, then the ports open.
     bench.ports.failNextOpens (output, 19);
@@ -233,9 +236,12 @@ TEST (ConnectionSupervision, TwoDevicesThatFailToOpenAreBothPassedOverInTheEnd)
     ExtraSynths extra (bench);
     auto& first = bench.getSynth();
     auto& second = extra.add (tolvaneModel(), 2);
-    bench.ports.setOpenFails (first.getOutputPort().identifier, true);
-    bench.ports.setOpenFails (second.getOutputPort().identifier, true);
-    bench.ports.plugIn (second);
+    restartWith (bench, [&]
+                 {
+                     bench.ports.setOpenFails (first.getOutputPort().identifier, true);
+                     bench.ports.setOpenFails (second.getOutputPort().identifier, true);
+                     bench.ports.plugIn (second);
+                 });
 
     ASSERT_TRUE (waitForStatus (bench, "Can't reach Tolvane 1 - try replugging it or restarting Pelmora", 9000));
     ASSERT_TRUE (waitForStatus (bench, "Can't reach Tolvane 2 - try replugging it or restarting Pelmora", 9000));
@@ -329,8 +335,9 @@ TEST (ConnectionSupervision, ScreenshotsOfEachStateOfAConnection)
     {
         SCOPED_TRACE (c.name);
         EditorBench bench;
-        bench.getSynth().injectFault (c.command, c.fault);
         HandTicks tick (bench);
+        tick.forgetEarlyTicks();
+        bench.getSynth().injectFault (c.command, c.fault);
         tick (c.ticks);
         bench.pump (100);
         const auto file = bench.saveScreenshot (juce::String ("connection-") + c.name);

@@ -5,6 +5,7 @@
 
 #include "core/SupportedModels.h"
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -78,6 +79,16 @@ inline bool waitForStatus (EditorBench& bench, const juce::String& text, int tim
     return bench.waitUntil ([&] { return bench.getStatusText() == text; }, "the status \"" + text + "\"", timeoutMs);
 }
 
+// The program quits, the world is set up, the program starts again: a tick
+// that comes early, while the window is still being built on a slow
+// machine, meets the world as the scenario wants it.
+inline void restartWith (EditorBench& bench, const std::function<void()>& setUp)
+{
+    bench.quit();
+    setUp();
+    bench.start();
+}
+
 // The timer stops; the scenario ticks it. Each tick is followed by every
 // synth answering what it was sent, so replies land between two ticks as
 // they would within 250 ms.
@@ -87,6 +98,23 @@ struct HandTicks
     {
         synths.push_back (&bench.getSynth());
         bench.getEditor().stopTimer();
+    }
+
+    // A scenario that counts ticks from the very first: whatever a tick that
+    // came before the timer stopped did is undone. The devices are unplugged
+    // for one tick and plugged in again, their records cleared; the program
+    // is back in state 0 with no device seen. Inject faults after this.
+    void forgetEarlyTicks()
+    {
+        for (auto* s : synths)
+            bench.ports.unplug (*s);
+        (*this)();
+        for (auto* s : synths)
+        {
+            s->clearFaults();
+            s->clearRecords();
+            bench.ports.plugIn (*s);
+        }
     }
 
     void operator() (int count = 1)

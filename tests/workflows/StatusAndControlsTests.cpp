@@ -8,7 +8,11 @@ namespace
 {
 struct StatusAndControlsFixture : ::testing::Test
 {
-    StatusAndControlsFixture() { bench.libraryPane().setLibraryPresets (makeLibraryRows (4)); }
+    StatusAndControlsFixture()
+    {
+        holdConnectionTimer (bench);
+        bench.libraryPane().setLibraryPresets (makeLibraryRows (4));
+    }
 
     PelmoraAudioProcessorEditor& editor() { return bench.getEditor(); }
 
