@@ -170,3 +170,31 @@ void BM_StorePresetDump360 (benchmark::State& state)
 }
 BENCHMARK (BM_StorePresetDump360)->UseManualTime()->Unit (benchmark::kMillisecond);
 } // namespace
+
+namespace
+{
+// The upload's file step alone: each file opened, read whole, cut into
+// messages and checked against the model.
+void BM_ReadPresetFiles360 (benchmark::State& state)
+{
+    const auto model = getSupportedModels()[0].descriptor;
+    const LibraryFiles files (model);
+    for (auto _ : state)
+    {
+        int valid = 0;
+        for (const auto& preset : files.presets)
+        {
+            juce::FileInputStream in (preset.file);
+            juce::MemoryBlock bytes;
+            in.readIntoMemoryBlock (bytes);
+            if (isValidPresetDump (model, splitSysex (bytes)))
+                ++valid;
+        }
+        if (valid != presetCount)
+            state.SkipWithError ("a file did not read back");
+    }
+    state.SetLabel ("read and check");
+    perPreset (state);
+}
+BENCHMARK (BM_ReadPresetFiles360)->Unit (benchmark::kMillisecond)->UseRealTime();
+} // namespace

@@ -160,31 +160,28 @@ void UploadWorkflow::uploadPresetsJob (const Job& job, juce::Thread& thread)
         // Acknowledged means stored on the device, whatever comes next: it
         // is shown, counted, and never sent again by a resume.
         if (ok)
-        {
             outcome.uploadedSlots.add (slot);
-            juce::MessageManager::callAsync ([safe = job.editor->safeThis, slot, name = preset.name,
-                                              category = preset.category, key = job.deviceKey]
+
+        const auto stopped = thread.threadShouldExit();
+        const auto goesOn = ! stopped && device.isConnected();
+
+        // One post per item: the stored preset and the progress together.
+        // A preset that failed is counted as not uploaded; the job goes on.
+        if (ok || goesOn)
+            juce::MessageManager::callAsync ([safe = job.editor->safeThis, slot = ok ? slot : 0, name = preset.name,
+                                              category = preset.category, key = job.deviceKey,
+                                              done = goesOn ? i + 1 : -1, count = job.count]
                                              {
                                                  if (auto* e = safe.getComponent())
-                                                     UploadWorkflow (*e).onPresetUploaded (slot, name, category, key);
+                                                     UploadWorkflow (*e).onItemDone (slot, name, category, key, done, count);
                                              });
-        }
 
-        const auto nextUnfinished = ok ? i + 1 : i;
-        if (thread.threadShouldExit())
+        if (! goesOn)
         {
-            outcome.stopped = true;
-            firstUnfinished = nextUnfinished;
+            outcome.stopped = stopped;
+            firstUnfinished = ok ? i + 1 : i;
             break;
         }
-        if (! device.isConnected())
-        {
-            firstUnfinished = nextUnfinished;
-            break;
-        }
-
-        // A preset that failed is counted as not uploaded; the job goes on.
-        transfers.postProgress (i + 1, job.count);
     }
 
     outcome.interrupted = ! outcome.stopped && firstUnfinished < job.count;
@@ -236,6 +233,15 @@ void UploadWorkflow::onPresetUploaded (int slot, const juce::String& name, int c
     editor.devicePane.updateDeviceSlot (slot, name, shownCategory);
     editor.updateControls();
     editor.devicePane.showSlot (slot);
+}
+
+void UploadWorkflow::onItemDone (int slot, const juce::String& name, int category, const juce::String& deviceKey,
+                                 int done, int count)
+{
+    if (slot > 0)
+        onPresetUploaded (slot, name, category, deviceKey);
+    if (done >= 0)
+        editor.statusBar.setProgressText (TransferJobs::formatProgress (done, count));
 }
 
 void UploadWorkflow::finishUpload (const Outcome& outcome)

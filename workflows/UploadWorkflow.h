@@ -70,6 +70,9 @@ public:
     // Posted by the job; deviceKey is the job's, so that a preset stored on
     // one device never shows in another's slots.
     void onPresetUploaded (int slot, const juce::String& name, int category, const juce::String& deviceKey);
+    // What the job posts after each item: the preset it stored (slot 0 for
+    // none) and, while it goes on, the progress (done -1 for none).
+    void onItemDone (int slot, const juce::String& name, int category, const juce::String& deviceKey, int done, int count);
     void finishUpload (const Outcome& outcome);
 
     // The resume function of an interrupted upload: the same slots, asked
