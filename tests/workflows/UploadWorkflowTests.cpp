@@ -171,6 +171,7 @@ TEST_F (UploadTest, TheSlotOccupiedPromptsAnswers)
         ASSERT_TRUE (waitForPrompt ("Slot occupied"));
         EXPECT_EQ (bench.readPrompt()->message, "This upload will overwrite 1 existing preset");
         EXPECT_EQ (bench.readPrompt()->buttons, juce::StringArray ({ "Overwrite", "Use empty slots", "Cancel" }));
+        bench.saveScreenshotWithPopups ("upload-slot-occupied");
         ASSERT_TRUE (bench.pressPromptButton (c.answer));
         ASSERT_TRUE (waitForStatus (c.status));
 
