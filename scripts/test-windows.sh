@@ -16,10 +16,12 @@ toolchain="$root/cmake/MingwW64Toolchain.cmake"
 jobs="$(nproc)"
 
 # Wine keeps its prefix inside the build folder and stays quiet; it is not
-# asked to install Mono or Gecko, which nothing here needs.
+# asked to install Mono or Gecko, which nothing here needs. Its sound drivers
+# are left out too: the machine has no sound card, as on the Linux runs, and
+# each window would only print ALSA's complaints.
 export WINEPREFIX="$build/wine-prefix"
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDLLOVERRIDES="mscoree,mshtml=;winealsa.drv,winepulse.drv,wineoss.drv="
 
 run_suite() {
   # JUCE needs a display under Wine: without one its message window is not
@@ -34,6 +36,9 @@ run_suite() {
   wineserver -p >/dev/null 2>&1 </dev/null
   trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
   wine wineboot -i >/dev/null 2>&1 </dev/null
+  # Xvfb has no window manager, and Wine would wait two seconds for one
+  # each time a managed window closes; so Wine manages its windows itself.
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 </dev/null
   ctest --test-dir "$build" -j "$jobs" --timeout 300 --output-on-failure
 }
 
