@@ -37,9 +37,14 @@ run_suite() {
   trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
   wine wineboot -i >/dev/null 2>&1 </dev/null
   # Xvfb has no window manager, and Wine would wait two seconds for one
-  # each time a managed window closes; so Wine manages its windows itself.
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 </dev/null
-  ctest --test-dir "$build" -j "$jobs" --timeout 300 --output-on-failure
+  # each time a managed window closes, so Wine manages its windows itself.
+  # A test that crashes gets its backtrace printed instead of a crash
+  # dialog that nobody closes.
+  printf '%s\n' 'REGEDIT4' '' '[HKEY_CURRENT_USER\Software\Wine\X11 Driver]' '"Managed"="N"' '' \
+         '[HKEY_CURRENT_USER\Software\Wine\WineDbg]' '"ShowCrashDialog"=dword:00000000' >"$build/wine-settings.reg"
+  wine regedit /S "$build/wine-settings.reg" >/dev/null 2>&1 </dev/null
+  # Each test binary is one test here; a failed one's whole output is kept.
+  ctest --test-dir "$build" -j "$jobs" --timeout 300 --output-on-failure --test-output-size-failed 8000000
 }
 
 if [ "${1:-}" = "--suite" ]; then
