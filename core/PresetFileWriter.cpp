@@ -1,5 +1,31 @@
 #include "core/PresetFileWriter.h"
 
+#if JUCE_WINDOWS
+ #include <windows.h>
+#endif
+
+namespace
+{
+// The written file takes the target's place in one rename, or nothing moves.
+// On Windows juce::File would use ReplaceFile, which can fail half way and
+// leave the old file under another name, or gone, and the new contents in a
+// stray file of its own.
+bool moveIntoPlace (const juce::File& written, const juce::File& target)
+{
+   #if JUCE_WINDOWS
+    // Windows will not rename over a read-only file; Wine would, so the rule is kept here.
+    const auto targetPath = target.getFullPathName();
+    const auto attributes = GetFileAttributesW (targetPath.toWideCharPointer());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        return false;
+    return MoveFileExW (written.getFullPathName().toWideCharPointer(), targetPath.toWideCharPointer(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+   #else
+    return written.replaceFileIn (target);
+   #endif
+}
+} // namespace
+
 PresetFileWriter::PresetFileWriter (const juce::File& targetFile) : target (targetFile)
 {
     replacing = target.exists();
@@ -48,7 +74,7 @@ bool PresetFileWriter::commit (const Sysex::Dump& parts, Sync sync)
     }
     stream.reset();
 
-    if (! written || ! temporary.replaceFileIn (target))
+    if (! written || ! moveIntoPlace (temporary, target))
     {
         discard();
         return false;
