@@ -1,5 +1,8 @@
 #include "core/PresetFileWriter.h"
 
+#include <atomic>
+#include <cstdio>
+
 #if JUCE_WINDOWS
  #include <windows.h>
 #endif
@@ -21,8 +24,19 @@ bool moveIntoPlace (const juce::File& written, const juce::File& target)
     return MoveFileExW (written.getFullPathName().toWideCharPointer(), targetPath.toWideCharPointer(),
                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
    #else
-    return written.replaceFileIn (target);
+    // One rename replaces the target at once; juce::File would look at both
+    // files several times first, which costs more than the write itself.
+    return std::rename (written.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
    #endif
+}
+
+// A name of its own for each hidden file, so that none has to be searched
+// for on the disk: a random part per process and a count within it.
+juce::String makeTemporaryName (const juce::File& target)
+{
+    static const auto processTag = juce::String::toHexString (juce::Random().nextInt64());
+    static std::atomic<juce::uint32> count { 0 };
+    return "." + target.getFileName() + "-" + processTag + "-" + juce::String (++count) + ".tmp";
 }
 } // namespace
 
@@ -35,9 +49,11 @@ PresetFileWriter::PresetFileWriter (const juce::File& targetFile) : target (targ
     // Hidden and without the ".syx" extension, so a leftover never shows up in
     // a scan. Unbuffered: a write reports at once whether every byte reached
     // the file, so a full disk or a size limit is never taken for success.
-    temporary = target.getParentDirectory().getNonexistentChildFile ("." + target.getFileName() + "-new", ".tmp", false);
+    temporary = target.getSiblingFile (makeTemporaryName (target));
     auto out = std::make_unique<juce::FileOutputStream> (temporary, 0);
-    if (out->openedOk())
+    // The stream appends to a file that is there already; a leftover of that
+    // very name is emptied first.
+    if (out->openedOk() && (out->getPosition() == 0 || (out->setPosition (0) && out->truncate().wasOk())))
         stream = std::move (out);
     else
         discard();

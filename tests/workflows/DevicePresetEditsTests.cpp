@@ -310,7 +310,7 @@ TEST_F (DeviceEditTest, ASlotAcknowledgedJustBeforeAStopCountsAsDeleted)
                                          t->signalThreadShouldExit();
                              });
 
-    const DevicePresetEdits::DeleteJob job { &editor(), { 1, 2, 3 }, synth().describe().deviceKey };
+    const DevicePresetEdits::DeleteJob job { &editor(), { 1, 2, 3 }, synth().describe().deviceKey, "Tolvane" };
     ASSERT_TRUE (editor().runTransferJob ([&jobThread, job] (juce::Thread& thread)
                                           {
                                               jobThread = &thread;
@@ -329,10 +329,26 @@ TEST_F (DeviceEditTest, ADeleteFinishingUnderAnotherDeviceLeavesThatDevicesSlots
     ASSERT_TRUE (connect());
     const auto tableBefore = Access::device (editor()).getSlotTable().getSlots();
 
-    DevicePresetEdits (editor()).finishDeleteTransfer ({ { 1, 2 }, 3, false, true, "the device deleted on" });
+    // The device deleted on went away, or a change of device stopped the job,
+    // and the completion finds the bench's Tolvane current.
+    struct Case
+    {
+        bool disconnected, stopped;
+        const char* status;
+    };
+    const Case cases[] = {
+        { false, true, "Delete stopped - deleted 2 of 3" },
+        { true, false, "Delete stopped - Studio Tolvane disconnected (deleted 2 of 3)" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.status);
+        DevicePresetEdits (editor()).finishDeleteTransfer (
+            { { 1, 2 }, 3, c.disconnected, c.stopped, "the device deleted on", "Studio Tolvane" });
 
-    EXPECT_EQ (bench.getStatusText(), "Delete stopped - deleted 2 of 3");
-    EXPECT_EQ (deviceRowName (1), "Preset 001");
-    EXPECT_EQ (deviceRowName (2), "Preset 002");
-    EXPECT_EQ (Access::device (editor()).getSlotTable().getSlots()[0].name, tableBefore[0].name);
+        EXPECT_EQ (bench.getStatusText(), c.status);
+        EXPECT_EQ (deviceRowName (1), "Preset 001");
+        EXPECT_EQ (deviceRowName (2), "Preset 002");
+        EXPECT_EQ (Access::device (editor()).getSlotTable().getSlots()[0].name, tableBefore[0].name);
+    }
 }
