@@ -189,6 +189,38 @@ TEST_F (DeviceEditTest, ARenameIsOnlyEverAppliedToTheDeviceItWasAskedOn)
     bench.ports.unplug (other);
 }
 
+TEST_F (DeviceEditTest, ARenameStoredJustBeforeAStopKeepsTheNewName)
+{
+    putPreset (7, "Warm Pad", 2);
+    ASSERT_TRUE (connect());
+
+    // The exit flag is set as the device takes the last part, so the store
+    // is acknowledged and the stop is seen only after it.
+    std::atomic<juce::Thread*> jobThread { nullptr };
+    std::atomic<int> partsSeen { 0 };
+    synth().setReceivedHook ([&] (const SynthProtocol::Message& m)
+                             {
+                                 if (m[4] == storePart && ++partsSeen == 2)
+                                     if (auto* t = jobThread.load())
+                                         t->signalThreadShouldExit();
+                             });
+
+    // As the prompt's answer does: the new name shown, then the job.
+    Access::device (editor()).getSlotTable().setNames ({ 7 }, { "Bright Keys" });
+    bench.devicePane().setDeviceSlots (Access::device (editor()).getSlotTable().getSlots());
+    const DevicePresetEdits::RenameJob job { &editor(), 7, "Bright Keys", "Warm Pad", synth().describe().deviceKey, model() };
+    ASSERT_TRUE (editor().runTransferJob ([&jobThread, job] (juce::Thread& thread)
+                                          {
+                                              jobThread = &thread;
+                                              DevicePresetEdits::renamePresetJob (job, thread);
+                                          }));
+
+    ASSERT_TRUE (waitForStatus ("Renamed slot 7 to Bright Keys"));
+    EXPECT_EQ (synth().getPresetName (7), "Bright Keys");
+    EXPECT_EQ (deviceRowName (7), "Bright Keys") << "the pane shows what the device holds";
+    synth().setReceivedHook ({});
+}
+
 TEST_F (DeviceEditTest, ADeleteSendsOneRequestPerPresetInSlotOrderAndEmptiesThem)
 {
     synth().clearAllSlots();
