@@ -8,8 +8,8 @@
 // message thread's share up to the summary on screen. Into the shown folder,
 // the window also reads each new file for its row in the library pane, in
 // the same folder the job writes to. "plain" opens, writes and closes each
-// file (and, for comparison, forces it to the disk); "safe write" is the
-// job's file step alone.
+// file (and, for comparison, forces it to the disk, or writes it under a
+// hidden name and renames it); "safe write" is the job's file step alone.
 
 #include "core/PresetFileWriter.h"
 #include "support/DumpFixtures.h"
@@ -137,9 +137,12 @@ void BM_Download360 (benchmark::State& state)
 }
 BENCHMARK (BM_Download360)->Arg (0)->Arg (1)->UseManualTime()->Unit (benchmark::kMillisecond);
 
+// Arg 0: open, write, close; 1: and fsync; 2: the least a write beside the
+// target costs: the same into a hidden name, then one rename.
 void BM_PlainWrite360 (benchmark::State& state)
 {
-    const bool sync = state.range (0) != 0;
+    const bool sync = state.range (0) == 1;
+    const bool beside = state.range (0) == 2;
     const auto dumps = makeDumps (getSupportedModels()[0].descriptor);
     std::vector<juce::MemoryBlock> bytes;
     for (const auto& d : dumps)
@@ -163,20 +166,23 @@ void BM_PlainWrite360 (benchmark::State& state)
             std::fwrite (bytes[i].getData(), 1, bytes[i].getSize(), f);
             std::fclose (f);
            #else
-            const auto fd = ::open (paths[i].c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const auto hidden = beside ? paths[i] + ".tmp" : paths[i];
+            const auto fd = ::open (hidden.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (::write (fd, bytes[i].getData(), bytes[i].getSize()) != static_cast<ssize_t> (bytes[i].getSize()))
                 state.SkipWithError ("short write");
             if (sync)
                 ::fsync (fd);
             ::close (fd);
+            if (beside)
+                ::rename (hidden.c_str(), paths[i].c_str());
            #endif
         }
     }
 
-    state.SetLabel (sync ? "write + fsync" : "write");
+    state.SetLabel (sync ? "write + fsync" : beside ? "write beside + rename" : "write");
     perPreset (state);
 }
-BENCHMARK (BM_PlainWrite360)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_PlainWrite360)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 // The download's file step alone: each file written beside its target and
 // moved into place, as new files are (no forced sync).

@@ -1,5 +1,45 @@
 #include "core/PresetFileWriter.h"
 
+#include <atomic>
+#include <cstdio>
+
+#if JUCE_WINDOWS
+ #include <windows.h>
+#endif
+
+namespace
+{
+// The written file takes the target's place in one rename, or nothing moves.
+// On Windows juce::File would use ReplaceFile, which can fail half way and
+// leave the old file under another name, or gone, and the new contents in a
+// stray file of its own.
+bool moveIntoPlace (const juce::File& written, const juce::File& target)
+{
+   #if JUCE_WINDOWS
+    // Windows will not rename over a read-only file; Wine would, so the rule is kept here.
+    const auto targetPath = target.getFullPathName();
+    const auto attributes = GetFileAttributesW (targetPath.toWideCharPointer());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        return false;
+    return MoveFileExW (written.getFullPathName().toWideCharPointer(), targetPath.toWideCharPointer(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+   #else
+    // One rename replaces the target at once; juce::File would look at both
+    // files several times first, which costs more than the write itself.
+    return std::rename (written.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+   #endif
+}
+
+// A name of its own for each hidden file, so that none has to be searched
+// for on the disk: a random part per process and a count within it.
+juce::String makeTemporaryName (const juce::File& target)
+{
+    static const auto processTag = juce::String::toHexString (juce::Random().nextInt64());
+    static std::atomic<juce::uint32> count { 0 };
+    return "." + target.getFileName() + "-" + processTag + "-" + juce::String (++count) + ".tmp";
+}
+} // namespace
+
 PresetFileWriter::PresetFileWriter (const juce::File& targetFile) : target (targetFile)
 {
     replacing = target.exists();
@@ -9,9 +49,11 @@ PresetFileWriter::PresetFileWriter (const juce::File& targetFile) : target (targ
     // Hidden and without the ".syx" extension, so a leftover never shows up in
     // a scan. Unbuffered: a write reports at once whether every byte reached
     // the file, so a full disk or a size limit is never taken for success.
-    temporary = target.getParentDirectory().getNonexistentChildFile ("." + target.getFileName() + "-new", ".tmp", false);
+    temporary = target.getSiblingFile (makeTemporaryName (target));
     auto out = std::make_unique<juce::FileOutputStream> (temporary, 0);
-    if (out->openedOk())
+    // The stream appends to a file that is there already; a leftover of that
+    // very name is emptied first.
+    if (out->openedOk() && (out->getPosition() == 0 || (out->setPosition (0) && out->truncate().wasOk())))
         stream = std::move (out);
     else
         discard();
@@ -48,7 +90,7 @@ bool PresetFileWriter::commit (const Sysex::Dump& parts, Sync sync)
     }
     stream.reset();
 
-    if (! written || ! temporary.replaceFileIn (target))
+    if (! written || ! moveIntoPlace (temporary, target))
     {
         discard();
         return false;

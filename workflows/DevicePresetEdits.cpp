@@ -199,7 +199,7 @@ void DevicePresetEdits::onDeleteAnswer (int result, const juce::Array<int>& slot
 
 void DevicePresetEdits::startDeleteTransfer (const juce::Array<int>& slots)
 {
-    DeleteJob job { &editor, slots, editor.currentDevice.deviceKey };
+    DeleteJob job { &editor, slots, editor.currentDevice.deviceKey, editor.currentDevice.name };
 
     if (TransferJobs (editor).runTransferJob ([job = std::move (job)] (juce::Thread& thread) { deleteSlotsJob (job, thread); }))
         editor.setStatusText ("Deleting " + TransferJobs::countPresets (slots.size()) + "...");
@@ -215,6 +215,7 @@ void DevicePresetEdits::deleteSlotsJob (const DeleteJob& job, juce::Thread& thre
     DeleteOutcome outcome;
     outcome.total = job.slots.size();
     outcome.deviceKey = job.deviceKey;
+    outcome.deviceName = job.deviceName;
 
     transfers.postProgress (0, outcome.total);
     int done = 0;
@@ -254,8 +255,10 @@ void DevicePresetEdits::deleteSlotsJob (const DeleteJob& job, juce::Thread& thre
 
 void DevicePresetEdits::finishDeleteTransfer (const DeleteOutcome& outcome)
 {
-    // Another device's table holds other presets under those slot numbers.
-    if (editor.currentDevice.deviceKey == outcome.deviceKey)
+    // Another device's table holds other presets under those slot numbers,
+    // and its name is not the one whose presets were deleted.
+    const auto sameDevice = editor.currentDevice.deviceKey == outcome.deviceKey;
+    if (sameDevice)
     {
         editor.device->getSlotTable().clearSlots (outcome.deleted);
         showSlotTable();
@@ -266,7 +269,7 @@ void DevicePresetEdits::finishDeleteTransfer (const DeleteOutcome& outcome)
 
     const juce::String x (outcome.deleted.size());
     const juce::String y (outcome.total);
-    const auto& name = editor.currentDevice.name;
+    const auto& name = sameDevice || outcome.deviceName.isEmpty() ? editor.currentDevice.name : outcome.deviceName;
     if (outcome.stopped)
         editor.setStatusText ("Delete stopped - deleted " + x + " of " + y);
     else if (outcome.disconnected)

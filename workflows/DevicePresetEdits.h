@@ -13,8 +13,8 @@ class PelmoraAudioProcessorEditor;
 //
 // Delete: one 0x14 request per slot, in slot order; the completion empties
 // exactly the acknowledged slots, and only in the table of the device they
-// were deleted on. A slot acknowledged before a stop or a lost device counts
-// as deleted.
+// were deleted on, and its summary names that device. A slot acknowledged
+// before a stop or a lost device counts as deleted.
 class DevicePresetEdits
 {
 public:
@@ -52,7 +52,8 @@ public:
     {
         PelmoraAudioProcessorEditor* editor = nullptr;
         juce::Array<int> slots;
-        juce::String deviceKey; // whose slot table the completion may change
+        juce::String deviceKey;  // whose slot table the completion may change
+        juce::String deviceName; // said in the summary once another device is current
     };
     struct DeleteOutcome
     {
@@ -60,6 +61,7 @@ public:
         int total = 0;
         bool disconnected = false, stopped = false;
         juce::String deviceKey;
+        juce::String deviceName;
     };
 
     // Delete key or the row menu: the selected device presets.

@@ -174,12 +174,16 @@ void DownloadWorkflow::downloadPresetsJob (const Job& job, juce::Thread& thread)
         }
 
         ++outcome.saved;
-        juce::MessageManager::callAsync ([safe = job.editor->safeThis, file, name = job.names[i]]
+        // One post per saved file, its row and text before its progress: each
+        // post costs the job a wake-up of the message thread.
+        juce::MessageManager::callAsync ([safe = job.editor->safeThis, file, name = job.names[i], done = i + 1, total]
                                          {
                                              if (auto* e = safe.getComponent())
+                                             {
                                                  DownloadWorkflow (*e).onPresetDownloaded (file, name);
+                                                 e->statusBar.setProgressText (TransferJobs::formatProgress (done, total));
+                                             }
                                          });
-        transfers.postProgress (i + 1, total);
     }
 
     postCompletion (job, std::move (outcome), unfinished);

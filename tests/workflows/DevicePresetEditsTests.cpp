@@ -189,6 +189,38 @@ TEST_F (DeviceEditTest, ARenameIsOnlyEverAppliedToTheDeviceItWasAskedOn)
     bench.ports.unplug (other);
 }
 
+TEST_F (DeviceEditTest, ARenameStoredJustBeforeAStopKeepsTheNewName)
+{
+    putPreset (7, "Warm Pad", 2);
+    ASSERT_TRUE (connect());
+
+    // The exit flag is set as the device takes the last part, so the store
+    // is acknowledged and the stop is seen only after it.
+    std::atomic<juce::Thread*> jobThread { nullptr };
+    std::atomic<int> partsSeen { 0 };
+    synth().setReceivedHook ([&] (const SynthProtocol::Message& m)
+                             {
+                                 if (m[4] == storePart && ++partsSeen == 2)
+                                     if (auto* t = jobThread.load())
+                                         t->signalThreadShouldExit();
+                             });
+
+    // As the prompt's answer does: the new name shown, then the job.
+    Access::device (editor()).getSlotTable().setNames ({ 7 }, { "Bright Keys" });
+    bench.devicePane().setDeviceSlots (Access::device (editor()).getSlotTable().getSlots());
+    const DevicePresetEdits::RenameJob job { &editor(), 7, "Bright Keys", "Warm Pad", synth().describe().deviceKey, model() };
+    ASSERT_TRUE (editor().runTransferJob ([&jobThread, job] (juce::Thread& thread)
+                                          {
+                                              jobThread = &thread;
+                                              DevicePresetEdits::renamePresetJob (job, thread);
+                                          }));
+
+    ASSERT_TRUE (waitForStatus ("Renamed slot 7 to Bright Keys"));
+    EXPECT_EQ (synth().getPresetName (7), "Bright Keys");
+    EXPECT_EQ (deviceRowName (7), "Bright Keys") << "the pane shows what the device holds";
+    synth().setReceivedHook ({});
+}
+
 TEST_F (DeviceEditTest, ADeleteSendsOneRequestPerPresetInSlotOrderAndEmptiesThem)
 {
     synth().clearAllSlots();
@@ -310,7 +342,7 @@ TEST_F (DeviceEditTest, ASlotAcknowledgedJustBeforeAStopCountsAsDeleted)
                                          t->signalThreadShouldExit();
                              });
 
-    const DevicePresetEdits::DeleteJob job { &editor(), { 1, 2, 3 }, synth().describe().deviceKey };
+    const DevicePresetEdits::DeleteJob job { &editor(), { 1, 2, 3 }, synth().describe().deviceKey, "Tolvane" };
     ASSERT_TRUE (editor().runTransferJob ([&jobThread, job] (juce::Thread& thread)
                                           {
                                               jobThread = &thread;
@@ -329,10 +361,26 @@ TEST_F (DeviceEditTest, ADeleteFinishingUnderAnotherDeviceLeavesThatDevicesSlots
     ASSERT_TRUE (connect());
     const auto tableBefore = Access::device (editor()).getSlotTable().getSlots();
 
-    DevicePresetEdits (editor()).finishDeleteTransfer ({ { 1, 2 }, 3, false, true, "the device deleted on" });
+    // The device deleted on went away, or a change of device stopped the job,
+    // and the completion finds the bench's Tolvane current.
+    struct Case
+    {
+        bool disconnected, stopped;
+        const char* status;
+    };
+    const Case cases[] = {
+        { false, true, "Delete stopped - deleted 2 of 3" },
+        { true, false, "Delete stopped - Studio Tolvane disconnected (deleted 2 of 3)" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.status);
+        DevicePresetEdits (editor()).finishDeleteTransfer (
+            { { 1, 2 }, 3, c.disconnected, c.stopped, "the device deleted on", "Studio Tolvane" });
 
-    EXPECT_EQ (bench.getStatusText(), "Delete stopped - deleted 2 of 3");
-    EXPECT_EQ (deviceRowName (1), "Preset 001");
-    EXPECT_EQ (deviceRowName (2), "Preset 002");
-    EXPECT_EQ (Access::device (editor()).getSlotTable().getSlots()[0].name, tableBefore[0].name);
+        EXPECT_EQ (bench.getStatusText(), c.status);
+        EXPECT_EQ (deviceRowName (1), "Preset 001");
+        EXPECT_EQ (deviceRowName (2), "Preset 002");
+        EXPECT_EQ (Access::device (editor()).getSlotTable().getSlots()[0].name, tableBefore[0].name);
+    }
 }
