@@ -99,12 +99,14 @@ protected:
     // Reads the shown folder again, as "Refresh Library" does.
     void rescan() { bench.getEditor().setLibraryFolder (bench.libraryPane().currentFolder); }
 
-    // The library pane's rows as file names, in list order, joined with ", ".
-    juce::String rowFileNames()
+    // The library pane's rows as file names, in list order or sorted, joined with ", ".
+    juce::String rowFileNames (bool sorted = false)
     {
         juce::StringArray names;
         for (const auto& p : bench.libraryPane().visibleLibrary)
             names.add (p.file.getFileName());
+        if (sorted)
+            names.sort (true);
         return names.joinIntoString (", ");
     }
 
