@@ -7,6 +7,7 @@
 //     pane updated and painted; goal under 150 ms;
 //   - the largest file the import still reads: 64 MB of junk messages.
 
+#include "support/DumpFixtures.h"
 #include "support/EditorBench.h"
 #include "support/EditorTestAccess.h"
 
@@ -31,21 +32,7 @@ const ModelDescriptor& model()
 // Two parts of about 250 bytes, as a typical preset.
 Sysex::Dump makeDump (const juce::String& name, int seed)
 {
-    Sysex::Dump parts;
-    for (int n = 1; n <= 2; ++n)
-    {
-        Sysex::Message m { Sysex::start, model().manufacturerId, model().modelId, 0x00, Sysex::Command::dumpPart, 0x00, 2,
-                           static_cast<juce::uint8> (n) };
-        for (int i = 0; i < 240; ++i)
-            m.push_back (static_cast<juce::uint8> ((i * 13 + n + seed) & 0x7F));
-        m.push_back (0);
-        m.push_back (Sysex::end);
-        parts.push_back (std::move (m));
-    }
-    writeDumpName (model(), parts[0], name);
-    for (auto& p : parts)
-        fixChecksum (p);
-    return parts;
+    return makePresetDump (model(), name, 2, 1, 240, seed);
 }
 
 juce::File makeTempFolder (const juce::String& prefix)
