@@ -29,18 +29,6 @@ LibraryPreset makeDefaultPreset (const juce::File& file)
     return preset;
 }
 
-// A FIFO, socket or device node that merely carries the extension would block
-// the read or never end; only a regular file, or a link to one, can be a preset.
-bool isRegularFile (const juce::File& file)
-{
-   #if JUCE_WINDOWS
-    return file.existsAsFile();
-   #else
-    struct stat info {};
-    return stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
-   #endif
-}
-
 bool writeWholeFile (const juce::File& file, const juce::MemoryBlock& bytes)
 {
     {
@@ -55,6 +43,16 @@ bool writeWholeFile (const juce::File& file, const juce::MemoryBlock& bytes)
     return file.getSize() == static_cast<juce::int64> (bytes.getSize());
 }
 } // namespace
+
+bool isRegularFile (const juce::File& file)
+{
+   #if JUCE_WINDOWS
+    return file.existsAsFile();
+   #else
+    struct stat info {};
+    return stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+   #endif
+}
 
 int parseSlotPrefix (const juce::File& file, int slotCount)
 {

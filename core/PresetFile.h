@@ -11,6 +11,10 @@ struct LibraryPreset
     int category = -1;  // -1 for none
 };
 
+// A FIFO, socket or device node that merely carries the extension would block
+// a read or never end; only a regular file, or a link to one, can hold presets.
+bool isRegularFile (const juce::File& file);
+
 // The slot number of a "%03d_" file-name prefix (1 to slotCount), else -1.
 int parseSlotPrefix (const juce::File& file, int slotCount);
 

@@ -164,7 +164,7 @@ void ImportWorkflow::importFile (const juce::File& file, const juce::File& folde
     }
 
     juce::MemoryBlock data;
-    if (! file.loadFileAsData (data))
+    if (! isRegularFile (file) || ! file.loadFileAsData (data))
     {
         ++counts.failed;
         return;

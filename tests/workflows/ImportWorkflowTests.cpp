@@ -3,6 +3,10 @@
 #include "support/FailingWrites.h"
 #include "workflows/ImportWorkflow.h"
 
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
+
 namespace
 {
 class Import : public LibraryActionsTest
@@ -91,17 +95,18 @@ TEST_F (Import, AFileFarLargerThanAnyBankIsRefusedWithoutBeingRead)
     const auto picked = makeFolder ("Picked");
     const auto huge = picked.getChildFile ("huge.syx");
     {
-        // Sparse where the file system allows: only its size matters.
+        // A preset, then a gap (sparse where the file system allows): read
+        // whole, it would import.
         juce::FileOutputStream out (huge);
         ASSERT_TRUE (out.openedOk());
+        const auto preset = presetBytes ("Huge");
+        out.write (preset.getData(), preset.getSize());
         out.setPosition (ImportWorkflow::maxImportFileSize);
         out.writeByte (static_cast<char> (0xF7));
     }
     const auto small = writePreset (picked, "Small.syx", "Small");
 
-    const auto started = juce::Time::getMillisecondCounterHiRes();
     EXPECT_EQ (importFiles ({ huge, small }), "Imported 1 file into Pelmora (1 file over 64 MB skipped)");
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 3000.0);
     EXPECT_EQ (fileNamesIn (library()), "Small.syx");
 
     EXPECT_EQ (importFiles ({ huge, huge }), "No new files imported into Pelmora (2 files over 64 MB skipped)");
@@ -191,5 +196,17 @@ TEST_F (Import, APresetThatCannotBeWrittenLeavesNoPartOfItBehind)
     }
     EXPECT_EQ (summary, "No new files imported into Pelmora (1 failed)");
     EXPECT_TRUE (fileNamesIn (library()).isEmpty());
+}
+#endif
+
+#if ! JUCE_WINDOWS
+// Windows has no named pipes in the file system.
+TEST_F (Import, APickedPipeIsNotReadAndDoesNotHoldTheWindow)
+{
+    const auto picked = makeFolder ("Picked");
+    const auto pipe = picked.getChildFile ("pipe.syx");
+    ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+
+    EXPECT_EQ (importFiles ({ pipe, writePreset (picked, "Lead.syx", "Lead") }), "Imported 1 file into Pelmora (1 failed)");
 }
 #endif
