@@ -169,7 +169,11 @@ bool writePresetFile (const juce::File& target, const Sysex::Dump& parts)
     juce::MemoryBlock bytes;
     for (const auto& part : parts)
         bytes.append (part.data(), part.size());
+    return replaceFileContent (target, bytes);
+}
 
+bool replaceFileContent (const juce::File& target, const juce::MemoryBlock& bytes)
+{
     // Hidden and without the ".syx" extension, so a leftover never shows up in a scan.
     const auto temp = target.getParentDirectory().getNonexistentChildFile ("." + target.getFileName() + "-new", ".tmp", false);
     if (! writeWholeFile (temp, bytes) || ! moveIntoPlace (temp, target))

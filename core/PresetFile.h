@@ -45,3 +45,7 @@ bool renamePresetFile (const ModelDescriptor& model, const juce::File& source, c
 // Windows also a target that is read-only or held open elsewhere) leaves the
 // old file as it was and no other file behind.
 bool writePresetFile (const juce::File& target, const Sysex::Dump& parts);
+
+// The same safe write for bytes that are kept exactly as they are (a copy of
+// a file): the target holds either its old content or all of the new.
+bool replaceFileContent (const juce::File& target, const juce::MemoryBlock& bytes);

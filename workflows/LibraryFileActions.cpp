@@ -146,12 +146,12 @@ void LibraryFileActions::copyPresetFile (const juce::File& source, const juce::F
 {
     if (! isSameFile (source, target))
     {
-        // Copied beside the target first and then put in its place, so a
-        // failed copy leaves whatever the target held.
-        const auto temp = target.getParentDirectory().getNonexistentChildFile ("." + target.getFileName() + "-new", ".tmp", false);
-        if (! source.existsAsFile() || ! source.copyFileTo (temp) || temp.getSize() != source.getSize() || ! temp.replaceFileIn (target))
+        // Written beside the target first and then put in its place in one
+        // rename, as a preset rewrite is, so a failed copy leaves whatever
+        // the target held.
+        juce::MemoryBlock bytes;
+        if (! isRegularFile (source) || ! source.loadFileAsData (bytes) || ! replaceFileContent (target, bytes))
         {
-            temp.deleteFile();
             editor.setStatusText ("Couldn't save preset");
             return;
         }

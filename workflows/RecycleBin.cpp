@@ -2,6 +2,9 @@
 
 #if JUCE_LINUX
  #include <gio/gio.h>
+#elif JUCE_WINDOWS
+ #include <windows.h>
+ #include <shellapi.h>
 #endif
 
 namespace
@@ -27,6 +30,38 @@ public:
         g_object_unref (location);
 
         return trashed && ! file.exists();
+    }
+};
+#elif JUCE_WINDOWS
+// Windows' own bin through juce::File::moveToTrash. Where a drive has no bin
+// (a network share, many removable drives), that call deletes the file for
+// good and still reports success, so such a drive is refused first.
+class SystemRecycleBin final : public RecycleBin
+{
+public:
+    bool moveToBin (const juce::File& file) override
+    {
+        if (! file.exists())
+            return true;
+        return driveHasBin (file) && file.moveToTrash() && ! file.exists();
+    }
+
+private:
+    static bool driveHasBin (const juce::File& file)
+    {
+        // Asked about the drive's root, which stays within the call's path length.
+        auto root = file;
+        for (int depth = 0; depth < 1000; ++depth)
+        {
+            const auto parent = root.getParentDirectory();
+            if (parent == root || parent.getFullPathName().isEmpty())
+                break;
+            root = parent;
+        }
+
+        SHQUERYRBINFO info {};
+        info.cbSize = sizeof (info);
+        return SUCCEEDED (SHQueryRecycleBinW (root.getFullPathName().toWideCharPointer(), &info));
     }
 };
 #else

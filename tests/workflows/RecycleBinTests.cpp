@@ -90,3 +90,19 @@ TEST (SystemRecycleBin, MovesFilesToTheDesktopsBinWhereTheyCanBeRestored)
     EXPECT_EQ (kept.loadFileAsString(), "kept");
 }
 #endif
+
+#if JUCE_WINDOWS
+// A drive without a bin, where the file would be deleted for good, cannot be
+// made here; this shows that the check for one lets a file on a drive with a
+// bin through.
+TEST (SystemRecycleBin, MovesAFileOnADriveWithABin)
+{
+    TemporaryFolder library;
+    const auto file = library.getChildFile ("Pad.syx");
+    ASSERT_TRUE (file.replaceWithText ("pad"));
+
+    EXPECT_TRUE (RecycleBin::getCurrent().moveToBin (file));
+    EXPECT_FALSE (file.exists());
+    EXPECT_TRUE (RecycleBin::getCurrent().moveToBin (file)) << "a file already gone counts as moved";
+}
+#endif
