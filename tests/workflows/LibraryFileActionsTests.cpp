@@ -3,6 +3,15 @@
 #include "support/FailingWrites.h"
 #include "workflows/LibraryFileActions.h"
 
+#if JUCE_LINUX
+ #include <fcntl.h>
+ #include <linux/fs.h>
+ #include <sys/ioctl.h>
+ #include <unistd.h>
+#elif JUCE_WINDOWS
+ #include <windows.h>
+#endif
+
 namespace
 {
 class FileActions : public LibraryActionsTest
@@ -24,6 +33,58 @@ protected:
         bench.waitUntil ([this] { return bench.getStatusText() != "Ready" || bench.findPrompt() != nullptr; }, "an outcome");
         return bench.getStatusText();
     }
+
+    // A file that cannot be deleted for the object's lifetime: on Windows one
+    // held open elsewhere without leave to delete it; on Linux an immutable
+    // one, which takes root. Not held where neither works.
+    class UndeletableFile
+    {
+    public:
+        explicit UndeletableFile (const juce::File& f) : file (f)
+        {
+           #if JUCE_LINUX
+            held = setImmutable (true);
+           #elif JUCE_WINDOWS
+            handle = CreateFileW (file.getFullPathName().toWideCharPointer(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            held = handle != INVALID_HANDLE_VALUE;
+           #endif
+        }
+
+        ~UndeletableFile()
+        {
+           #if JUCE_LINUX
+            if (held)
+                setImmutable (false);
+           #elif JUCE_WINDOWS
+            if (held)
+                CloseHandle (handle);
+           #endif
+        }
+
+        bool isHeld() const { return held; }
+
+    private:
+       #if JUCE_LINUX
+        bool setImmutable (bool immutable)
+        {
+            const auto fd = open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                return false;
+            int flags = 0;
+            auto ok = ioctl (fd, FS_IOC_GETFLAGS, &flags) == 0;
+            flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            ok = ok && ioctl (fd, FS_IOC_SETFLAGS, &flags) == 0;
+            close (fd);
+            return ok;
+        }
+       #elif JUCE_WINDOWS
+        HANDLE handle = INVALID_HANDLE_VALUE;
+       #endif
+
+        juce::File file;
+        bool held = false;
+    };
 
     // A committed inline rename, as the pane reports it.
     void rename (const juce::String& fileName, const juce::String& newName)
@@ -322,6 +383,26 @@ TEST_F (FileActions, AFailedRenameChangesNothing)
     EXPECT_EQ (bench.getStatusText(), "Couldn't rename Stale.syx");
     EXPECT_EQ (fileNamesIn (library()), "Stale.syx");
     EXPECT_EQ (rowNames(), "Stale");
+}
+
+TEST_F (FileActions, ARenameWhoseOldFileCannotBeDeletedKeepsBothFilesAndSaysSo)
+{
+    const auto old = writePreset (library(), "Held.syx", "Held");
+    writePreset (library(), "Other.syx", "Other");
+    rescan();
+
+    {
+        const UndeletableFile held (old);
+        if (! held.isHeld())
+            GTEST_SKIP() << "no way to make a file undeletable here";
+        rename ("Held.syx", "Free");
+        EXPECT_EQ (bench.getStatusText(), "Renamed preset, but couldn't delete the old file Held.syx");
+    }
+
+    EXPECT_EQ (fileNamesIn (library()), "Free.syx, Held.syx, Other.syx");
+    EXPECT_EQ (presetNameIn (library().getChildFile ("Free.syx")), "Free");
+    EXPECT_EQ (presetNameIn (old), "Held") << "the old file as it was";
+    EXPECT_EQ (rowFileNames(), "Free.syx, Held.syx, Other.syx") << "rescanned: both listed";
 }
 
 TEST_F (FileActions, MovingToTheBinCountsOnlyTheFilesThatMoved)
