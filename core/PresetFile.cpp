@@ -31,18 +31,6 @@ LibraryPreset makeDefaultPreset (const juce::File& file)
     return preset;
 }
 
-// A FIFO, socket or device node that merely carries the extension would block
-// the read or never end; only a regular file, or a link to one, can be a preset.
-bool isRegularFile (const juce::File& file)
-{
-   #if JUCE_WINDOWS
-    return file.existsAsFile();
-   #else
-    struct stat info {};
-    return stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
-   #endif
-}
-
 bool writeWholeFile (const juce::File& file, const juce::MemoryBlock& bytes)
 {
     {
@@ -76,6 +64,16 @@ bool moveIntoPlace (const juce::File& written, const juce::File& target)
    #endif
 }
 } // namespace
+
+bool isRegularFile (const juce::File& file)
+{
+   #if JUCE_WINDOWS
+    return file.existsAsFile();
+   #else
+    struct stat info {};
+    return stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+   #endif
+}
 
 int parseSlotPrefix (const juce::File& file, int slotCount)
 {
@@ -171,7 +169,11 @@ bool writePresetFile (const juce::File& target, const Sysex::Dump& parts)
     juce::MemoryBlock bytes;
     for (const auto& part : parts)
         bytes.append (part.data(), part.size());
+    return replaceFileContent (target, bytes);
+}
 
+bool replaceFileContent (const juce::File& target, const juce::MemoryBlock& bytes)
+{
     // Hidden and without the ".syx" extension, so a leftover never shows up in a scan.
     const auto temp = target.getParentDirectory().getNonexistentChildFile ("." + target.getFileName() + "-new", ".tmp", false);
     if (! writeWholeFile (temp, bytes) || ! moveIntoPlace (temp, target))

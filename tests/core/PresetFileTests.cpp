@@ -1,17 +1,13 @@
 #include "core/PresetFile.h"
 #include "core/SupportedModels.h"
 #include "support/DumpFixtures.h"
+#include "support/FailingWrites.h"
 #include "support/TestPaths.h"
 #include "support/PresetFileNames.h"
 
 #include <gtest/gtest.h>
 
 #include <future>
-
-#if ! JUCE_WINDOWS
- #include <csignal>
- #include <sys/resource.h>
-#endif
 
 #if JUCE_WINDOWS
  #include <windows.h>
@@ -27,44 +23,6 @@ namespace
 {
 ModelDescriptor tolvane() { return getSupportedModels()[0].descriptor; }
 ModelDescriptor lusko() { return getSupportedModels()[1].descriptor; }
-
-#if JUCE_WINDOWS
-// Windows has no file-size limit; a read-only preset cannot be replaced,
-// the other way a rewrite fails after the new file is written.
-class FailingWrites
-{
-public:
-    explicit FailingWrites (const juce::File& target) : file (target) { EXPECT_TRUE (file.setReadOnly (true)); }
-    ~FailingWrites() { file.setReadOnly (false); }
-
-private:
-    juce::File file;
-};
-#else
-// Writes stop at 512 bytes, as on a full disk.
-class FailingWrites
-{
-public:
-    explicit FailingWrites (const juce::File&)
-    {
-        EXPECT_EQ (getrlimit (RLIMIT_FSIZE, &old), 0);
-        oldHandler = std::signal (SIGXFSZ, SIG_IGN);
-        rlimit limited = old;
-        limited.rlim_cur = 512;
-        EXPECT_EQ (setrlimit (RLIMIT_FSIZE, &limited), 0);
-    }
-
-    ~FailingWrites()
-    {
-        setrlimit (RLIMIT_FSIZE, &old);
-        std::signal (SIGXFSZ, oldHandler);
-    }
-
-private:
-    rlimit old {};
-    void (*oldHandler) (int) = nullptr;
-};
-#endif
 
 juce::MemoryBlock readAll (const juce::File& file)
 {

@@ -360,8 +360,30 @@ std::vector<EditorBench::Row> EditorBench::getDeviceRows()
 juce::File EditorBench::saveScreenshot (const juce::String& name)
 {
     auto& w = getWindow();
-    const auto image = w.createComponentSnapshot (w.getLocalBounds(), true, 1.0f);
+    return writeScreenshot (w.createComponentSnapshot (w.getLocalBounds(), true, 1.0f), name);
+}
 
+juce::File EditorBench::saveScreenshotWithPopups (const juce::String& name)
+{
+    auto& w = getWindow();
+    auto image = w.createComponentSnapshot (w.getLocalBounds(), true, 1.0f);
+    {
+        juce::Graphics g (image);
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i) // back to front
+        {
+            auto* c = desktop.getComponent (i);
+            if (c == nullptr || c == &w || ! c->isShowing())
+                continue;
+            const auto at = c->getScreenPosition() - w.getScreenPosition();
+            g.drawImageAt (c->createComponentSnapshot (c->getLocalBounds(), true, 1.0f), at.x, at.y);
+        }
+    }
+    return writeScreenshot (image, name);
+}
+
+juce::File EditorBench::writeScreenshot (const juce::Image& image, const juce::String& name)
+{
     auto file = getTestOutputFolder().getChildFile (name).withFileExtension ("png");
     file.deleteFile();
     juce::FileOutputStream out (file);

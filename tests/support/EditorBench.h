@@ -147,6 +147,8 @@ public:
     // ---- looking ----
     // The window as painted, into the test output folder; returns the file.
     juce::File saveScreenshot (const juce::String& name);
+    // The same, with the open prompts and popup menus drawn over it where they are on screen.
+    juce::File saveScreenshotWithPopups (const juce::String& name);
 
     // A preset file of the model in the folder, named as given.
     static juce::File writePresetFile (const juce::File& folder, const juce::String& fileName,
@@ -156,6 +158,7 @@ private:
     class Application;
 
     static void activateWindowOf (juce::Component& component);
+    static juce::File writeScreenshot (const juce::Image& image, const juce::String& name);
     void clickWith (juce::ModifierKeys::Flags button, juce::Component& component, std::optional<juce::Point<int>> position);
 
     juce::PropertySet settings;
