@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#if ! JUCE_WINDOWS
+#if JUCE_WINDOWS
+ #include <windows.h>
+#else
  #include <sys/stat.h>
 #endif
 
@@ -53,6 +55,25 @@ bool writeWholeFile (const juce::File& file, const juce::MemoryBlock& bytes)
     }
     // The stream does not report every short write (a full disk, a size limit).
     return file.getSize() == static_cast<juce::int64> (bytes.getSize());
+}
+
+// The written file takes the target's place in one rename, or nothing moves.
+// On Windows juce::File would use ReplaceFile, which can fail half way and
+// leave the old file under another name, or gone, and the new contents in a
+// stray file of its own.
+bool moveIntoPlace (const juce::File& written, const juce::File& target)
+{
+   #if JUCE_WINDOWS
+    // Windows will not rename over a read-only file; Wine would, so the rule is kept here.
+    const auto targetPath = target.getFullPathName();
+    const auto attributes = GetFileAttributesW (targetPath.toWideCharPointer());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        return false;
+    return MoveFileExW (written.getFullPathName().toWideCharPointer(), targetPath.toWideCharPointer(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+   #else
+    return written.replaceFileIn (target);
+   #endif
 }
 } // namespace
 
@@ -153,7 +174,7 @@ bool writePresetFile (const juce::File& target, const Sysex::Dump& parts)
 
     // Hidden and without the ".syx" extension, so a leftover never shows up in a scan.
     const auto temp = target.getParentDirectory().getNonexistentChildFile ("." + target.getFileName() + "-new", ".tmp", false);
-    if (! writeWholeFile (temp, bytes) || ! temp.replaceFileIn (target))
+    if (! writeWholeFile (temp, bytes) || ! moveIntoPlace (temp, target))
     {
         temp.deleteFile();
         return false;

@@ -37,5 +37,7 @@ bool renamePresetFile (const ModelDescriptor& model, const juce::File& source, c
 
 // Replaces the target's whole content with the messages back to back. The
 // bytes go to a hidden file beside the target first, which then takes the
-// target's place, so a failed write leaves the old file as it was.
+// target's place in one rename, so a write that fails (a full disk; on
+// Windows also a target that is read-only or held open elsewhere) leaves the
+// old file as it was and no other file behind.
 bool writePresetFile (const juce::File& target, const Sysex::Dump& parts);

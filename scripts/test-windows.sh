@@ -16,10 +16,12 @@ toolchain="$root/cmake/MingwW64Toolchain.cmake"
 jobs="$(nproc)"
 
 # Wine keeps its prefix inside the build folder and stays quiet; it is not
-# asked to install Mono or Gecko, which nothing here needs.
+# asked to install Mono or Gecko, which nothing here needs. Its sound drivers
+# are left out too: the machine has no sound card, as on the Linux runs, and
+# each window would only print ALSA's complaints.
 export WINEPREFIX="$build/wine-prefix"
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDLLOVERRIDES="mscoree,mshtml=;winealsa.drv,winepulse.drv,wineoss.drv="
 
 run_suite() {
   # JUCE needs a display under Wine: without one its message window is not
@@ -34,7 +36,15 @@ run_suite() {
   wineserver -p >/dev/null 2>&1 </dev/null
   trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
   wine wineboot -i >/dev/null 2>&1 </dev/null
-  ctest --test-dir "$build" -j "$jobs" --timeout 300 --output-on-failure
+  # Xvfb has no window manager, and Wine would wait two seconds for one
+  # each time a managed window closes, so Wine manages its windows itself.
+  # A test that crashes gets its backtrace printed instead of a crash
+  # dialog that nobody closes.
+  printf '%s\n' 'REGEDIT4' '' '[HKEY_CURRENT_USER\Software\Wine\X11 Driver]' '"Managed"="N"' '' \
+         '[HKEY_CURRENT_USER\Software\Wine\WineDbg]' '"ShowCrashDialog"=dword:00000000' >"$build/wine-settings.reg"
+  wine regedit /S "$build/wine-settings.reg" >/dev/null 2>&1 </dev/null
+  # Each test binary is one test here; a failed one's whole output is kept.
+  ctest --test-dir "$build" -j "$jobs" --timeout 300 --output-on-failure --test-output-size-failed 8000000
 }
 
 if [ "${1:-}" = "--suite" ]; then

@@ -1,3 +1,5 @@
+#include "support/EndOfTestCleanup.h"
+#include "support/VBlankStandIn.h"
 #include "support/XErrorHandling.h"
 
 #include <JuceHeader.h>
@@ -7,6 +9,8 @@ int main (int argc, char** argv)
 {
     installTestXErrorHandlers();
     ::testing::InitGoogleTest (&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append (new EndOfTestCleanup());
     juce::ScopedJuceInitialiser_GUI juce;
+    const VBlankStandIn vblank;
     return RUN_ALL_TESTS();
 }

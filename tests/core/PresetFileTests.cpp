@@ -13,6 +13,10 @@
  #include <sys/resource.h>
 #endif
 
+#if JUCE_WINDOWS
+ #include <windows.h>
+#endif
+
 #if JUCE_LINUX
  #include <fcntl.h>
  #include <sys/stat.h>
@@ -450,6 +454,33 @@ TEST_F (PresetFileTest, AFailedWriteLeavesTheOldFileWhole)
     EXPECT_EQ (readAll (file), before);
     EXPECT_EQ (folder.getFile().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1) << "no temporary file left";
 }
+
+#if JUCE_WINDOWS
+// Windows will not replace a file that another program holds open without
+// letting it be deleted (an editor, a backup tool, a virus scanner); POSIX
+// renames over open files, so this is Windows' own way to fail a write.
+TEST_F (PresetFileTest, AFileHeldOpenElsewhereIsLeftWholeWithNothingBesideIt)
+{
+    const auto file = addPreset ("held.syx", "Held", 3);
+    const auto before = readAll (file);
+
+    const auto handle = CreateFileW (file.getFullPathName().toWideCharPointer(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE (handle, INVALID_HANDLE_VALUE);
+    const auto written = writePresetFile (file, makePresetDump (tolvane(), "New"));
+    CloseHandle (handle);
+
+    EXPECT_FALSE (written);
+    EXPECT_EQ (readAll (file), before);
+    juce::StringArray names;
+    for (const auto& child : folder.getFile().findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        names.add (child.getFileName());
+    EXPECT_EQ (names.joinIntoString (", "), "held.syx") << "no temporary file left";
+
+    EXPECT_TRUE (writePresetFile (file, makePresetDump (tolvane(), "New"))) << "once it is let go";
+    EXPECT_EQ (readPresetHeader (tolvane(), file).name, "New");
+}
+#endif
 
 TEST_F (PresetFileTest, WritingIntoAMissingFolderFails)
 {

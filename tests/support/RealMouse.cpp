@@ -27,6 +27,17 @@ juce::ComponentPeer* RealMouse::peerAt (juce::Component& component) const
 
 void RealMouse::send (juce::ComponentPeer& peer, juce::Point<float> screen)
 {
+   #if JUCE_WINDOWS
+    // JUCE's Windows peers turn the system's own pointer messages (sent as
+    // windows appear, move or activate) into events at the system pointer,
+    // drags while a button is held. So the pointer goes where this mouse is,
+    // to the whole pixel, and those messages repeat its position instead of
+    // jumping to wherever the pointer was left. Not on Linux: X11 peers ignore
+    // crossings while a button is held, and there tests run side by side on
+    // one display, where moving the one pointer would disturb the others.
+    screen = screen.roundToInt().toFloat();
+    juce::Desktop::setMousePosition (screen.roundToInt());
+   #endif
     screenPosition = screen;
     // The window system keeps these in step with its events; code that reads
     // them (instead of an event's modifiers) must see the same.

@@ -17,9 +17,10 @@
 // message loop runs for a few milliseconds, so timers, async updates and
 // repaints keep up as they would between real events.
 //
-// The system pointer itself is not moved: JUCE code that asks the window
-// system where the pointer is (popup menus tracking their hover) does not
-// see these positions. Drive such menus through their item results instead.
+// On Linux the system pointer itself is not moved (on Windows it follows;
+// see send()): JUCE code that asks the window system where the pointer is
+// (popup menus tracking their hover) does not see these positions. Drive
+// such menus through their item results instead.
 //
 //     RealMouse mouse;
 //     mouse.press (libraryPane.list, rowCentre);

@@ -126,7 +126,9 @@ TEST_F (LibraryPaneFixture, AddedPresetTakesItsPlaceInLibraryOrder)
     };
     const Case cases[] = {
         { "007_Seven", "Seven", "001_One.syx, 007_Seven.syx, 010_Ten.syx, Brass.syx, pad.syx" },
-        { "Pad", "PAD", "001_One.syx, 010_Ten.syx, Brass.syx, Pad.syx, pad.syx" },
+        // Where file names ignore letter case, "Pad.syx" is the file "pad.syx" was.
+        { "Pad", "PAD", juce::File::areFileNamesCaseSensitive() ? "001_One.syx, 010_Ten.syx, Brass.syx, Pad.syx, pad.syx"
+                                                                 : "001_One.syx, 010_Ten.syx, Brass.syx, Pad.syx" },
         { "Zither", "Zither", "001_One.syx, 010_Ten.syx, Brass.syx, pad.syx, Zither.syx" },
         { "Alpha", "Alpha", "001_One.syx, 010_Ten.syx, Alpha.syx, Brass.syx, pad.syx" },
     };
