@@ -1,5 +1,10 @@
 #include "core/UploadPlanning.h"
 
+bool isCompleteSlotTable (const juce::Array<DeviceSlot>& table, int slotCount)
+{
+    return slotCount > 0 && table.size() == slotCount;
+}
+
 juce::Array<int> emptySlotsFrom (const juce::Array<DeviceSlot>& table, int start)
 {
     juce::Array<int> slots;
@@ -35,13 +40,14 @@ UploadPlan planUploadSlots (const juce::Array<DeviceSlot>& table, const juce::Ar
                             bool anyPrefix, int slotCount)
 {
     UploadPlan plan;
+    plan.presets = presets;
+    if (! isCompleteSlotTable (table, slotCount))
+        return plan;
+
     if (anyPrefix)
         plan = planUploadSlotsByPrefix (table, presets, slotCount);
     else
-    {
-        plan.presets = presets;
         plan.slots = emptySlotsFrom (table, 1);
-    }
     plan.emptySlots = emptySlotsFrom (table, 1);
     return plan;
 }
@@ -56,8 +62,8 @@ UploadPlan planUploadSlotsAt (const juce::Array<DeviceSlot>& table, const juce::
     juce::Array<int> targets;
     for (const auto t : selectedTargets)
         targets.addIfNotAlreadyThere (t);
-    if (targets.isEmpty())
-        return plan; // nothing chosen, nothing to upload
+    if (targets.isEmpty() || ! isCompleteSlotTable (table, slotCount))
+        return plan; // nothing chosen or nothing known, nothing to upload
 
     if (targets.size() == 1)
     {
@@ -84,6 +90,12 @@ UploadPlan planUploadSlotsByPrefix (const juce::Array<DeviceSlot>& table, const 
                                     int slotCount)
 {
     UploadPlan plan;
+    if (! isCompleteSlotTable (table, slotCount))
+    {
+        plan.presets = presets;
+        return plan;
+    }
+
     juce::Array<int> claimed;
     juce::Array<LibraryPreset> unprefixed;
     juce::Array<LibraryPreset> duplicates;

@@ -13,6 +13,9 @@ struct UploadPlan
 };
 
 // The tables below are the device's complete slot list: slot s at position s - 1.
+// A table without every slot of the model means the device's names are not
+// known; no plan targets a slot then, since any of them may hold a preset.
+bool isCompleteSlotTable (const juce::Array<DeviceSlot>& table, int slotCount);
 juce::Array<int> emptySlotsFrom (const juce::Array<DeviceSlot>& table, int start);
 juce::Array<int> consecutiveSlots (int start, int count, int lastSlot);
 bool isSlotUsed (const juce::Array<DeviceSlot>& table, int slot);

@@ -1000,6 +1000,8 @@ juce::String PresetPane::getCountText() const
         return "not responding";
     if (connectionState == 0)
         return "offline";
+    if (! areSlotNamesKnown())
+        return loading ? "loading presets" : "presets not loaded";
     return juce::String (model.slotCount - getUsedSlotCount()) + " free";
 }
 
@@ -1044,12 +1046,18 @@ void PresetPane::paint (juce::Graphics& g)
     g.setFont (makeMonoFont (11.0f));
     g.drawText (getCountText(), layout.countRow, juce::Justification::centredLeft, true);
 
-    if (kind == Kind::Device && (loading || connectionState != 1))
+    const auto namesUnknown = connectionState == 1 && ! areSlotNamesKnown();
+    if (kind == Kind::Device && (loading || connectionState != 1 || namesUnknown))
     {
         DeviceBodyPainter::Texts texts;
         texts.modelName = model.name;
         texts.title = deviceTitle;
         texts.detail = deviceDetail;
+        if (namesUnknown && texts.title.isEmpty())
+        {
+            texts.title = "Presets not loaded";
+            texts.detail = "Pelmora couldn't read the device's preset list. Try Refresh Device.";
+        }
         DeviceBodyPainter::paintBody (g, { 0, headerHeight, w, juce::jmax (0, h - headerHeight) }, connectionState,
                                       loading, spinnerAngle, texts, accent);
     }

@@ -68,6 +68,10 @@ public:
                             int newFirstCustomFolderIndex);
 
     // ---- counts and selection ----
+    // Device pane: the slot list is all or nothing. No slots means the
+    // device's names are not known (not loaded yet, or the list failed), and
+    // nothing may be taken for a free slot; otherwise it is the whole list.
+    bool areSlotNamesKnown() const { return ! allSlots.isEmpty(); }
     int getUsedSlotCount() const;
     int getSelectedRowCount() const;
     int getSelectedPresetCount() const;

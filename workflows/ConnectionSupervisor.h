@@ -8,15 +8,25 @@
 class PelmoraAudioProcessorEditor;
 
 // Keeps exactly one synthesizer current and supervises its connection from
-// the editor's 250 ms timer: automatic connection and reconnection, reply
-// time-outs, the list of devices present and the hot-plug reports.
+// the editor's 250 ms timer: automatic connection and reconnection, the two
+// reply time-outs (device information, then the name list), handing a loaded
+// slot list to the device pane, and closing the ports of an idle device.
+// The list of devices present and the hot-plug reports are DeviceList's.
 //
-// Until the supervision is built, the timer's tick and the device list do
-// nothing, so the program shows its window but never connects.
+// Slot names: the device pane holds either no slots at all, while the
+// device's names are not known (requested, failed or never asked for), or
+// the complete list of its last name list. A device whose list failed is
+// never shown with free slots.
 class ConnectionSupervisor
 {
 public:
     explicit ConnectionSupervisor (PelmoraAudioProcessorEditor& owner) : editor (owner) {}
+
+    // Ticks a device-information reply may take, and a name list.
+    static constexpr int infoReplyTicks = 20;
+    static constexpr int nameListTicks = 12;
+    // Failures in a row after which a device is no longer tried on its own.
+    static constexpr int failuresBeforeGivingUp = 20;
 
     // ---- supervision ----
     // One tick: probe step, autoConnect, hot-plug report, reply time-outs,
@@ -37,18 +47,20 @@ public:
     // The found device with the same deviceKey; none for a device without ports.
     std::optional<ModelEntry> findFoundDevice (const ModelDescriptor& descriptor) const;
 
-    // ---- device list ----
-    // Rebuilds foundDevices from the port lists and the user's labels.
-    void refreshDeviceList();
-    // Keeps the USB entries, gives them their deviceKey, notes name-only matches.
-    void keepUsbDevices (std::vector<ModelEntry>& list);
-    // Shown names from the labels, then numbers for equal names.
-    void applyDeviceLabels (std::vector<ModelEntry>& list);
-    // knownDevices from foundDevices.
-    void snapshotKnownDevices();
-    // "... plugged in", "... unplugged" and "Devices lost ..." since the last snapshot.
-    void reportDeviceChanges();
+    // ---- failures to open a device's ports, one record per device ----
+    bool isPassedOver (const ModelDescriptor& descriptor) const;
+    // The device's failures in a row, this one included.
+    int recordFailure (const ModelDescriptor& descriptor);
+    void clearFailures (const juce::String& deviceKey);
+    // A device that has left the port lists starts afresh when it is plugged in again.
+    void forgetAbsentFailures();
 
 private:
+    void checkDeviceInfo();
+    void checkSlotList();
+    void closeIdlePorts();
+    void loseDevice();
+    void markSlotNamesUnknown();
+
     PelmoraAudioProcessorEditor& editor;
 };

@@ -1,22 +1,31 @@
 #pragma once
 
-#include "core/PortMatching.h"
+#include "core/SupportedModels.h"
 
 #include <JuceHeader.h>
+
+#include <vector>
 
 class PelmoraAudioProcessorEditor;
 
 // What the user does to choose the device: the device menu under the
-// connection pill, the app menu's connect item, the port picker that probes
-// a hand-picked USB port model by model, and the device label dialogs.
+// connection pill, and the app menu's connect item. The port picker and its
+// probe are PortProbe's, the label dialogs DeviceLabelDialogs'.
 class DeviceMenu
 {
 public:
     explicit DeviceMenu (PelmoraAudioProcessorEditor& owner) : editor (owner) {}
 
-    // ---- device menu ----
+    static constexpr int disconnectItem = 1000;
+    static constexpr int renameItem = 1001;
+    static constexpr int chooseOtherItem = 1002;
+
     void showDeviceDropdown();
-    void handleDeviceMenuResult (int result);
+    // The found devices (the connected one in a lighter accent), the picker,
+    // and, while connected, rename and disconnect.
+    juce::PopupMenu buildMenu() const;
+    // devicesAtOpen: foundDevices as the menu showed them; item i is entry i - 1.
+    void handleDeviceMenuResult (int result, const std::vector<ModelEntry>& devicesAtOpen);
     // App menu item 1: disconnect, or connect again.
     void toggleDeviceConnection();
     // A probe holds a claim while nothing is connected.
@@ -24,19 +33,9 @@ public:
     void disconnectDevice();
     void connectToDevice (const ModelEntry& entry);
 
-    // ---- port picker and probe ----
-    void showMidiDevicePicker();
-    void onMidiDevicePicked (int result);
-    void connectToMidiPort (const UsbPortPair& pair);
-    void probeNextModel();
-    void onDeviceIdentified();
-    void abandonDeviceProbe (const juce::String& statusText);
-
-    // ---- device label dialogs ----
-    void showRenameDevice (const juce::String& initialText);
-    void applyDeviceRename (int result);
-    void showNameTaken (const juce::String& rejectedLabel);
+    // The connected device's item colour: the accent, a sixth of the way to white.
+    static juce::Colour lightenForMenu (juce::Colour accent);
 
 private:
-    [[maybe_unused]] PelmoraAudioProcessorEditor& editor;
+    PelmoraAudioProcessorEditor& editor;
 };

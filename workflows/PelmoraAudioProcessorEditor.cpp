@@ -4,6 +4,7 @@
 #include "core/PresetFile.h"
 #include "workflows/AppMenu.h"
 #include "workflows/ConnectionSupervisor.h"
+#include "workflows/DeviceList.h"
 #include "workflows/DeviceMenu.h"
 #include "workflows/DevicePresetEdits.h"
 #include "workflows/DownloadWorkflow.h"
@@ -232,8 +233,8 @@ void PelmoraAudioProcessorEditor::handleAppMenuResult (int id) { AppMenu (*this)
 
 void PelmoraAudioProcessorEditor::autoConnect (bool force) { ConnectionSupervisor (*this).autoConnect (force); }
 void PelmoraAudioProcessorEditor::setCurrentDevice (const ModelEntry& entry) { ConnectionSupervisor (*this).setCurrentDevice (entry); }
-void PelmoraAudioProcessorEditor::refreshDeviceList() { ConnectionSupervisor (*this).refreshDeviceList(); }
-void PelmoraAudioProcessorEditor::snapshotKnownDevices() { ConnectionSupervisor (*this).snapshotKnownDevices(); }
+void PelmoraAudioProcessorEditor::refreshDeviceList() { DeviceList (*this).refreshDeviceList(); }
+void PelmoraAudioProcessorEditor::snapshotKnownDevices() { DeviceList (*this).snapshotKnownDevices(); }
 
 void PelmoraAudioProcessorEditor::showDeviceDropdown() { DeviceMenu (*this).showDeviceDropdown(); }
 void PelmoraAudioProcessorEditor::toggleDeviceConnection() { DeviceMenu (*this).toggleDeviceConnection(); }

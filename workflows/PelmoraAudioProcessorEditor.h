@@ -14,6 +14,7 @@
 #include "ui/TransferRail.h"
 #include "ui/WindowButton.h"
 #include "workflows/EditorLayout.h"
+#include "workflows/FailedConnection.h"
 #include "workflows/FolderRemovalUndo.h"
 #include "workflows/PendingResume.h"
 
@@ -112,7 +113,10 @@ private:
     friend class StatusAndControls;
     friend class AppMenu;
     friend class ConnectionSupervisor;
+    friend class DeviceList;
     friend class DeviceMenu;
+    friend class PortProbe;
+    friend class DeviceLabelDialogs;
     friend class TransferJobs;
     friend class DownloadWorkflow;
     friend class DevicePresetEdits;
@@ -137,9 +141,7 @@ private:
     juce::Array<juce::MidiDeviceInfo> cachedInputs;
     std::vector<UsbPortPair> otherUsbPorts;
     bool nonUsbMatchSeen = false;
-    juce::String failedDeviceKey;
-    juce::String failedOutputId;
-    int failedConnects = 0;
+    std::vector<FailedConnection> failedConnections;
     juce::StringPairArray knownDevices { true };
     bool userDisconnected = false;
     bool deviceMenuOpen = false;

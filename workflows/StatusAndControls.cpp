@@ -32,7 +32,9 @@ void StatusAndControls::updateControls()
     auto& devicePane = editor.devicePane;
     const auto slotCount = devicePane.model.slotCount;
     const auto usedSlots = devicePane.getUsedSlotCount();
-    const auto freeSlots = slotCount - usedSlots;
+    // Slots whose names were never read count as neither used nor free.
+    const auto namesKnown = devicePane.areSlotNamesKnown();
+    const auto freeSlots = namesKnown ? slotCount - usedSlots : 0;
     const auto librarySelection = editor.libraryPane.getSelectedRowCount();
     const auto deviceSelection = devicePane.getSelectedPresetCount();
     const auto connected = editor.connectionState == 1;
@@ -40,6 +42,7 @@ void StatusAndControls::updateControls()
     editor.transferRail.setUploadEnabled (connected && librarySelection > 0 && freeSlots > 0);
     editor.transferRail.setDownloadEnabled (connected && deviceSelection > 0 && editor.libraryPane.currentFolder.isNotEmpty());
     editor.capacityMeter.setCounts (usedSlots, slotCount);
+    editor.capacityMeter.setVisible (connected && namesKnown);
     editor.statusBar.setCounts (librarySelection, deviceSelection, freeSlots);
 }
 
@@ -53,7 +56,6 @@ void StatusAndControls::setConnectionState (ConnectionState state)
     editor.devicePane.setConnectionState (state);
 
     editor.statusBar.setConnectionState (state);
-    editor.capacityMeter.setVisible (state == 1);
     updateControls();
     editor.repaint();
 }

@@ -1,5 +1,6 @@
 #include "core/UploadPlanning.h"
 #include "support/PresetFileNames.h"
+#include "support/PresetPaneFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -204,4 +205,30 @@ TEST (UploadPlanning, RepeatedTargetsNeverGetOneSlotTwice)
             for (int i = 0; i < slots.size(); ++i)
                 EXPECT_EQ (slots.indexOf (slots[i]), i) << "slot " << slots[i] << " planned twice";
     }
+}
+
+// A device whose name list never arrived has slots of unknown content: a
+// plan into them could overwrite presets without asking, so there is none.
+TEST (UploadPlanning, ATableWithoutEverySlotPlansNoTarget)
+{
+    auto partial = tableWithUsed ({});
+    partial.removeRange (100, 260);
+    const juce::Array<DeviceSlot> tables[] = { {}, partial };
+    const auto prefixed = presetsNamed ({ "005_a.syx", "007_b.syx", "c.syx" });
+
+    for (const auto& table : tables)
+    {
+        SCOPED_TRACE (table.size());
+        EXPECT_FALSE (isCompleteSlotTable (table, slotCount));
+        for (const auto& plan : { planUploadSlots (table, prefixed, true, slotCount), planUploadSlots (table, prefixed, false, slotCount),
+                                  planUploadSlotsByPrefix (table, prefixed, slotCount),
+                                  planUploadSlotsAt (table, prefixed, ints ({ 5 }), true, slotCount),
+                                  planUploadSlotsAt (table, prefixed, ints ({ 5, 9 }), false, slotCount) })
+        {
+            EXPECT_EQ (plan.presets.size(), 3) << "the presets stay, to be reported as not uploaded";
+            EXPECT_TRUE (plan.slots.isEmpty()) << describe (plan.slots);
+            EXPECT_TRUE (plan.emptySlots.isEmpty()) << describe (plan.emptySlots);
+        }
+    }
+    EXPECT_TRUE (isCompleteSlotTable (tableWithUsed ({}), slotCount));
 }

@@ -30,6 +30,7 @@ EmulatedSynth::EmulatedSynth (const ModelDescriptor& descriptor, int unitNumber)
     : model (descriptor), unit (unitNumber)
 {
     portName = unit <= 1 ? model.modelName : juce::String (unit) + "- " + model.modelName;
+    usbInstance = unit;
     presets.resize (static_cast<size_t> (juce::jmax (0, model.slotCount)));
     for (auto& p : presets)
         p = { makeEmptyDumpPart() };
@@ -61,20 +62,26 @@ juce::MidiDeviceInfo EmulatedSynth::getOutputPort() const
     // directions differ only in their interface class.
     const std::lock_guard<std::mutex> lock (stateMutex);
     return { portName, "\\\\?\\usb#vid_" + hex (model.usbVendorId, 4) + "&pid_" + hex (model.usbProductId, 4) + "&mi_00#7&"
-                           + hex (0x2c5e0000 + unit, 8) + "&0&0000#{3f1b8a52-9c4e-4d07-a6b1-5e2d7c90f4a3}\\global" };
+                           + hex (0x2c5e0000 + usbInstance, 8) + "&0&0000#{3f1b8a52-9c4e-4d07-a6b1-5e2d7c90f4a3}\\global" };
 }
 
 juce::MidiDeviceInfo EmulatedSynth::getInputPort() const
 {
     const std::lock_guard<std::mutex> lock (stateMutex);
     return { portName, "\\\\?\\usb#vid_" + hex (model.usbVendorId, 4) + "&pid_" + hex (model.usbProductId, 4) + "&mi_00#7&"
-                           + hex (0x2c5e0000 + unit, 8) + "&0&0000#{8d40c6e7-21fa-4b93-bc58-0a7e3f6d19c2}\\global" };
+                           + hex (0x2c5e0000 + usbInstance, 8) + "&0&0000#{8d40c6e7-21fa-4b93-bc58-0a7e3f6d19c2}\\global" };
 }
 
 void EmulatedSynth::setPortName (const juce::String& name)
 {
     const std::lock_guard<std::mutex> lock (stateMutex);
     portName = name;
+}
+
+void EmulatedSynth::setUsbInstance (int instance)
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    usbInstance = instance;
 }
 
 ModelDescriptor EmulatedSynth::describe() const
@@ -503,6 +510,8 @@ std::vector<EmulatedSynth::Step> EmulatedSynth::respond (const Message& message)
             std::vector<juce::uint8> text (infoTextLength, 0x00);
             for (int i = 0; i < juce::jmin (infoTextLength, infoText.length()); ++i)
                 text[static_cast<size_t> (i)] = static_cast<juce::uint8> (infoText[i] & 0x7F);
+            if (f != nullptr && f->kind == Fault::Kind::shortInfo)
+                text.resize (infoTextLength - 3); // 17 bytes in all
             steps.push_back ({ 0, makeMessage (Command::info, text), false });
             break;
         }

@@ -38,7 +38,7 @@
 //
 // Faults shape the answers to the requests of one command, as a real USB
 // device may: late (delay, slowParts), broken (invalidDump, truncatedDump,
-// unfinishedDump, partialNameList, restartedNameList), refused, missing
+// unfinishedDump, partialNameList, restartedNameList, shortInfo), refused, missing
 // (silent), mixed with a dump sent unasked (unsolicitedDump, whole or only
 // its tail), or handed to the program in pieces (splitReplies: JUCE's partial
 // SysEx callbacks first, then the whole message).
@@ -69,7 +69,8 @@ public:
                                // told from the answer: send only its tail there)
             splitReplies,      // each message of the answer in chunks of chunkBytes, delayMs
                                // apart, as partial SysEx callbacks, then whole
-            unplug             // the synth unplugs itself instead of answering
+            unplug,            // the synth unplugs itself instead of answering
+            shortInfo          // 0x40: a 0x41 reply of 17 bytes, too short to hold the text
         };
 
         Kind kind = Kind::silent;
@@ -98,6 +99,7 @@ public:
             return { Kind::splitReplies, times, msBetweenChunks, 1, 1, 1, juce::jmax (1, chunkBytes) };
         }
         static Fault unplug() { return { Kind::unplug, 1 }; }
+        static Fault shortInfo (int times = 1) { return { Kind::shortInfo, times }; }
     };
 
     using Message = SynthProtocol::Message;
@@ -128,6 +130,9 @@ public:
     juce::MidiDeviceInfo getInputPort() const;
     // Before plugging in: both ports get this name.
     void setPortName (const juce::String& name);
+    // Before plugging in: other port identifiers, as a device plugged into
+    // another USB socket gets. The unit number is the first instance.
+    void setUsbInstance (int instance);
     // The model with this synth's port identifiers, as port discovery finds
     // it; deviceKey is the output identifier.
     ModelDescriptor describe() const;
@@ -229,6 +234,7 @@ private:
     mutable std::mutex stateMutex;
     mutable std::condition_variable receivedChanged;
     juce::String portName;
+    int usbInstance = 0;
     std::vector<Dump> presets;
     juce::String infoText { "TV 2.04 R117" };
     int entriesPerPart = 120;

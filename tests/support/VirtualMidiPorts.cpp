@@ -170,7 +170,7 @@ std::unique_ptr<MidiPorts::Output> VirtualMidiPorts::openOutput (const juce::Str
 {
     const std::lock_guard<std::mutex> lock (mutex);
     auto port = findPort (outputs, identifier);
-    if (port == nullptr || failingOpens.count (identifier) != 0)
+    if (port == nullptr || failingOpens.count (identifier) != 0 || takeFailingOpen (identifier))
         return {};
     return std::make_unique<OpenOutput> (std::move (port), openOutputs);
 }
@@ -179,7 +179,7 @@ std::unique_ptr<MidiPorts::Input> VirtualMidiPorts::openInput (const juce::Strin
 {
     const std::lock_guard<std::mutex> lock (mutex);
     auto port = findPort (inputs, identifier);
-    if (port == nullptr || failingOpens.count (identifier) != 0)
+    if (port == nullptr || failingOpens.count (identifier) != 0 || takeFailingOpen (identifier))
         return {};
     return std::make_unique<Port::OpenInput> (std::move (port), callback, openInputs);
 }
@@ -276,6 +276,25 @@ void VirtualMidiPorts::setOpenFails (const juce::String& identifier, bool should
         failingOpens.insert (identifier);
     else
         failingOpens.erase (identifier);
+}
+
+void VirtualMidiPorts::failNextOpens (const juce::String& identifier, int times)
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    if (times > 0)
+        opensToFail[identifier] = times;
+    else
+        opensToFail.erase (identifier);
+}
+
+bool VirtualMidiPorts::takeFailingOpen (const juce::String& identifier)
+{
+    auto it = opensToFail.find (identifier);
+    if (it == opensToFail.end())
+        return false;
+    if (--it->second <= 0)
+        opensToFail.erase (it);
+    return true;
 }
 
 void VirtualMidiPorts::deliver (const juce::String& inputIdentifier, const juce::MidiMessage& message)

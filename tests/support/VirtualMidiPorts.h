@@ -42,6 +42,10 @@ public:
 
     // While set, opening that port fails although it is listed.
     void setOpenFails (const juce::String& identifier, bool shouldFail);
+    // The next `times` opens of that port fail, then they succeed again. The
+    // program opens a device's output first, so its output identifier makes
+    // that many connections fail.
+    void failNextOpens (const juce::String& identifier, int times);
 
     // Hands the message to every started input of that identifier, on the calling thread.
     void deliver (const juce::String& inputIdentifier, const juce::MidiMessage& message);
@@ -59,11 +63,14 @@ public:
 private:
     void removeFromLists (const juce::String& identifier);
     void notifyPortsChanged();
+    // Under mutex: uses up one of the port's failing opens.
+    bool takeFailingOpen (const juce::String& identifier);
 
     mutable std::mutex mutex;
     std::vector<std::shared_ptr<Port>> outputs;
     std::vector<std::shared_ptr<Port>> inputs;
     std::set<juce::String> failingOpens;
+    std::map<juce::String, int> opensToFail;
     std::map<EmulatedSynth*, std::pair<juce::String, juce::String>> pluggedSynths;
     std::function<void()> portsChanged;
     // Shared with the handles, which may outlive their ports and these lists.

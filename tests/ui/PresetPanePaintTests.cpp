@@ -174,6 +174,10 @@ TEST_F (PaintFixture, DeviceBodyShowsEachState)
     device.setLoading (false);
     device.setDeviceSlots ({});
     image = paintToImage (device);
+    EXPECT_GT (countInk (image, texts, ThemePalette::surface), 100) << "connected without names: a notice, no free rows";
+
+    device.setDeviceSlots (makeSlots (360, [] (int s) { return s > 100; }));
+    image = paintToImage (device);
     EXPECT_EQ (countInk (image, ring, ThemePalette::surface), 0) << "connected: the body is the list";
 }
 

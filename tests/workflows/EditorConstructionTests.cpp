@@ -1,5 +1,6 @@
 #include "support/EditorBench.h"
 #include "support/EditorTestAccess.h"
+#include "workflows/EditorTestSupport.h"
 #include "support/TemporaryShellFolders.h"
 #include "support/VirtualMidiPorts.h"
 
@@ -183,6 +184,7 @@ TEST (EditorConstruction, SetsTheSlotNumberToggleFromTheSavedFlagWithoutAStatusT
 TEST (EditorConstruction, TogglingSlotNumbersSetsTheFlagAndSaysHowDownloadsWillBeNamed)
 {
     EditorBench bench;
+    holdConnectionTimer (bench);
     auto& toggle = bench.transferRail().slotNumbers;
 
     struct Step

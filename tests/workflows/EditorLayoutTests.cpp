@@ -1,5 +1,6 @@
 #include "support/EditorBench.h"
 #include "support/EditorTestAccess.h"
+#include "workflows/EditorTestSupport.h"
 #include "support/WidgetProbe.h"
 
 #include "ui/ThemePalette.h"
@@ -114,6 +115,7 @@ TEST (EditorLayout, PaintsTheHeaderBandWithItsLineOnItsLastRowAndTheRailGroove)
 TEST (EditorLayout, ScreenshotsAtTheDefaultAndTheSmallestSize)
 {
     EditorBench bench;
+    holdConnectionTimer (bench);
     auto& editor = bench.getEditor();
     editor.setConnectionState (1);
     juce::Array<DeviceSlot> slots;

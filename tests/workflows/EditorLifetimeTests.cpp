@@ -38,6 +38,7 @@ TEST (EditorLifetime, ClosingWhileAJobPostsStopsTheJobFirstAndDropsWhatItPostsAf
 TEST (EditorLifetime, TheStopBoxStopsARunningJobButLeavesAnEndedJobsOutcome)
 {
     EditorBench bench;
+    holdConnectionTimer (bench);
     auto& editor = bench.getEditor();
     auto& device = EditorTestAccess::device (editor);
     auto& bar = bench.statusBar();

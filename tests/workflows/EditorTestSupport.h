@@ -39,3 +39,11 @@ inline void startIdleJob (MidiDevice& device)
                              juce::Thread::sleep (5);
                      });
 }
+
+// For scenarios that set the connection state or the status line by hand:
+// the connection timer would otherwise connect the bench's synthesizer
+// under them. Until the next start of the program.
+inline void holdConnectionTimer (EditorBench& bench)
+{
+    bench.getEditor().stopTimer();
+}

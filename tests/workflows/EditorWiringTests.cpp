@@ -9,6 +9,7 @@ struct DropFixture : ::testing::Test
 {
     DropFixture()
     {
+        holdConnectionTimer (bench);
         bench.getEditor().setConnectionState (1);
         bench.devicePane().setDeviceSlots (makeSlots (360));
         bench.libraryPane().setLibraryPresets (makeLibraryRows (5));

@@ -8,7 +8,11 @@ namespace
 {
 struct StatusAndControlsFixture : ::testing::Test
 {
-    StatusAndControlsFixture() { bench.libraryPane().setLibraryPresets (makeLibraryRows (4)); }
+    StatusAndControlsFixture()
+    {
+        holdConnectionTimer (bench);
+        bench.libraryPane().setLibraryPresets (makeLibraryRows (4));
+    }
 
     PelmoraAudioProcessorEditor& editor() { return bench.getEditor(); }
 
@@ -131,6 +135,7 @@ TEST_F (StatusAndControlsFixture, TheSameStatusTextAgainDoesNotRepaint)
 TEST_F (StatusAndControlsFixture, TheSameConnectionStateAgainStillResetsTheDeviceMessageAndTheControls)
 {
     editor().setConnectionState (1);
+    bench.devicePane().setDeviceSlots (makeSlots (10));
     bench.devicePane().setDeviceMessage ("Couldn't load", "Try again");
     EditorTestAccess::capacityMeter (editor()).setVisible (false);
 

@@ -7,6 +7,8 @@ namespace
 {
 struct WindowHandlingFixture : ::testing::Test
 {
+    WindowHandlingFixture() { holdConnectionTimer (bench); }
+
     PelmoraAudioProcessorEditor& editor() { return bench.getEditor(); }
     juce::Rectangle<int> windowBounds() { return bench.getWindow().getBounds(); }
 
