@@ -201,7 +201,8 @@ void UploadWorkflow::uploadPresetsJob (const Job& job, juce::Thread& thread)
 
 bool UploadWorkflow::uploadPresetFile (const juce::File& file, int slot, juce::Thread& thread)
 {
-    juce::FileInputStream in (file);
+    // A FIFO or device node under a preset's name would hold the job in its open or read.
+    juce::FileInputStream in (isRegularFile (file) ? file : juce::File());
     if (! in.openedOk())
     {
         TransferJobs (editor).postStatus ("Cannot open file: " + file.getFullPathName());

@@ -3,6 +3,10 @@
 #include "core/UploadPlanning.h"
 #include "workflows/UploadWorkflow.h"
 
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
+
 // The upload as the user meets it: library rows selected (or dragged onto
 // the device pane), "UPLOAD", the occupied-slot prompt, the device pane and
 // meter following each stored preset, and the one summary at the end.
@@ -309,6 +313,27 @@ TEST_F (UploadTest, AFileThatChangedAfterListingIsReportedByNameAndSendsNothing)
     }
 }
 
+#if ! JUCE_WINDOWS
+// Windows has no named pipe among a folder's files.
+TEST_F (UploadTest, AFifoUnderAPresetsNameIsNotOpenedAndTheJobGoesOn)
+{
+    synth().clearAllSlots();
+    ASSERT_TRUE (connect());
+    addLibraryFile ("A.syx", "A", 1);
+    addLibraryFile ("B.syx", "B", 1);
+    addLibraryFile ("C.syx", "C", 1);
+    listLibrary();
+    const auto b = shownFolder().getChildFile ("B.syx");
+    ASSERT_TRUE (b.deleteFile());
+    ASSERT_EQ (mkfifo (b.getFullPathName().toRawUTF8(), 0644), 0);
+
+    selectLibrary ({ "A.syx", "B.syx", "C.syx" });
+    pressUpload();
+    ASSERT_TRUE (waitForStatus ("Uploaded 2 of 3 presets to Tolvane"));
+    EXPECT_EQ (synth().countReceived (storePart), 2);
+}
+#endif
+
 TEST_F (UploadTest, TheMeterAndRowsFollowEachPresetAndTheStopBoxEndsTheUpload)
 {
     synth().clearAllSlots();
@@ -336,6 +361,31 @@ TEST_F (UploadTest, TheMeterAndRowsFollowEachPresetAndTheStopBoxEndsTheUpload)
     ASSERT_TRUE (waitForStatus ("Upload stopped - uploaded 2 of 5"));
     EXPECT_FALSE (record().resume) << "a stop on the same device is not offered again";
     EXPECT_EQ (meterUsed(), 3);
+    EXPECT_TRUE (bench.libraryPane().getSelectedLibraryIds().isEmpty());
+}
+
+TEST_F (UploadTest, TheDeviceListFollowsAPresetIntoARowOutOfView)
+{
+    synth().clearAllSlots();
+    ASSERT_TRUE (connect());
+    addLibraryFile ("001_A.syx", "A", 1);
+    addLibraryFile ("300_B.syx", "B", 1);
+    addLibraryFile ("Z.syx", "Z", 1);
+    listLibrary();
+    synth().injectFault (storePart, Fault::answer (2));
+    synth().injectFault (storePart, Fault::delay (1500, 1));
+
+    // A to 1, B to 300, Z into the first free slot, 2.
+    selectLibrary ({ "001_A.syx", "300_B.syx", "Z.syx" });
+    pressUpload();
+    ASSERT_TRUE (bench.waitUntil ([&] { return deviceRowName (300) == "B"; }, "B in slot 300"));
+    auto& device = bench.devicePane();
+    EXPECT_EQ (device.getSelectedSlots(), juce::Array<int> { 300 });
+    const auto row = device.list.getRowPosition (299, true);
+    EXPECT_TRUE (device.list.getLocalBounds().contains (row)) << "scrolled into view";
+
+    ASSERT_TRUE (waitForStatus ("Uploaded 3 presets to Tolvane: slots 1, 300, 2"));
+    EXPECT_TRUE (device.getSelectedSlots().isEmpty());
     EXPECT_TRUE (bench.libraryPane().getSelectedLibraryIds().isEmpty());
 }
 
