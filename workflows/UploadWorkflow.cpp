@@ -213,15 +213,14 @@ bool UploadWorkflow::uploadPresetFile (const juce::File& file, int slot, juce::T
     in.readIntoMemoryBlock (bytes);
     const auto parts = splitSysex (bytes);
 
-    // The device would refuse it silently; the user learns which file it was.
+    // The store sends nothing unless the dump is valid for the device's
+    // model; only a failure asks which it was, so the user learns the file.
     auto& device = *editor.device;
+    if (device.storePresetDump (parts, slot, thread))
+        return true;
     if (! isValidPresetDump (device.getDescriptor(), parts))
-    {
         TransferJobs (editor).postStatus ("Not a valid " + device.getDescriptor().name + " preset: " + file.getFileName());
-        return false;
-    }
-
-    return device.storePresetDump (parts, slot, thread);
+    return false;
 }
 
 void UploadWorkflow::onPresetUploaded (int slot, const juce::String& name, int category, const juce::String& deviceKey)
