@@ -5,6 +5,8 @@
 #include "workflows/PelmoraAudioProcessorEditor.h"
 #include "workflows/TransferJobs.h"
 
+#include <optional>
+
 namespace
 {
 constexpr int answerCancel = 0;
@@ -202,15 +204,17 @@ void UploadWorkflow::uploadPresetsJob (const Job& job, juce::Thread& thread)
 bool UploadWorkflow::uploadPresetFile (const juce::File& file, int slot, juce::Thread& thread)
 {
     // A FIFO or device node under a preset's name would hold the job in its open or read.
-    juce::FileInputStream in (isRegularFile (file) ? file : juce::File());
-    if (! in.openedOk())
+    std::optional<juce::FileInputStream> in;
+    if (isRegularFile (file))
+        in.emplace (file);
+    if (! in.has_value() || ! in->openedOk())
     {
         TransferJobs (editor).postStatus ("Cannot open file: " + file.getFullPathName());
         return false;
     }
 
     juce::MemoryBlock bytes;
-    in.readIntoMemoryBlock (bytes);
+    in->readIntoMemoryBlock (bytes);
     const auto parts = splitSysex (bytes);
 
     // The store sends nothing unless the dump is valid for the device's

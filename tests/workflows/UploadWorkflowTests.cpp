@@ -3,6 +3,9 @@
 #include "core/UploadPlanning.h"
 #include "workflows/UploadWorkflow.h"
 
+#include <atomic>
+#include <memory>
+
 #if ! JUCE_WINDOWS
  #include <sys/stat.h>
 #endif
@@ -401,17 +404,16 @@ TEST_F (UploadTest, AStoreAcknowledgedJustBeforeAStopCountsAndShows)
     // Answered on the job's own thread: the stop lands as B's last part goes
     // out, and its acknowledgement is already on the way.
     synth().setAnswersInline (true);
-    int stores = 0;
-    synth().setReceivedHook ([&stores] (const SynthProtocol::Message& m)
+    auto stores = std::make_shared<std::atomic<int>> (0);
+    synth().setReceivedHook ([stores] (const SynthProtocol::Message& m)
                              {
-                                 if (m[4] == storePart && ++stores == 4)
+                                 if (m[4] == storePart && ++*stores == 4)
                                      juce::Thread::getCurrentThread()->signalThreadShouldExit();
                              });
 
     selectLibrary ({ "A.syx", "B.syx", "C.syx" });
     pressUpload();
     ASSERT_TRUE (waitForStatus ("Upload stopped - uploaded 2 of 3"));
-    synth().setReceivedHook ({});
 
     EXPECT_TRUE (holds (1, a));
     EXPECT_TRUE (holds (2, b));
