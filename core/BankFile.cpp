@@ -7,14 +7,9 @@ constexpr juce::uint8 markerTag = 0x7D;
 constexpr juce::uint8 markerCommand = 0x01;
 constexpr size_t markerSize = 10;
 
-bool isSlotMarker (const ModelDescriptor& model, const Sysex::Message& m)
+bool isSlotMarker (const ModelDescriptor& model, const juce::uint8* m, size_t size)
 {
-    return m.size() >= markerSize && m[1] == model.manufacturerId && m[2] == markerTag && m[4] == markerCommand;
-}
-
-bool isDumpPartOf (const ModelDescriptor& model, const Sysex::Message& m)
-{
-    return isDumpMessage (model, m.data(), m.size());
+    return size >= markerSize && m[1] == model.manufacturerId && m[2] == markerTag && m[4] == markerCommand;
 }
 } // namespace
 
@@ -35,9 +30,14 @@ BankContents parseBankFile (const ModelDescriptor& model, const juce::MemoryBloc
     int pendingSlot = -1;
     int entrySlot = -1;
 
-    for (auto& message : splitSysex (data))
+    // Messages are looked at in place and only dump parts are copied: a large
+    // block of other messages costs no more memory than its own bytes.
+    const auto* bytes = static_cast<const juce::uint8*> (data.getData());
+    size_t from = 0, start = 0, length = 0;
+    while (findNextSysexMessage (bytes, data.getSize(), from, start, length))
     {
-        if (isSlotMarker (model, message))
+        const auto* message = bytes + start;
+        if (isSlotMarker (model, message, length))
         {
             const int slot = (((message[6] & 0x07) << 7) | message[7]) + 1;
             if (slot <= model.slotCount)
@@ -45,7 +45,7 @@ BankContents parseBankFile (const ModelDescriptor& model, const juce::MemoryBloc
             continue;
         }
 
-        if (! isDumpPartOf (model, message))
+        if (! isDumpMessage (model, message, length))
             continue;
 
         const int count = message[6];
@@ -68,7 +68,7 @@ BankContents parseBankFile (const ModelDescriptor& model, const juce::MemoryBloc
             pendingSlot = -1;
         }
 
-        collected.push_back (std::move (message));
+        collected.emplace_back (message, message + length);
         if (static_cast<int> (collected.size()) < expectedCount)
             continue;
 

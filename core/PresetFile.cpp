@@ -30,9 +30,8 @@ LibraryPreset makeDefaultPreset (const juce::File& file)
     preset.name = file.getFileNameWithoutExtension();
     return preset;
 }
+} // namespace
 
-// A FIFO, socket or device node that merely carries the extension would block
-// the read or never end; only a regular file, or a link to one, can be a preset.
 bool isRegularFile (const juce::File& file)
 {
    #if JUCE_WINDOWS
@@ -42,7 +41,6 @@ bool isRegularFile (const juce::File& file)
     return stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
    #endif
 }
-} // namespace
 
 int parseSlotPrefix (const juce::File& file, int slotCount)
 {
@@ -137,6 +135,12 @@ bool writePresetFile (const juce::File& target, const Sysex::Dump& parts)
 {
     PresetFileWriter writer (target);
     return writer.commit (parts);
+}
+
+bool replaceFileContent (const juce::File& target, const juce::MemoryBlock& bytes)
+{
+    PresetFileWriter writer (target);
+    return writer.commit (bytes);
 }
 
 bool renamePresetFile (const ModelDescriptor& model, const juce::File& source, const juce::File& target,

@@ -11,6 +11,10 @@ struct LibraryPreset
     int category = -1;  // -1 for none
 };
 
+// A FIFO, socket or device node that merely carries the extension would block
+// a read or never end; only a regular file, or a link to one, can hold presets.
+bool isRegularFile (const juce::File& file);
+
 // The slot number of a "%03d_" file-name prefix (1 to slotCount), else -1.
 int parseSlotPrefix (const juce::File& file, int slotCount);
 
@@ -41,3 +45,7 @@ bool renamePresetFile (const ModelDescriptor& model, const juce::File& source, c
 // Windows also a target that is read-only or held open elsewhere) leaves the
 // old file as it was and no other file behind.
 bool writePresetFile (const juce::File& target, const Sysex::Dump& parts);
+
+// The same safe write for bytes that are kept exactly as they are (a copy of
+// a file): the target holds either its old content or all of the new.
+bool replaceFileContent (const juce::File& target, const juce::MemoryBlock& bytes);

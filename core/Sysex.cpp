@@ -152,6 +152,11 @@ const juce::uint8* bytesOf (const juce::MemoryBlock& block)
 }
 } // namespace
 
+bool findNextSysexMessage (const juce::uint8* data, size_t size, size_t& from, size_t& start, size_t& length)
+{
+    return findNextMessage (data, size, from, start, length);
+}
+
 std::vector<std::vector<juce::uint8>> splitSysex (const juce::MemoryBlock& bytes)
 {
     std::vector<std::vector<juce::uint8>> messages;

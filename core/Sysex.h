@@ -48,6 +48,9 @@ std::optional<int> readDumpCategory (const ModelDescriptor& model, const juce::u
 void writeDumpName (const ModelDescriptor& model, std::vector<juce::uint8>& firstPart, const juce::String& name);
 
 std::vector<std::vector<juce::uint8>> splitSysex (const juce::MemoryBlock& bytes);
+// The next message splitSysex would give, found in place from `from` on:
+// its start and length, and `from` moved past it. False when none is left.
+bool findNextSysexMessage (const juce::uint8* data, size_t size, size_t& from, size_t& start, size_t& length);
 bool isValidPresetDump (const ModelDescriptor& model, const std::vector<std::vector<juce::uint8>>& parts);
 // The same as isValidPresetDump (model, splitSysex (bytes)), for a file's whole
 // content: it copies no message and stops once the block holds too many, so a

@@ -10,7 +10,7 @@ packages=(
   juce-modules-source juce-tools
   libasound2-dev libfreetype-dev libfontconfig1-dev
   libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxrender-dev
-  libgl-dev libcurl4-openssl-dev
+  libgl-dev libcurl4-openssl-dev libglib2.0-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-apps imagemagick

@@ -1,14 +1,290 @@
 #include "workflows/LibraryFileActions.h"
 
+#include "core/ShellFolders.h"
+#include "workflows/FileDialogs.h"
 #include "workflows/PelmoraAudioProcessorEditor.h"
+#include "workflows/RecycleBin.h"
 
-juce::File LibraryFileActions::getChooserStartFolder (const juce::String&, const juce::File&)
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
+
+namespace
 {
-    return {};
+juce::String countText (int count, const char* singular, const char* plural)
+{
+    return juce::String (count) + " " + (count == 1 ? singular : plural);
+}
+} // namespace
+
+juce::File LibraryFileActions::getChooserStartFolder (const juce::String& remembered, const juce::File& fallback)
+{
+    if (juce::File::isAbsolutePath (remembered) && juce::File (remembered).isDirectory())
+        return juce::File (remembered);
+    if (fallback.isDirectory())
+        return fallback;
+    return ShellFolders::getCurrent().getUserProfileFolder();
 }
 
-void LibraryFileActions::doLibrarySaveAs (int) {}
+juce::AlertWindow* LibraryFileActions::createPrompt (PelmoraAudioProcessorEditor& editor, const juce::String& title,
+                                                     const juce::String& message)
+{
+    auto* prompt = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, &editor);
+    auto& lookAndFeel = editor.getLookAndFeel();
+    if (&prompt->getLookAndFeel() != &lookAndFeel)
+    {
+        prompt->setLookAndFeel (&lookAndFeel);
+        prompt->sendLookAndFeelChange();
+    }
+    return prompt;
+}
 
-void LibraryFileActions::doLibraryRename (int, const juce::String&) {}
+bool LibraryFileActions::isSameFile (const juce::File& a, const juce::File& b)
+{
+    // juce::File compares paths as the platform's file systems usually do:
+    // ignoring letter case on Windows, exactly on Linux.
+    if (a == b)
+        return true;
 
-void LibraryFileActions::doLibraryDelete() {}
+   #if JUCE_WINDOWS
+    return false;
+   #else
+    // A file system that ignores letter case can be mounted on Linux too; two
+    // names that reach one file there must not count as two files.
+    struct stat sa {}, sb {};
+    return stat (a.getFullPathName().toRawUTF8(), &sa) == 0 && stat (b.getFullPathName().toRawUTF8(), &sb) == 0
+           && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+   #endif
+}
+
+juce::File LibraryFileActions::withPresetExtension (const juce::File& chosen)
+{
+    return chosen.hasFileExtension ("syx") ? chosen : chosen.withFileExtension ("syx");
+}
+
+void LibraryFileActions::confirmFixedTarget (PelmoraAudioProcessorEditor& editor, const juce::File& chosen,
+                                             const juce::File& target, std::function<void (PelmoraAudioProcessorEditor&)> write)
+{
+    if (target == chosen || ! target.exists())
+    {
+        write (editor);
+        return;
+    }
+
+    auto* prompt = createPrompt (editor, "File already exists", "\"" + target.getFileName() + "\" already exists. Replace it?");
+    prompt->addButton ("Replace", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    prompt->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    prompt->enterModalState (true, juce::ModalCallbackFunction::create ([safe = editor.safeThis, write] (int result)
+                                                                        {
+                                                                            if (auto* e = safe.getComponent(); e != nullptr && result == 1)
+                                                                                write (*e);
+                                                                        }),
+                             true);
+}
+
+const LibraryPreset* LibraryFileActions::findLibraryPreset (const PelmoraAudioProcessorEditor& editor, int id)
+{
+    for (const auto& preset : editor.libraryPane.allLibrary)
+        if (preset.id == id)
+            return &preset;
+    return nullptr;
+}
+
+juce::Array<LibraryPreset> LibraryFileActions::getSelectedLibraryPresets (const PelmoraAudioProcessorEditor& editor)
+{
+    const auto ids = editor.libraryPane.getSelectedLibraryIds();
+    juce::Array<LibraryPreset> presets;
+    for (const auto& preset : editor.libraryPane.allLibrary)
+        if (ids.contains (preset.id))
+            presets.add (preset);
+    return presets;
+}
+
+// ---- save as ----
+
+void LibraryFileActions::doLibrarySaveAs (int id)
+{
+    const auto* preset = findLibraryPreset (editor, id);
+    if (preset == nullptr || preset->file.getFullPathName().isEmpty())
+        return;
+
+    const auto start = getChooserStartFolder (editor.processorRef.lastFileChooserFolder, juce::File (editor.libraryPane.currentFolder));
+    const auto initial = start.getChildFile (makeLegalPresetFileName (preset->name) + ".syx");
+
+    FileDialogs::Request request { "Save preset as", initial, "*.syx",
+                                   juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                       | juce::FileBrowserComponent::warnAboutOverwriting };
+    FileDialogs::getCurrent().launch (request, [safe = editor.safeThis, source = preset->file] (const juce::Array<juce::File>& results)
+                                      {
+                                          if (auto* e = safe.getComponent())
+                                              LibraryFileActions (*e).saveLibraryPresetAs (source, results);
+                                      });
+}
+
+void LibraryFileActions::saveLibraryPresetAs (const juce::File& source, const juce::Array<juce::File>& results)
+{
+    const auto chosen = results.isEmpty() ? juce::File() : results.getFirst();
+    if (chosen.getFullPathName().isEmpty())
+        return;
+
+    editor.processorRef.lastFileChooserFolder = chosen.getParentDirectory().getFullPathName();
+
+    const auto target = withPresetExtension (chosen);
+    if (isSameFile (source, target))
+    {
+        copyPresetFile (source, target);
+        return;
+    }
+
+    confirmFixedTarget (editor, chosen, target, [source, target] (PelmoraAudioProcessorEditor& e)
+                        {
+                            LibraryFileActions (e).copyPresetFile (source, target);
+                        });
+}
+
+void LibraryFileActions::copyPresetFile (const juce::File& source, const juce::File& target)
+{
+    if (! isSameFile (source, target))
+    {
+        // Written beside the target first and then put in its place in one
+        // rename, as a preset rewrite is, so a failed copy leaves whatever
+        // the target held.
+        juce::MemoryBlock bytes;
+        if (! isRegularFile (source) || ! source.loadFileAsData (bytes) || ! replaceFileContent (target, bytes))
+        {
+            editor.setStatusText ("Couldn't save preset");
+            return;
+        }
+    }
+
+    if (target.getParentDirectory() == juce::File (editor.libraryPane.currentFolder))
+        editor.libraryPane.addLibraryPreset (readPresetHeader (editor.currentDevice, target));
+
+    editor.setStatusText ("Saved preset to " + target.getFullPathName());
+}
+
+// ---- rename ----
+
+void LibraryFileActions::doLibraryRename (int id, const juce::String& requestedName)
+{
+    const auto* preset = findLibraryPreset (editor, id);
+    if (preset == nullptr || preset->file.getFullPathName().isEmpty())
+        return;
+
+    const auto name = requestedName.substring (0, editor.currentDevice.nameLength).trim();
+    if (name.isEmpty())
+        return;
+
+    const auto legalName = makeLegalPresetFileName (name);
+    if (legalName.isEmpty())
+    {
+        editor.setStatusText ("Preset name is invalid");
+        return;
+    }
+
+    const auto oldFile = preset->file;
+    const auto prefix = parseSlotPrefix (oldFile, editor.currentDevice.slotCount) >= 1
+                            ? oldFile.getFileNameWithoutExtension().substring (0, 4)
+                            : juce::String();
+    const auto newFile = oldFile.getSiblingFile (prefix + legalName + ".syx");
+
+    if (isSameFile (oldFile, newFile) || ! newFile.exists())
+    {
+        renameLibraryFile (id, oldFile, newFile, name);
+        return;
+    }
+
+    auto* prompt = createPrompt (editor, "File already exists",
+                                 "\"" + newFile.getFileName() + "\" already exists in the library folder");
+    prompt->addButton ("Overwrite", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    prompt->addButton ("Keep both", 2);
+    prompt->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    prompt->enterModalState (true, juce::ModalCallbackFunction::create ([safe = editor.safeThis, id, oldFile, newFile, name] (int result)
+                                                                        {
+                                                                            if (auto* e = safe.getComponent())
+                                                                                LibraryFileActions (*e).onLibraryRenameAnswer (result, id, oldFile, newFile, name);
+                                                                        }),
+                             true);
+}
+
+void LibraryFileActions::onLibraryRenameAnswer (int result, int id, const juce::File& oldFile, const juce::File& newFile,
+                                                const juce::String& name)
+{
+    if (result == 1)
+        renameLibraryFile (id, oldFile, newFile, name);
+    else if (result == 2)
+        renameLibraryFile (id, oldFile, newFile.getNonexistentSibling(), name);
+}
+
+void LibraryFileActions::renameLibraryFile (int id, const juce::File& oldFile, const juce::File& newFile, const juce::String& name)
+{
+    // Decided before the write: afterwards both names exist either way.
+    const auto sameFile = isSameFile (oldFile, newFile);
+
+    if (! renamePresetFile (editor.currentDevice, oldFile, newFile, name))
+    {
+        editor.setStatusText ("Couldn't rename " + oldFile.getFileName());
+        return;
+    }
+
+    auto& pane = editor.libraryPane;
+    if (! sameFile)
+    {
+        if (! oldFile.deleteFile())
+        {
+            editor.setLibraryFolder (pane.currentFolder);
+            editor.setStatusText ("Renamed preset, but couldn't delete the old file " + oldFile.getFileName());
+            return;
+        }
+        pane.removeLibraryPresets ({ id });
+    }
+
+    pane.addLibraryPreset (readPresetHeader (editor.currentDevice, newFile));
+    pane.list.deselectAllRows();
+    editor.updateControls();
+    editor.setStatusText ("Renamed preset to " + name);
+}
+
+// ---- move to the Bin ----
+
+void LibraryFileActions::doLibraryDelete()
+{
+    if (editor.libraryPane.getSelectedLibraryIds().isEmpty())
+    {
+        editor.setStatusText ("Select library presets to delete");
+        return;
+    }
+
+    const auto presets = getSelectedLibraryPresets (editor);
+    if (presets.isEmpty())
+        return;
+
+    const auto message = presets.size() == 1 ? juce::String ("Move the selected preset to the Bin?")
+                                             : "Move " + juce::String (presets.size()) + " selected presets to the Bin?";
+    auto* prompt = createPrompt (editor, "Delete requested", message);
+    prompt->addButton ("Delete", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    prompt->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    prompt->enterModalState (true, juce::ModalCallbackFunction::create ([safe = editor.safeThis, presets] (int result)
+                                                                        {
+                                                                            if (auto* e = safe.getComponent())
+                                                                                LibraryFileActions (*e).moveLibraryPresetsToBin (result, presets);
+                                                                        }),
+                             true);
+}
+
+void LibraryFileActions::moveLibraryPresetsToBin (int result, const juce::Array<LibraryPreset>& presets)
+{
+    if (result != 1)
+        return;
+
+    juce::Array<int> moved;
+    auto& bin = RecycleBin::getCurrent();
+    for (const auto& preset : presets)
+        if (bin.moveToBin (preset.file))
+            moved.add (preset.id);
+
+    editor.libraryPane.removeLibraryPresets (moved);
+    editor.libraryPane.list.deselectAllRows();
+    editor.updateControls();
+    editor.setStatusText ("Moved " + countText (moved.size(), "preset", "presets") + " to Bin");
+}

@@ -1,15 +1,14 @@
 #pragma once
 
-#include <JuceHeader.h>
+#include "core/PresetFile.h"
+
+#include <functional>
 
 class PelmoraAudioProcessorEditor;
 
 // One library preset saved elsewhere or renamed (its name inside the file and
 // the file's name), and the selected library files moved to the Bin. Runs on
-// the message thread, inside prompt and chooser completions.
-//
-// To come with the workflows: createSavePresetChooser, saveLibraryPresetAs,
-// onLibraryRenameAnswer, renameLibraryFile and moveLibraryPresetsToBin.
+// the message thread; the file work happens in prompt and chooser completions.
 class LibraryFileActions
 {
 public:
@@ -21,9 +20,43 @@ public:
     static juce::File getChooserStartFolder (const juce::String& remembered, const juce::File& fallback);
 
     void doLibrarySaveAs (int id);
+    void saveLibraryPresetAs (const juce::File& source, const juce::Array<juce::File>& results);
+
     void doLibraryRename (int id, const juce::String& name);
+    void onLibraryRenameAnswer (int result, int id, const juce::File& oldFile, const juce::File& newFile, const juce::String& name);
+    void renameLibraryFile (int id, const juce::File& oldFile, const juce::File& newFile, const juce::String& name);
+
     void doLibraryDelete();
+    void moveLibraryPresetsToBin (int result, const juce::Array<LibraryPreset>& presets);
+
+    // ---- shared with the import and the export ----
+
+    // An alert window of the editor: no icon, the editor's look and feel.
+    // The caller adds the buttons and enters the modal state.
+    static juce::AlertWindow* createPrompt (PelmoraAudioProcessorEditor& editor, const juce::String& title,
+                                            const juce::String& message);
+
+    // Whether two paths name one file, as the file system sees it: letter
+    // case counts where the file system tells names apart by it.
+    static bool isSameFile (const juce::File& a, const juce::File& b);
+
+    // The chosen name with the extension ".syx", added or put in place of another.
+    static juce::File withPresetExtension (const juce::File& chosen);
+
+    // The save choosers warn about the name as chosen. When the extension was
+    // fixed afterwards and the fixed name is taken, that is another file, so
+    // the user is asked about it before `write` runs; otherwise it runs at once.
+    static void confirmFixedTarget (PelmoraAudioProcessorEditor& editor, const juce::File& chosen, const juce::File& target,
+                                    std::function<void (PelmoraAudioProcessorEditor&)> write);
+
+    // The library pane's entry with this id; nullptr when there is none.
+    static const LibraryPreset* findLibraryPreset (const PelmoraAudioProcessorEditor& editor, int id);
+
+    // The library pane's entries whose ids are selected, in the pane's full-list order.
+    static juce::Array<LibraryPreset> getSelectedLibraryPresets (const PelmoraAudioProcessorEditor& editor);
 
 private:
-    [[maybe_unused]] PelmoraAudioProcessorEditor& editor;
+    void copyPresetFile (const juce::File& source, const juce::File& target);
+
+    PelmoraAudioProcessorEditor& editor;
 };

@@ -272,7 +272,13 @@ void PelmoraAudioProcessorEditor::doLibrarySaveAs (int id) { LibraryFileActions 
 void PelmoraAudioProcessorEditor::doImportPresets() { ImportWorkflow (*this).doImportPresets(); }
 void PelmoraAudioProcessorEditor::doExportPresets() { ExportWorkflow (*this).doExportPresets(); }
 
+void PelmoraAudioProcessorEditor::exportPresets (const juce::Array<LibraryPreset>& presets, bool preserveSlots)
+{
+    ExportWorkflow (*this).exportPresets (presets, preserveSlots);
+}
+
 void PelmoraAudioProcessorEditor::setLibraryFolder (const juce::String& path) { LibraryFolderActions (*this).setLibraryFolder (path); }
+void PelmoraAudioProcessorEditor::addLibraryFolder (const juce::String& path) { LibraryFolderActions (*this).addLibraryFolder (path); }
 void PelmoraAudioProcessorEditor::removeLibraryFolder (const juce::String& path) { LibraryFolderActions (*this).removeLibraryFolder (path); }
 void PelmoraAudioProcessorEditor::undoFolderRemoval() { LibraryFolderActions (*this).undoFolderRemoval(); }
 void PelmoraAudioProcessorEditor::chooseLibraryFolder() { LibraryFolderActions (*this).chooseLibraryFolder(); }

@@ -102,9 +102,11 @@ public:
     void doLibrarySaveAs (int id);
     void doImportPresets();
     void doExportPresets();
+    void exportPresets (const juce::Array<LibraryPreset>& presets, bool preserveSlots);
 
     // ---- library folders ----
     void setLibraryFolder (const juce::String& path);
+    void addLibraryFolder (const juce::String& path);
     void removeLibraryFolder (const juce::String& path);
     void undoFolderRemoval();
     void chooseLibraryFolder();

@@ -9,7 +9,9 @@ class RecycleBin
 public:
     virtual ~RecycleBin() = default;
 
-    // True when the file is no longer where it was.
+    // True when the file is no longer where it was and can be restored from
+    // the bin (or was not there to begin with). A file that the bin cannot
+    // take stays where it is: it is never deleted instead.
     virtual bool moveToBin (const juce::File& file) = 0;
 
     // The installed bin, else the platform's.

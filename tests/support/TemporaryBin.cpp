@@ -15,7 +15,7 @@ bool TemporaryBin::moveToBin (const juce::File& file)
     // As the platform's bin: a file that is not there is already gone.
     if (! file.exists())
         return true;
-    if (refusing)
+    if (refusing || locked.contains (file))
         return false;
 
     const auto target = folder.getFile().getNonexistentChildFile (file.getFileNameWithoutExtension(), file.getFileExtension());

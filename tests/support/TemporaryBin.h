@@ -20,10 +20,13 @@ public:
 
     // While set, every move fails and the file stays where it is.
     void setRefusing (bool shouldRefuse) noexcept { refusing = shouldRefuse; }
+    // Moves of this one file fail, as for a file another program holds open.
+    void lock (const juce::File& file) { locked.addIfNotAlreadyThere (file); }
 
 private:
     TemporaryFolder folder;
     juce::Array<juce::File> binned;
+    juce::Array<juce::File> locked;
     bool refusing = false;
 
     JUCE_DECLARE_NON_COPYABLE (TemporaryBin)

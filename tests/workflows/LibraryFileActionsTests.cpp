@@ -1,0 +1,463 @@
+#include "workflows/LibraryTestSupport.h"
+
+#include "support/FailingWrites.h"
+#include "workflows/LibraryFileActions.h"
+
+#if JUCE_LINUX
+ #include <fcntl.h>
+ #include <linux/fs.h>
+ #include <sys/ioctl.h>
+ #include <unistd.h>
+#elif JUCE_WINDOWS
+ #include <windows.h>
+#endif
+
+namespace
+{
+class FileActions : public LibraryActionsTest
+{
+protected:
+    // The preset name inside a file, as the library reads it.
+    juce::String presetNameIn (const juce::File& file) { return readPresetHeader (tolvane(), file).name; }
+
+    // Save as on the row of this file, the chooser answering with `chosen`.
+    void saveAs (const juce::String& fileName, const juce::File& chosen)
+    {
+        bench.fileDialogs.queueAnswer ({ chosen });
+        bench.getEditor().setStatusText ("Ready");
+        bench.libraryPane().onSaveAsRequested (idOf (fileName));
+    }
+
+    juce::String waitForStatus()
+    {
+        bench.waitUntil ([this] { return bench.getStatusText() != "Ready" || bench.findPrompt() != nullptr; }, "an outcome");
+        return bench.getStatusText();
+    }
+
+    // A file that cannot be deleted for the object's lifetime: on Windows one
+    // held open elsewhere without leave to delete it; on Linux an immutable
+    // one, which takes root. Not held where neither works.
+    class UndeletableFile
+    {
+    public:
+        explicit UndeletableFile (const juce::File& f) : file (f)
+        {
+           #if JUCE_LINUX
+            held = setImmutable (true);
+           #elif JUCE_WINDOWS
+            handle = CreateFileW (file.getFullPathName().toWideCharPointer(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            held = handle != INVALID_HANDLE_VALUE;
+           #endif
+        }
+
+        ~UndeletableFile()
+        {
+           #if JUCE_LINUX
+            if (held)
+                setImmutable (false);
+           #elif JUCE_WINDOWS
+            if (held)
+                CloseHandle (handle);
+           #endif
+        }
+
+        bool isHeld() const { return held; }
+
+    private:
+       #if JUCE_LINUX
+        bool setImmutable (bool immutable)
+        {
+            const auto fd = open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                return false;
+            int flags = 0;
+            auto ok = ioctl (fd, FS_IOC_GETFLAGS, &flags) == 0;
+            flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            ok = ok && ioctl (fd, FS_IOC_SETFLAGS, &flags) == 0;
+            close (fd);
+            return ok;
+        }
+       #elif JUCE_WINDOWS
+        HANDLE handle = INVALID_HANDLE_VALUE;
+       #endif
+
+        juce::File file;
+        bool held = false;
+    };
+
+    // A committed inline rename, as the pane reports it.
+    void rename (const juce::String& fileName, const juce::String& newName)
+    {
+        bench.getEditor().setStatusText ("Ready");
+        bench.libraryPane().onRenameRequested (idOf (fileName), newName);
+    }
+};
+} // namespace
+
+TEST_F (FileActions, TheChoosersStartInTheRememberedFolderElseTheFallbackElseTheProfile)
+{
+    const auto remembered = makeFolder ("Remembered");
+    const auto fallback = makeFolder ("Fallback");
+    const auto gone = bench.folders.getRoot().getChildFile ("Gone");
+
+    struct Case
+    {
+        const char* label;
+        juce::String remembered;
+        juce::File fallback;
+        juce::File expected;
+    };
+    const Case cases[] = {
+        { "remembered", remembered.getFullPathName(), fallback, remembered },
+        { "remembered folder deleted", gone.getFullPathName(), fallback, fallback },
+        { "relative path remembered", "Remembered", fallback, fallback },
+        { "remembered is a file", writePreset (remembered, "a.syx", "A").getFullPathName(), fallback, fallback },
+        { "neither", "", gone, bench.folders.profile },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        EXPECT_EQ (LibraryFileActions::getChooserStartFolder (c.remembered, c.fallback), c.expected);
+    }
+}
+
+TEST_F (FileActions, SaveAsCopiesTheFileWhereTheUserChose)
+{
+    const auto source = writePreset (library(), "Pad.syx", "Pad");
+    const auto sub = library().getChildFile ("Sub");
+    ASSERT_TRUE (sub.createDirectory());
+    rescan();
+    const auto bytes = readAll (source);
+
+    struct Case
+    {
+        const char* label;
+        juce::File chosen;
+        juce::File written;
+        const char* rows; // the library pane's rows afterwards, by file name
+    };
+    const Case cases[] = {
+        { "onto itself: nothing copied", source, source, "Pad.syx" },
+        { "into a subfolder: no row", sub.getChildFile ("Pad.syx"), sub.getChildFile ("Pad.syx"), "Pad.syx" },
+        { "no extension", library().getChildFile ("Copy"), library().getChildFile ("Copy.syx"), "Copy.syx, Pad.syx" },
+        { "another extension", library().getChildFile ("My.Pad"), library().getChildFile ("My.syx"), "Copy.syx, My.syx, Pad.syx" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        saveAs ("Pad.syx", c.chosen);
+        EXPECT_EQ (waitForStatus(), "Saved preset to " + c.written.getFullPathName());
+        EXPECT_EQ (readAll (c.written), bytes) << "copied byte for byte, the name inside unchanged";
+        EXPECT_EQ (rowFileNames (true), c.rows);
+        EXPECT_EQ (lastChooserFolder(), c.chosen.getParentDirectory().getFullPathName());
+    }
+    // A name that differs only in letter case is the same file only where the file system says so.
+    saveAs ("Pad.syx", library().getChildFile ("pad.syx"));
+    EXPECT_EQ (waitForStatus(), "Saved preset to " + library().getChildFile ("pad.syx").getFullPathName());
+   #if JUCE_WINDOWS
+    EXPECT_EQ (fileNamesIn (library()), "Copy.syx, My.syx, Pad.syx, Sub");
+   #else
+    EXPECT_EQ (readAll (library().getChildFile ("pad.syx")), bytes);
+    EXPECT_EQ (fileNamesIn (library()), "Copy.syx, My.syx, pad.syx, Pad.syx, Sub");
+   #endif
+
+    // The chooser proposes the preset's name in the folder of the last choice.
+    const auto& request = bench.fileDialogs.getRequests().back();
+    EXPECT_EQ (request.title, "Save preset as");
+    EXPECT_EQ (request.initialFileOrDirectory, library().getChildFile ("Pad.syx"));
+    EXPECT_EQ (request.filePatterns, "*.syx");
+    EXPECT_EQ (request.flags, juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                  | juce::FileBrowserComponent::warnAboutOverwriting);
+}
+
+TEST_F (FileActions, SaveAsProposesAFileNameWindowsCanOpen)
+{
+    writePreset (library(), "Console.syx", "CON");
+    rescan();
+    bench.getProcessor().lastFileChooserFolder = bench.folders.music.getFullPathName();
+    bench.libraryPane().onSaveAsRequested (idOf ("Console.syx"));
+    ASSERT_EQ (bench.fileDialogs.getRequests().size(), 1u);
+    EXPECT_EQ (bench.fileDialogs.getRequests()[0].initialFileOrDirectory, bench.folders.music.getChildFile ("CON_.syx"));
+    bench.fileDialogs.answerPending ({});
+}
+
+TEST_F (FileActions, SaveAsNeverReplacesAFileUnaskedNorBeforeTheCopyIsWhole)
+{
+    const auto source = writeFile (library().getChildFile ("Big.syx"), joinMessages (makePresetDump (tolvane(), "Big", 4, 1, 200)));
+    const auto copy = writePreset (library(), "Copy.syx", "Old copy");
+    rescan();
+    const auto before = readAll (copy);
+
+    // The chooser warned about "Copy"; "Copy.syx" is another file.
+    saveAs ("Big.syx", library().getChildFile ("Copy"));
+    auto prompt = waitForPrompt ("File already exists");
+    ASSERT_TRUE (prompt.has_value());
+    EXPECT_EQ (prompt->message, "\"Copy.syx\" already exists. Replace it?");
+    bench.pressPromptButton ("Cancel");
+    settle();
+    EXPECT_EQ (bench.getStatusText(), "Ready");
+    EXPECT_EQ (readAll (copy), before);
+
+    // Replaced, but the copy fails: the old file stays whole.
+    saveAs ("Big.syx", library().getChildFile ("Copy"));
+    ASSERT_TRUE (waitForPrompt ("File already exists").has_value());
+    {
+        const FailingWrites failing (copy);
+        bench.pressPromptButton ("Replace");
+        EXPECT_EQ (waitForStatus(), "Couldn't save preset");
+    }
+    EXPECT_EQ (readAll (copy), before);
+    EXPECT_EQ (fileNamesIn (library()), "Big.syx, Copy.syx") << "no temporary file left";
+
+    saveAs ("Big.syx", library().getChildFile ("Copy"));
+    ASSERT_TRUE (waitForPrompt ("File already exists").has_value());
+    bench.pressPromptButton ("Replace");
+    EXPECT_EQ (waitForStatus(), "Saved preset to " + copy.getFullPathName());
+    EXPECT_EQ (readAll (copy), readAll (source));
+    EXPECT_EQ (rowNames(), "Big, Big") << "the replaced file keeps one row";
+
+    // The source gone: nothing saved.
+    ASSERT_TRUE (source.deleteFile());
+    saveAs ("Big.syx", library().getChildFile ("Again.syx"));
+    EXPECT_EQ (waitForStatus(), "Couldn't save preset");
+    EXPECT_FALSE (library().getChildFile ("Again.syx").exists());
+}
+
+TEST_F (FileActions, RenameWritesTheNameIntoTheFileAndNamesTheFileAfterIt)
+{
+    writePreset (library(), "012_Old.syx", "Old");
+    writePreset (library(), "Plain.syx", "Plain");
+    writePreset (library(), "Long.syx", "Long");
+    writePreset (library(), "Odd.syx", "Odd");
+    rescan();
+
+    struct Case
+    {
+        const char* label;
+        const char* file;
+        juce::String name;
+        const char* status;
+        const char* newFile; // nullptr: nothing changes
+        const char* presetName;
+    };
+    const Case cases[] = {
+        { "the slot prefix stays", "012_Old.syx", "New Name", "Renamed preset to New Name", "012_New Name.syx", "New Name" },
+        { "no prefix", "Plain.syx", "Plainer", "Renamed preset to Plainer", "Plainer.syx", "Plainer" },
+        { "30 characters: the first 24, trimmed", "Long.syx", "A name of exactly 24 ch and more",
+          "Renamed preset to A name of exactly 24 ch", "A name of exactly 24 ch.syx", "A name of exactly 24 ch" },
+        { "no legal character", "Odd.syx", "???", "Preset name is invalid", nullptr, nullptr },
+        { "a reserved device name", "Odd.syx", "aux", "Renamed preset to aux", "aux_.syx", "aux" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        rename (c.file, c.name);
+        EXPECT_EQ (bench.getStatusText(), c.status);
+        if (c.newFile == nullptr)
+        {
+            EXPECT_TRUE (library().getChildFile (c.file).existsAsFile());
+            EXPECT_NE (idOf (c.file), -1);
+            continue;
+        }
+        EXPECT_FALSE (library().getChildFile (c.file).exists());
+        EXPECT_EQ (presetNameIn (library().getChildFile (c.newFile)), c.presetName);
+        EXPECT_NE (idOf (c.newFile), -1);
+        EXPECT_EQ (idOf (c.file), -1);
+    }
+    EXPECT_EQ (fileNamesIn (library()), "012_New Name.syx, A name of exactly 24 ch.syx, aux_.syx, Plainer.syx");
+}
+
+TEST_F (FileActions, RenameOntoATakenNameAsksAndFollowsTheAnswer)
+{
+    struct Case
+    {
+        const char* answer;
+        const char* files;    // afterwards
+        const char* rows;     // preset names of the rows afterwards
+        const char* kept;     // the preset name in Taken.syx afterwards
+    };
+    const Case cases[] = {
+        { "Cancel", "Mine.syx, Taken.syx", "Mine, Taken", "Taken" },
+        { "Keep both", "Taken(2).syx, Taken.syx", "Taken, Taken", "Taken" },
+        { "Overwrite", "Taken.syx", "Taken", "Taken" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.answer);
+        for (const auto& f : library().findChildFiles (juce::File::findFiles, false, "*"))
+            f.deleteFile();
+        const auto mine = writePreset (library(), "Mine.syx", "Mine", 1);
+        const auto taken = writePreset (library(), "Taken.syx", "Taken", 2);
+        const auto takenBefore = readAll (taken);
+        rescan();
+
+        rename ("Mine.syx", "Taken");
+        const auto prompt = waitForPrompt ("File already exists");
+        ASSERT_TRUE (prompt.has_value());
+        EXPECT_EQ (prompt->message, "\"Taken.syx\" already exists in the library folder");
+        EXPECT_EQ (prompt->buttons.joinIntoString (", "), "Overwrite, Keep both, Cancel");
+        bench.pressPromptButton (c.answer);
+
+        EXPECT_EQ (fileNamesIn (library()), c.files);
+        EXPECT_EQ (rowNames(), c.rows);
+        EXPECT_EQ (presetNameIn (taken), c.kept);
+        if (juce::String (c.answer) == "Overwrite")
+        {
+            EXPECT_NE (readAll (taken), takenBefore) << "the renamed preset's content";
+            EXPECT_EQ (bench.getStatusText(), "Renamed preset to Taken");
+        }
+        else
+        {
+            EXPECT_EQ (readAll (taken), takenBefore);
+        }
+    }
+}
+
+TEST_F (FileActions, ANameDifferingOnlyInLetterCaseNeverOverwritesAnotherFile)
+{
+    const auto lower = writePreset (library(), "pad.syx", "pad", 1);
+    rescan();
+
+   #if JUCE_WINDOWS
+    // One file: it is rewritten in place, without a question.
+    rename ("pad.syx", "Pad");
+    EXPECT_EQ (bench.findPrompt(), nullptr);
+    EXPECT_EQ (bench.getStatusText(), "Renamed preset to Pad");
+    EXPECT_EQ (library().findChildFiles (juce::File::findFiles, false, "*").size(), 1);
+    EXPECT_EQ (presetNameIn (lower), "Pad");
+    EXPECT_EQ (rowNames(), "Pad");
+   #else
+    // Two names, two files: "Pad.syx" is another preset and is asked about.
+    const auto upper = writePreset (library(), "Pad.syx", "Other Pad", 2);
+    const auto upperBefore = readAll (upper);
+    rescan();
+
+    rename ("pad.syx", "Pad");
+    ASSERT_TRUE (waitForPrompt ("File already exists").has_value());
+    bench.pressPromptButton ("Keep both");
+    EXPECT_EQ (readAll (upper), upperBefore);
+    EXPECT_EQ (fileNamesIn (library()), "Pad(2).syx, Pad.syx");
+    EXPECT_EQ (presetNameIn (library().getChildFile ("Pad(2).syx")), "Pad");
+
+    // With no other file under the new name, the file takes it.
+    ASSERT_TRUE (upper.deleteFile());
+    rescan();
+    rename ("Pad(2).syx", "pad");
+    EXPECT_EQ (bench.findPrompt(), nullptr);
+    EXPECT_EQ (fileNamesIn (library()), "pad.syx");
+    EXPECT_EQ (presetNameIn (lower), "pad");
+    EXPECT_EQ (rowFileNames(), "pad.syx");
+   #endif
+}
+
+TEST_F (FileActions, ARenameTypedIntoTheRowRenamesTheFile)
+{
+    writePreset (library(), "Keys.syx", "Keys");
+    rescan();
+    auto& pane = bench.libraryPane();
+    pane.list.selectRow (0);
+    pane.beginRename (0);
+    ASSERT_TRUE (bench.waitUntil ([&] { return pane.renameEditor.hasKeyboardFocus (false); }, "the rename field"));
+    pane.renameEditor.selectAll();
+    bench.typeText ("Soft Keys");
+    bench.pressKey (juce::KeyPress (juce::KeyPress::returnKey));
+
+    EXPECT_EQ (bench.getStatusText(), "Renamed preset to Soft Keys");
+    EXPECT_EQ (fileNamesIn (library()), "Soft Keys.syx");
+    EXPECT_EQ (rowNames(), "Soft Keys");
+    EXPECT_EQ (pane.getSelectedRowCount(), 0);
+}
+
+TEST_F (FileActions, AFailedRenameChangesNothing)
+{
+    const auto stale = writePreset (library(), "Stale.syx", "Stale");
+    rescan();
+    writeFile (stale, presetBytes ("Stale", 0, lusko())); // no longer a preset of this model
+
+    rename ("Stale.syx", "Fresh");
+    EXPECT_EQ (bench.getStatusText(), "Couldn't rename Stale.syx");
+    EXPECT_EQ (fileNamesIn (library()), "Stale.syx");
+    EXPECT_EQ (rowNames(), "Stale");
+}
+
+TEST_F (FileActions, ARenameWhoseOldFileCannotBeDeletedKeepsBothFilesAndSaysSo)
+{
+    const auto old = writePreset (library(), "Held.syx", "Held");
+    writePreset (library(), "Other.syx", "Other");
+    rescan();
+
+    {
+        const UndeletableFile held (old);
+        if (! held.isHeld())
+            GTEST_SKIP() << "no way to make a file undeletable here";
+        rename ("Held.syx", "Free");
+        EXPECT_EQ (bench.getStatusText(), "Renamed preset, but couldn't delete the old file Held.syx");
+    }
+
+    EXPECT_EQ (fileNamesIn (library()), "Free.syx, Held.syx, Other.syx");
+    EXPECT_EQ (presetNameIn (library().getChildFile ("Free.syx")), "Free");
+    EXPECT_EQ (presetNameIn (old), "Held") << "the old file as it was";
+    EXPECT_EQ (rowFileNames(), "Free.syx, Held.syx, Other.syx") << "rescanned: both listed";
+}
+
+TEST_F (FileActions, MovingToTheBinCountsOnlyTheFilesThatMoved)
+{
+    for (const auto* name : { "A", "B", "C" })
+        writePreset (library(), juce::String (name) + ".syx", name);
+    rescan();
+    bench.bin.lock (library().getChildFile ("B.syx"));
+
+    struct Case
+    {
+        const char* label;
+        juce::StringArray selected;
+        const char* question; // nullptr: no prompt
+        const char* answer;
+        const char* status;
+        const char* rows;
+    };
+    const Case cases[] = {
+        { "nothing selected", {}, nullptr, nullptr, "Select library presets to delete", "A, B, C" },
+        { "cancelled", { "A.syx" }, "Move the selected preset to the Bin?", "Cancel", "Ready", "A, B, C" },
+        { "one locked among three", { "A.syx", "B.syx", "C.syx" }, "Move 3 selected presets to the Bin?", "Delete",
+          "Moved 2 presets to Bin", "B" },
+        { "none can move", { "B.syx" }, "Move the selected preset to the Bin?", "Delete", "Moved 0 presets to Bin", "B" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        selectFiles (c.selected);
+        bench.getEditor().setStatusText ("Ready");
+        if (c.selected.isEmpty())
+        {
+            // The list reports the Delete key only for a selected row; the row menu has no item then.
+            bench.getEditor().doLibraryDelete();
+        }
+        else
+        {
+            bench.libraryPane().list.grabKeyboardFocus();
+            bench.pressKey (juce::KeyPress (juce::KeyPress::deleteKey));
+        }
+
+        if (c.question != nullptr)
+        {
+            const auto prompt = waitForPrompt ("Delete requested");
+            ASSERT_TRUE (prompt.has_value());
+            EXPECT_EQ (prompt->message, c.question);
+            EXPECT_EQ (prompt->buttons.joinIntoString (", "), "Delete, Cancel");
+            bench.pressPromptButton (c.answer);
+        }
+        EXPECT_EQ (bench.getStatusText(), c.status);
+        EXPECT_EQ (rowNames(), c.rows);
+    }
+
+    EXPECT_EQ (bench.bin.getBinnedFiles(), juce::Array<juce::File> ({ library().getChildFile ("A.syx"), library().getChildFile ("C.syx") }));
+    EXPECT_EQ (fileNamesIn (library()), "B.syx");
+    EXPECT_EQ (bench.libraryPane().getSelectedRowCount(), 0);
+}
