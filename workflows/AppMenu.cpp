@@ -94,11 +94,13 @@ void AppMenu::handleAppMenuResult (int id)
 
 void AppMenu::refreshDevice()
 {
-    auto& table = editor.device->getSlotTable();
-    table.clearAll();
-    editor.devicePane.setDeviceSlots (table.getSlots());
+    editor.device->getSlotTable().clearAll();
+    // Until the reopened device's names are in, none of its slots is known to be free.
+    editor.devicePane.setDeviceSlots ({});
     editor.autoConnect (true);
-    editor.setStatusText ("Device preset list refreshed");
+    // A device that has gone or did not open keeps the text that says so.
+    if (editor.connectionState != 0)
+        editor.setStatusText ("Device preset list refreshed");
 }
 
 void AppMenu::clearSelection()

@@ -17,6 +17,24 @@ void DeviceMenu::showDeviceDropdown()
         return;
     }
 
+    auto menu = buildMenu();
+
+    e.deviceMenuOpen = true;
+    e.deviceMenuKeys.clearQuick();
+    for (const auto& entry : e.foundDevices)
+        e.deviceMenuKeys.add (entry.descriptor.deviceKey);
+
+    const auto options = juce::PopupMenu::Options().withTargetComponent (&e.connectionPill).withDeletionCheck (e);
+    menu.showMenuAsync (options, [safe = e.safeThis, devices = e.foundDevices] (int result)
+                        {
+                            if (auto* owner = safe.getComponent())
+                                DeviceMenu (*owner).handleDeviceMenuResult (result, devices);
+                        });
+}
+
+juce::PopupMenu DeviceMenu::buildMenu() const
+{
+    const auto& e = editor;
     juce::PopupMenu menu;
     menu.setLookAndFeel (&e.getLookAndFeel());
 
@@ -42,18 +60,7 @@ void DeviceMenu::showDeviceDropdown()
         menu.addItem (renameItem, "Rename Device...");
         menu.addItem (disconnectItem, "Disconnect");
     }
-
-    e.deviceMenuOpen = true;
-    e.deviceMenuKeys.clearQuick();
-    for (const auto& entry : e.foundDevices)
-        e.deviceMenuKeys.add (entry.descriptor.deviceKey);
-
-    const auto options = juce::PopupMenu::Options().withTargetComponent (&e.connectionPill).withDeletionCheck (e);
-    menu.showMenuAsync (options, [safe = e.safeThis, devices = e.foundDevices] (int result)
-                        {
-                            if (auto* owner = safe.getComponent())
-                                DeviceMenu (*owner).handleDeviceMenuResult (result, devices);
-                        });
+    return menu;
 }
 
 void DeviceMenu::handleDeviceMenuResult (int result, const std::vector<ModelEntry>& devicesAtOpen)

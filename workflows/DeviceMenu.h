@@ -21,6 +21,9 @@ public:
     static constexpr int chooseOtherItem = 1002;
 
     void showDeviceDropdown();
+    // The found devices (the connected one in a lighter accent), the picker,
+    // and, while connected, rename and disconnect.
+    juce::PopupMenu buildMenu() const;
     // devicesAtOpen: foundDevices as the menu showed them; item i is entry i - 1.
     void handleDeviceMenuResult (int result, const std::vector<ModelEntry>& devicesAtOpen);
     // App menu item 1: disconnect, or connect again.

@@ -175,6 +175,71 @@ TEST (ConnectionSupervision, ANameListThatNeverCompletesLeavesEverySlotUnknownUn
     }
 }
 
+// "Refresh Device" reopens the device and loads its names again, from state
+// 1 or 2. It says the list was refreshed only when the device was reopened: a
+// device that has gone, or whose ports do not open, keeps the text that says
+// so, rather than a refresh that never happened.
+TEST (ConnectionSupervision, RefreshDeviceReloadsTheNamesAndSaysSoOnlyWhenTheDeviceReopened)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (EditorBench&, HandTicks&)> setUp;
+        ConnectionState stateAfter;
+        juce::String statusAfter;
+    };
+    const Case cases[] = {
+        { "connected", [] (EditorBench&, HandTicks& tick) { tick (3); }, 1, "Device preset list refreshed" },
+        { "not responding",
+          [] (EditorBench& bench, HandTicks& tick)
+          {
+              bench.getSynth().injectFault (Command::requestInfo, EmulatedSynth::Fault::silent (1));
+              tick (21);
+          },
+          1, "Device preset list refreshed" },
+        { "unplugged since the last tick",
+          [] (EditorBench& bench, HandTicks& tick)
+          {
+              tick (3);
+              bench.ports.unplug (bench.getSynth());
+          },
+          0, "Tolvane disconnected" },
+        { "ports that no longer open",
+          [] (EditorBench& bench, HandTicks& tick)
+          {
+              tick (3);
+              bench.ports.setOpenFails (bench.getSynth().getOutputPort().identifier, true);
+          },
+          0, "Couldn't connect to Tolvane" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EditorBench bench;
+        auto& synth = bench.getSynth();
+        HandTicks tick (bench);
+        tick.forgetEarlyTicks();
+        c.setUp (bench, tick);
+        ASSERT_NE (stateOf (bench), 0);
+        const auto infoRequests = synth.countReceived (Command::requestInfo);
+
+        bench.click (bench.menuButton());
+        ASSERT_TRUE (bench.pickMenuItem ("Refresh Device"));
+        EXPECT_EQ (bench.getStatusText(), c.statusAfter);
+        EXPECT_EQ (stateOf (bench), c.stateAfter);
+        EXPECT_FALSE (bench.devicePane().areSlotNamesKnown()) << "no slot looks free before the names are in";
+        if (c.stateAfter == 0)
+            continue;
+
+        synth.waitUntilIdle();
+        tick (2);
+        EXPECT_TRUE (settledWithNames (bench));
+        EXPECT_EQ (synth.countReceived (Command::requestInfo), infoRequests + 1);
+        EXPECT_EQ (bench.getStatusText(), c.statusAfter);
+    }
+}
+
 TEST (ConnectionSupervision, ANameListRestartedByTheDeviceLoadsWhenItCompletes)
 {
     EditorBench bench;

@@ -51,6 +51,17 @@ juce::String addSilentUsbPorts (EditorBench& bench, const juce::String& name)
     return output;
 }
 
+// The colour of each device item, in menu order; transparent for the look and feel's own.
+juce::Array<juce::Colour> itemColours (EditorBench& bench)
+{
+    juce::Array<juce::Colour> colours;
+    const auto menu = DeviceMenu (bench.getEditor()).buildMenu();
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (const auto& item = it.getItem(); item.itemID > 0 && item.itemID < DeviceMenu::disconnectItem)
+            colours.add (item.colour);
+    return colours;
+}
+
 void openPickerAndConnect (EditorBench& bench, int portIndex)
 {
     ASSERT_TRUE (pickFromDeviceMenu (bench, "Choose another MIDI Device..."));
@@ -92,6 +103,8 @@ TEST (DeviceMenu, ListsTheFoundDevicesAndSwitchesToAnotherWithoutADisconnectedTe
     EXPECT_EQ (textsOf (openDeviceMenu (bench)),
                juce::StringArray ({ "Tolvane 1", "Tolvane 2", "Choose another MIDI Device...", "Rename Device...", "Disconnect" }));
     bench.dismissMenu();
+    const auto lighter = DeviceMenu::lightenForMenu (juce::Colour (tolvaneModel().colour));
+    EXPECT_EQ (itemColours (bench), juce::Array<juce::Colour> ({ lighter, {} })) << "only the connected device stands out";
 
     bench.getEditor().setStatusText ("marker");
     ASSERT_TRUE (pickFromDeviceMenu (bench, "Tolvane 1"));
@@ -131,6 +144,7 @@ TEST (DeviceMenu, DisconnectKeepsAutomaticConnectionOffUntilReconnect)
     EXPECT_EQ (stateOf (bench), 0);
     EXPECT_TRUE (DeviceClaimRegistry::claimedDeviceOf (&processor).isEmpty());
     EXPECT_FALSE (processor.assignedDevice.has_value());
+    EXPECT_EQ (itemColours (bench), juce::Array<juce::Colour> ({ juce::Colour() })) << "nothing connected, nothing stands out";
     bench.pump (600);
     EXPECT_EQ (stateOf (bench), 0);
 
