@@ -139,10 +139,8 @@ bool writePresetFile (const juce::File& target, const Sysex::Dump& parts)
 
 bool replaceFileContent (const juce::File& target, const juce::MemoryBlock& bytes)
 {
-    // The preset writer's safe write, with the bytes as one block.
-    const auto* data = static_cast<const juce::uint8*> (bytes.getData());
     PresetFileWriter writer (target);
-    return writer.commit ({ std::vector<juce::uint8> (data, data + bytes.getSize()) });
+    return writer.commit (bytes);
 }
 
 bool renamePresetFile (const ModelDescriptor& model, const juce::File& source, const juce::File& target,

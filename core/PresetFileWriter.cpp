@@ -74,12 +74,16 @@ void PresetFileWriter::discard()
 
 bool PresetFileWriter::commit (const Sysex::Dump& parts, Sync sync)
 {
-    if (stream == nullptr)
-        return false;
-
     juce::MemoryBlock bytes;
     for (const auto& part : parts)
         bytes.append (part.data(), part.size());
+    return commit (bytes, sync);
+}
+
+bool PresetFileWriter::commit (const juce::MemoryBlock& bytes, Sync sync)
+{
+    if (stream == nullptr)
+        return false;
 
     auto written = stream->write (bytes.getData(), bytes.getSize());
     if (written && (sync == Sync::always || replacing))

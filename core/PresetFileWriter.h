@@ -35,6 +35,8 @@ public:
     // reach the file (a full disk, a size limit) or the move failed; the
     // target is then untouched. One commit per writer.
     bool commit (const Sysex::Dump& parts, Sync sync = Sync::always);
+    // The same for bytes kept exactly as they are (a copy of a file).
+    bool commit (const juce::MemoryBlock& bytes, Sync sync = Sync::always);
 
 private:
     void discard();

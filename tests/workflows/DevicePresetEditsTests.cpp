@@ -15,6 +15,28 @@ constexpr auto deleteSlot = Sysex::Command::deleteSlot;
 class DeviceEditTest : public TransferTest
 {
 protected:
+    ~DeviceEditTest() override { synth().setReceivedHook ({}); }
+
+    // Runs the job so that stopAt can stop it: the exit flag is set as the
+    // synth takes the message stopAt picks, so the device has it, and the job
+    // sees the stop only once it has been answered. The synth calls a copy
+    // of stopAt each time: what it counts must be shared.
+    bool runJobStoppedAt (std::function<void (juce::Thread&)> job, std::function<bool (const SynthProtocol::Message&)> stopAt)
+    {
+        synth().setReceivedHook ([this, stopAt] (const SynthProtocol::Message& m)
+                                 {
+                                     if (stopAt (m))
+                                         if (auto* t = jobThread.load())
+                                             t->signalThreadShouldExit();
+                                 });
+        return editor().runTransferJob ([this, job] (juce::Thread& thread)
+                                        {
+                                            jobThread = &thread;
+                                            job (thread);
+                                            jobThread = nullptr;
+                                        });
+    }
+
     void rename (int slot, const juce::String& name)
     {
         editor().setStatusText ({});
@@ -36,6 +58,8 @@ protected:
         part[part.size() - 2] = 0;
         return { part.data(), part.size() };
     }
+
+    std::atomic<juce::Thread*> jobThread { nullptr };
 };
 } // namespace
 
@@ -194,31 +218,18 @@ TEST_F (DeviceEditTest, ARenameStoredJustBeforeAStopKeepsTheNewName)
     putPreset (7, "Warm Pad", 2);
     ASSERT_TRUE (connect());
 
-    // The exit flag is set as the device takes the last part, so the store
-    // is acknowledged and the stop is seen only after it.
-    std::atomic<juce::Thread*> jobThread { nullptr };
-    std::atomic<int> partsSeen { 0 };
-    synth().setReceivedHook ([&] (const SynthProtocol::Message& m)
-                             {
-                                 if (m[4] == storePart && ++partsSeen == 2)
-                                     if (auto* t = jobThread.load())
-                                         t->signalThreadShouldExit();
-                             });
-
-    // As the prompt's answer does: the new name shown, then the job.
+    // As the prompt's answer does: the new name shown, then the job, stopped
+    // as the device takes the last part.
     Access::device (editor()).getSlotTable().setNames ({ 7 }, { "Bright Keys" });
     bench.devicePane().setDeviceSlots (Access::device (editor()).getSlotTable().getSlots());
     const DevicePresetEdits::RenameJob job { &editor(), 7, "Bright Keys", "Warm Pad", synth().describe().deviceKey, model() };
-    ASSERT_TRUE (editor().runTransferJob ([&jobThread, job] (juce::Thread& thread)
-                                          {
-                                              jobThread = &thread;
-                                              DevicePresetEdits::renamePresetJob (job, thread);
-                                          }));
+    ASSERT_TRUE (runJobStoppedAt ([job] (juce::Thread& thread) { DevicePresetEdits::renamePresetJob (job, thread); },
+                                  [partsSeen = std::make_shared<std::atomic<int>> (0)] (const SynthProtocol::Message& m)
+                                  { return m[4] == storePart && ++*partsSeen == 2; }));
 
     ASSERT_TRUE (waitForStatus ("Renamed slot 7 to Bright Keys"));
     EXPECT_EQ (synth().getPresetName (7), "Bright Keys");
     EXPECT_EQ (deviceRowName (7), "Bright Keys") << "the pane shows what the device holds";
-    synth().setReceivedHook ({});
 }
 
 TEST_F (DeviceEditTest, ADeleteSendsOneRequestPerPresetInSlotOrderAndEmptiesThem)
@@ -332,28 +343,16 @@ TEST_F (DeviceEditTest, ASlotAcknowledgedJustBeforeAStopCountsAsDeleted)
         putPreset (slot, "Slot " + juce::String (slot));
     ASSERT_TRUE (connect());
 
-    // The exit flag is set as the device takes slot 2's request, so its
-    // acknowledgement and the stop meet in the job's next test.
-    std::atomic<juce::Thread*> jobThread { nullptr };
-    synth().setReceivedHook ([&] (const SynthProtocol::Message& m)
-                             {
-                                 if (m[4] == deleteSlot && slotOf (m) == 2)
-                                     if (auto* t = jobThread.load())
-                                         t->signalThreadShouldExit();
-                             });
-
+    // Stopped as the device takes slot 2's request: its acknowledgement and
+    // the stop meet in the job's next test.
     const DevicePresetEdits::DeleteJob job { &editor(), { 1, 2, 3 }, synth().describe().deviceKey, "Tolvane" };
-    ASSERT_TRUE (editor().runTransferJob ([&jobThread, job] (juce::Thread& thread)
-                                          {
-                                              jobThread = &thread;
-                                              DevicePresetEdits::deleteSlotsJob (job, thread);
-                                          }));
+    ASSERT_TRUE (runJobStoppedAt ([job] (juce::Thread& thread) { DevicePresetEdits::deleteSlotsJob (job, thread); },
+                                  [] (const SynthProtocol::Message& m) { return m[4] == deleteSlot && slotOf (m) == 2; }));
 
     ASSERT_TRUE (waitForStatus ("Delete stopped - deleted 2 of 3"));
     EXPECT_TRUE (synth().isSlotFree (2));
     EXPECT_EQ (deviceRowName (2), "") << "shown as deleted, as it is";
     EXPECT_EQ (deviceRowName (3), "Slot 3");
-    synth().setReceivedHook ({});
 }
 
 TEST_F (DeviceEditTest, ADeleteFinishingUnderAnotherDeviceLeavesThatDevicesSlotsAlone)
