@@ -3,12 +3,39 @@
 #include "support/FailingWrites.h"
 #include "workflows/DownloadWorkflow.h"
 
+#if JUCE_WINDOWS
+ #include <windows.h>
+#endif
+
 // The download as the user meets it: device rows selected, "DOWNLOAD",
 // the files that appear in the library folder, prompts and status texts.
 
 namespace
 {
 constexpr auto requestDump = Sysex::Command::requestDump;
+
+#if JUCE_WINDOWS
+// Windows has no file-size limit to stand in for a full disk. A file that
+// another program holds open fails a rewrite in Windows' own way, late: the
+// new content is written, but cannot take the old file's place.
+class RewritesFail
+{
+public:
+    explicit RewritesFail (const juce::File& target)
+        : handle (CreateFileW (target.getFullPathName().toWideCharPointer(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))
+    {
+        EXPECT_NE (handle, INVALID_HANDLE_VALUE);
+    }
+    ~RewritesFail() { CloseHandle (handle); }
+
+private:
+    HANDLE handle;
+    JUCE_DECLARE_NON_COPYABLE (RewritesFail)
+};
+#else
+using RewritesFail = FailingWrites;
+#endif
 
 class DownloadTest : public TransferTest
 {
@@ -358,8 +385,6 @@ TEST_F (DownloadTest, AFileThatCannotBeWrittenEndsTheDownloadBeforeTheDeviceIsAs
     EXPECT_FALSE (record().resume);
 }
 
-#if ! JUCE_WINDOWS
-// Windows has no file-size limit to stand in for a full disk.
 TEST_F (DownloadTest, AFullDiskIsAFailureAndNotASavedPreset)
 {
     putPreset (1, "Lead", 1);
@@ -368,7 +393,7 @@ TEST_F (DownloadTest, AFullDiskIsAFailureAndNotASavedPreset)
     const auto old = addLibraryFile ("Big.syx", "Old Big");
     const auto oldBytes = readAll (old);
 
-    const FailingWrites full (old);
+    const RewritesFail full (old);
     download ({ 1, 2 }, false);
     ASSERT_TRUE (waitForPrompt ("File already exists"));
     ASSERT_TRUE (bench.pressPromptButton ("Overwrite"));
@@ -378,7 +403,6 @@ TEST_F (DownloadTest, AFullDiskIsAFailureAndNotASavedPreset)
     EXPECT_EQ (listFolder (shownFolder()), juce::StringArray ({ "Big.syx", "Lead.syx" })) << "no temporary file left";
     EXPECT_EQ (readAll (shownFolder().getChildFile ("Lead.syx")), joinMessages (synth().getPreset (1)));
 }
-#endif
 
 TEST_F (DownloadTest, APromptLeftOpenByAStoppedDownloadNeverAnswersTheNextOne)
 {
