@@ -1,6 +1,7 @@
 #include "workflows/TransferTestSupport.h"
 
 #include "core/UploadPlanning.h"
+#include "workflows/ConnectionTestSupport.h"
 #include "workflows/UploadWorkflow.h"
 
 #include <atomic>
@@ -545,6 +546,31 @@ TEST_F (UploadTest, SlotsWhoseNamesNeverArrivedAreNeverTakenForFree)
     ASSERT_TRUE (bench.pressPromptButton ("Use empty slots"));
     ASSERT_TRUE (waitForStatus ("Uploaded 2 presets to Tolvane: slots 2, 3"));
     EXPECT_EQ (synth().getPresetName (1), "Keep Me");
+}
+
+TEST_F (UploadTest, AnAnswerGivenAfterAnotherDeviceBecameCurrentStoresNothing)
+{
+    synth().clearAllSlots();
+    putPreset (1, "Old 1");
+    ASSERT_TRUE (connect());
+    addLibraryFile ("001_A.syx", "A");
+    listLibrary();
+    selectLibrary ({ "001_A.syx" });
+    pressUpload();
+    ASSERT_TRUE (waitForPrompt ("Slot occupied"));
+
+    // The prompt waits while the Tolvane goes and a Lusko takes its place.
+    ExtraSynths extra (bench);
+    auto& lusko = extra.plugIn (luskoModel(), 1);
+    bench.ports.unplug (synth());
+    ASSERT_TRUE (bench.waitUntil ([&] { return Access::currentDevice (editor()).deviceKey == lusko.describe().deviceKey; },
+                                  "the Lusko current", 10000));
+
+    ASSERT_TRUE (bench.pressPromptButton ("Overwrite"));
+    EXPECT_TRUE (waitForStatus ("Device changed - upload cancelled"));
+    bench.pump (300);
+    EXPECT_EQ (lusko.countReceived (storePart), 0);
+    EXPECT_EQ (synth().countReceived (storePart), 0);
 }
 
 TEST_F (UploadTest, ResultsOfOneDeviceNeverReachAnothersSlots)
