@@ -536,6 +536,12 @@ TEST_F (UploadTest, SlotsWhoseNamesNeverArrivedAreNeverTakenForFree)
     EXPECT_EQ (synth().countReceived (storePart), 0);
     EXPECT_EQ (synth().getPresetName (1), "Keep Me");
 
+    // Nor does an interrupted upload taken up again while the names are unknown.
+    UploadWorkflow (editor()).resumeUpload (bench.libraryPane().allLibrary, { 1, 2 }, { "", "" });
+    EXPECT_EQ (bench.getStatusText(), refusal);
+    bench.pump (300);
+    EXPECT_EQ (synth().countReceived (storePart), 0);
+
     // What the sentence says works: the names load and the upload asks about slot 1.
     bench.click (bench.menuButton());
     ASSERT_TRUE (bench.pickMenuItem ("Refresh Device"));
