@@ -97,7 +97,7 @@ TEST_F (UploadTest, ThreePresetsIntoFreeSlotsArriveByteForByte)
     listLibrary();
     ASSERT_EQ (meterUsed(), 1);
 
-    // Picked in another order: they go in library order (by name).
+    // Written in another order: they go in library order (by name).
     selectLibrary ({ "Pad.syx", "Lead.syx", "Bass.syx" });
     pressUpload();
     ASSERT_TRUE (waitForStatus ("Uploaded 3 presets to Tolvane: slots 1, 3, 4"));
