@@ -1,11 +1,11 @@
 #include "core/PresetFile.h"
 
+#include "core/PresetFileWriter.h"
+
 #include <algorithm>
 #include <cstring>
 
-#if JUCE_WINDOWS
- #include <windows.h>
-#else
+#if ! JUCE_WINDOWS
  #include <sys/stat.h>
 #endif
 
@@ -29,39 +29,6 @@ LibraryPreset makeDefaultPreset (const juce::File& file)
     preset.file = file;
     preset.name = file.getFileNameWithoutExtension();
     return preset;
-}
-
-bool writeWholeFile (const juce::File& file, const juce::MemoryBlock& bytes)
-{
-    {
-        juce::FileOutputStream out (file);
-        if (! out.openedOk() || ! out.write (bytes.getData(), bytes.getSize()))
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    // The stream does not report every short write (a full disk, a size limit).
-    return file.getSize() == static_cast<juce::int64> (bytes.getSize());
-}
-
-// The written file takes the target's place in one rename, or nothing moves.
-// On Windows juce::File would use ReplaceFile, which can fail half way and
-// leave the old file under another name, or gone, and the new contents in a
-// stray file of its own.
-bool moveIntoPlace (const juce::File& written, const juce::File& target)
-{
-   #if JUCE_WINDOWS
-    // Windows will not rename over a read-only file; Wine would, so the rule is kept here.
-    const auto targetPath = target.getFullPathName();
-    const auto attributes = GetFileAttributesW (targetPath.toWideCharPointer());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
-        return false;
-    return MoveFileExW (written.getFullPathName().toWideCharPointer(), targetPath.toWideCharPointer(),
-                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-   #else
-    return written.replaceFileIn (target);
-   #endif
 }
 } // namespace
 
@@ -166,22 +133,14 @@ juce::String makeLegalPresetFileName (const juce::String& presetName)
 
 bool writePresetFile (const juce::File& target, const Sysex::Dump& parts)
 {
-    juce::MemoryBlock bytes;
-    for (const auto& part : parts)
-        bytes.append (part.data(), part.size());
-    return replaceFileContent (target, bytes);
+    PresetFileWriter writer (target);
+    return writer.commit (parts);
 }
 
 bool replaceFileContent (const juce::File& target, const juce::MemoryBlock& bytes)
 {
-    // Hidden and without the ".syx" extension, so a leftover never shows up in a scan.
-    const auto temp = target.getParentDirectory().getNonexistentChildFile ("." + target.getFileName() + "-new", ".tmp", false);
-    if (! writeWholeFile (temp, bytes) || ! moveIntoPlace (temp, target))
-    {
-        temp.deleteFile();
-        return false;
-    }
-    return true;
+    PresetFileWriter writer (target);
+    return writer.commit (bytes);
 }
 
 bool renamePresetFile (const ModelDescriptor& model, const juce::File& source, const juce::File& target,

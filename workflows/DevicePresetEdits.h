@@ -1,26 +1,80 @@
 #pragma once
 
-#include <JuceHeader.h>
+#include "core/ModelDescriptor.h"
 
 class PelmoraAudioProcessorEditor;
 
-// Renaming one device preset (fetch its dump, write the new name, store it
-// back) and deleting the selected device presets, each asked first and run
-// as a job.
+// Changing presets in place on the device, each asked first and run as a job.
 //
-// To come with the workflows: onDeviceRenameAnswer, startRenameTransfer and
-// its job and finishRenameTransfer; onDeleteAnswer, startDeleteTransfer and
-// its job and finishDeleteTransfer.
+// Rename: the new name shows at once in the slot table and the device pane;
+// the job fetches the slot's dump, writes the name into it and stores it
+// back; a store that does not succeed puts the old name back. A completion
+// that finds another device current does nothing at all.
+//
+// Delete: one 0x14 request per slot, in slot order; the completion empties
+// exactly the acknowledged slots, and only in the table of the device they
+// were deleted on, and its summary names that device. A slot acknowledged
+// before a stop or a lost device counts as deleted.
 class DevicePresetEdits
 {
 public:
     explicit DevicePresetEdits (PelmoraAudioProcessorEditor& owner) : editor (owner) {}
 
+    // ---- rename ----
+    struct RenameJob
+    {
+        PelmoraAudioProcessorEditor* editor = nullptr;
+        int slot = 0;
+        juce::String newName, oldName;
+        juce::String deviceKey;
+        // The name field's place, copied on the message thread: the job never
+        // reads currentDevice, whose name a label may change meanwhile.
+        ModelDescriptor model;
+    };
+    struct RenameOutcome
+    {
+        int slot = 0;
+        juce::String newName, oldName;
+        bool ok = false, stopped = false, disconnected = false;
+        juce::String deviceKey;
+    };
+
     // The device pane's inline rename of one slot, committed with a changed name.
     void confirmDeviceRename (int slot, const juce::String& name);
-    // Delete key or the row menu: the selected device presets, whichever pane has focus.
+    void onDeviceRenameAnswer (int result, int slot, const juce::String& newName, const juce::String& oldName,
+                               const juce::String& deviceKey);
+    void startRenameTransfer (int slot, const juce::String& newName, const juce::String& oldName);
+    static void renamePresetJob (const RenameJob& job, juce::Thread& thread);
+    void finishRenameTransfer (const RenameOutcome& outcome);
+
+    // ---- delete ----
+    struct DeleteJob
+    {
+        PelmoraAudioProcessorEditor* editor = nullptr;
+        juce::Array<int> slots;
+        juce::String deviceKey;  // whose slot table the completion may change
+        juce::String deviceName; // said in the summary once another device is current
+    };
+    struct DeleteOutcome
+    {
+        juce::Array<int> deleted; // acknowledged, in the order sent
+        int total = 0;
+        bool disconnected = false, stopped = false;
+        juce::String deviceKey;
+        juce::String deviceName;
+    };
+
+    // Delete key or the row menu: the selected device presets.
     void doDelete();
+    void onDeleteAnswer (int result, const juce::Array<int>& slots, const juce::String& deviceKey);
+    void startDeleteTransfer (const juce::Array<int>& slots);
+    static void deleteSlotsJob (const DeleteJob& job, juce::Thread& thread);
+    void finishDeleteTransfer (const DeleteOutcome& outcome);
 
 private:
-    [[maybe_unused]] PelmoraAudioProcessorEditor& editor;
+    // The slot table, then the device pane from it.
+    void showSlotName (int slot, const juce::String& name);
+    void showSlotTable();
+
+    PelmoraAudioProcessorEditor& editor;
 };

@@ -1,5 +1,355 @@
 #include "workflows/DownloadWorkflow.h"
 
+#include "core/PresetFile.h"
+#include "core/PresetFileWriter.h"
+#include "ui/ThemePalette.h"
+#include "workflows/EditorPrompt.h"
 #include "workflows/PelmoraAudioProcessorEditor.h"
+#include "workflows/TransferJobs.h"
 
-void DownloadWorkflow::doDownload() {}
+#include <optional>
+
+namespace
+{
+constexpr int answerCancel = 0;
+constexpr int answerOverwrite = 1;
+constexpr int answerKeepBoth = 2;
+constexpr int answerWaitSliceMs = 200;
+
+// Prompt ids are never 0, which stands for "no prompt awaited".
+std::atomic<int> lastOverwritePromptId { 0 };
+} // namespace
+
+void DownloadWorkflow::doDownload()
+{
+    if (! TransferJobs (editor).canStartTransfer())
+        return;
+
+    const juce::File folder (editor.libraryPane.currentFolder);
+    if (editor.libraryPane.currentFolder.isEmpty() || ! folder.isDirectory())
+    {
+        editor.setStatusText ("Choose an available library folder before downloading");
+        return;
+    }
+
+    const auto selected = editor.devicePane.getSelectedSlots();
+    juce::Array<juce::String> names;
+    juce::Array<int> slots;
+    for (const auto& entry : editor.devicePane.allSlots)
+    {
+        if (entry.name.isNotEmpty() && selected.contains (entry.slot))
+        {
+            slots.add (entry.slot);
+            names.add (entry.name.trimEnd());
+        }
+    }
+
+    if (slots.isEmpty())
+    {
+        editor.setStatusText ("Select device presets to download");
+        return;
+    }
+
+    runDownload (names, slots, folder, editor.processorRef.addSlotNumPrefix);
+}
+
+void DownloadWorkflow::runDownload (juce::Array<juce::String> names, juce::Array<int> slots, juce::File folder,
+                                    bool addSlotNumPrefix)
+{
+    Job job { &editor, std::move (names), std::move (slots), std::move (folder), addSlotNumPrefix,
+              editor.currentDevice.deviceKey };
+
+    // No running text of its own: the progress text shows that it runs.
+    TransferJobs (editor).runTransferJob ([job = std::move (job)] (juce::Thread& thread) { downloadPresetsJob (job, thread); });
+    editor.updateControls();
+}
+
+juce::String DownloadWorkflow::makeFileName (const juce::String& presetName, int slot, bool addSlotNumPrefix)
+{
+    const auto prefix = addSlotNumPrefix ? juce::String::formatted ("%03d_", slot) : juce::String();
+    return prefix + makeLegalPresetFileName (presetName) + ".syx";
+}
+
+void DownloadWorkflow::downloadPresetsJob (const Job& job, juce::Thread& thread)
+{
+    auto& device = *job.editor->device;
+    TransferJobs transfers (*job.editor);
+    const auto total = job.names.size();
+
+    Outcome outcome;
+    int unfinished = 0;
+    std::optional<int> rememberedAnswer;
+
+    transfers.postProgress (0, total);
+
+    for (int i = 0; i < total; ++i)
+    {
+        if (thread.threadShouldExit())
+        {
+            outcome.stopped = true;
+            unfinished = total - i;
+            break;
+        }
+        if (! device.isConnected())
+        {
+            outcome.interrupted = true;
+            unfinished = total - i;
+            break;
+        }
+
+        auto file = job.folder.getChildFile (makeFileName (job.names[i], job.slots[i], job.addSlotNumPrefix));
+        if (file.existsAsFile())
+        {
+            int answer = answerOverwrite;
+            if (rememberedAnswer.has_value())
+            {
+                answer = *rememberedAnswer;
+            }
+            else
+            {
+                bool dontAsk = false;
+                const auto wait = awaitOverwriteAnswer (job, device, thread, file.getFileName(), total - i, answer, dontAsk);
+                if (wait != Wait::answered)
+                {
+                    outcome.stopped = wait == Wait::stopped;
+                    outcome.interrupted = wait == Wait::interrupted;
+                    unfinished = total - i;
+                    break;
+                }
+                if (dontAsk)
+                    rememberedAnswer = answer;
+            }
+
+            if (answer == answerCancel)
+            {
+                outcome.cancelled = true;
+                break;
+            }
+            if (answer == answerKeepBoth)
+                file = file.getNonexistentSibling();
+        }
+
+        // Opened before the request, so that a target that cannot be written
+        // costs the device nothing.
+        PresetFileWriter writer (file);
+        if (! writer.isOpen())
+        {
+            outcome.errorText = "Failed to open output file: " + file.getFullPathName();
+            break;
+        }
+
+        const auto parts = device.requestPresetDump (job.slots[i], thread);
+        if (parts.empty())
+        {
+            // An empty result says nothing about why: the flags do.
+            const auto disconnected = ! device.isConnected();
+            if (disconnected || thread.threadShouldExit())
+            {
+                outcome.interrupted = disconnected;
+                outcome.stopped = ! disconnected;
+                unfinished = total - i;
+            }
+            else
+            {
+                outcome.errorText = "Failed to receive preset: " + job.names[i];
+            }
+            break;
+        }
+
+        // A dump that arrived after a stop is not written.
+        if (thread.threadShouldExit())
+        {
+            outcome.stopped = true;
+            unfinished = total - i;
+            break;
+        }
+
+        // A new file left incomplete by a crash is no valid preset, and the
+        // device still holds it; only a replaced file must reach the disk
+        // before it takes the old one's place.
+        if (! writer.commit (parts, PresetFileWriter::Sync::whenReplacing))
+        {
+            outcome.errorText = "Failed to write output file: " + file.getFullPathName();
+            break;
+        }
+
+        ++outcome.saved;
+        // One post per saved file, its row and text before its progress: each
+        // post costs the job a wake-up of the message thread.
+        juce::MessageManager::callAsync ([safe = job.editor->safeThis, file, name = job.names[i], done = i + 1, total]
+                                         {
+                                             if (auto* e = safe.getComponent())
+                                             {
+                                                 DownloadWorkflow (*e).onPresetDownloaded (file, name);
+                                                 e->statusBar.setProgressText (TransferJobs::formatProgress (done, total));
+                                             }
+                                         });
+    }
+
+    postCompletion (job, std::move (outcome), unfinished);
+}
+
+DownloadWorkflow::Wait DownloadWorkflow::awaitOverwriteAnswer (const Job& job, MidiDevice& device, juce::Thread& thread,
+                                                               const juce::String& fileName, int itemsLeft, int& answer,
+                                                               bool& dontAsk)
+{
+    auto& editor = *job.editor;
+    const auto promptId = ++lastOverwritePromptId;
+
+    // Published before the reset: from here on only this prompt's answer signals.
+    editor.overwritePromptAwaited = promptId;
+    editor.overwriteAnswerEvent.reset();
+
+    juce::MessageManager::callAsync ([safe = editor.safeThis, fileName, itemsLeft, promptId]
+                                     {
+                                         if (auto* e = safe.getComponent())
+                                             DownloadWorkflow (*e).showOverwriteWarning (fileName, itemsLeft, promptId);
+                                     });
+
+    auto result = Wait::answered;
+    for (;;)
+    {
+        const auto signalled = editor.overwriteAnswerEvent.wait (answerWaitSliceMs);
+        // Tested first: stopTransferJob signals the event too.
+        if (thread.threadShouldExit())
+        {
+            result = Wait::stopped;
+            break;
+        }
+        if (signalled)
+        {
+            answer = editor.overwriteAnswer;
+            dontAsk = editor.overwriteDontAsk;
+            break;
+        }
+        if (! device.isConnected())
+        {
+            result = Wait::interrupted;
+            break;
+        }
+    }
+
+    editor.overwritePromptAwaited = 0;
+    return result;
+}
+
+void DownloadWorkflow::postCompletion (const Job& job, Outcome outcome, int unfinished)
+{
+    const auto total = job.names.size();
+    for (int i = total - unfinished; i < total; ++i)
+    {
+        outcome.unfinishedNames.add (job.names[i]);
+        outcome.unfinishedSlots.add (job.slots[i]);
+    }
+    outcome.deviceKey = job.deviceKey;
+    outcome.folder = job.folder;
+    outcome.addSlotNumPrefix = job.addSlotNumPrefix;
+
+    juce::MessageManager::callAsync ([safe = job.editor->safeThis, outcome = std::move (outcome)]
+                                     {
+                                         if (auto* e = safe.getComponent())
+                                             DownloadWorkflow (*e).finishDownload (outcome);
+                                     });
+}
+
+void DownloadWorkflow::showOverwriteWarning (const juce::String& fileName, int itemsLeft, int promptId)
+{
+    auto* prompt = EditorPrompt::create (editor, "File already exists", "\"" + fileName + "\" already exists in the library folder");
+
+    // Shared with the callback, which reads it as the window closes.
+    std::shared_ptr<juce::ToggleButton> dontAskToggle;
+    if (itemsLeft >= 2)
+    {
+        dontAskToggle = std::make_shared<juce::ToggleButton> ("Don't ask me anymore");
+        // The window writes a custom component's name above it; the toggle says it already.
+        dontAskToggle->setName ({});
+        dontAskToggle->setColour (juce::ToggleButton::textColourId, ThemePalette::textPrimary);
+        dontAskToggle->setSize (320, 28);
+        prompt->addCustomComponent (dontAskToggle.get());
+    }
+
+    prompt->addButton ("Overwrite", answerOverwrite, juce::KeyPress (juce::KeyPress::returnKey));
+    prompt->addButton ("Keep both", answerKeepBoth);
+    prompt->addButton ("Cancel", answerCancel, juce::KeyPress (juce::KeyPress::escapeKey));
+    prompt->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [safe = editor.safeThis, dontAskToggle, promptId] (int result)
+                                 {
+                                     if (auto* e = safe.getComponent())
+                                         DownloadWorkflow (*e).onOverwriteAnswer (
+                                             result, dontAskToggle != nullptr && dontAskToggle->getToggleState(), promptId);
+                                 }),
+                             true);
+}
+
+void DownloadWorkflow::onOverwriteAnswer (int result, bool dontAsk, int promptId)
+{
+    // A prompt whose job has ended, or that another prompt followed, answers nothing.
+    if (promptId != editor.overwritePromptAwaited.load())
+        return;
+
+    // Written before the signal; the job reads them only after it.
+    editor.overwriteDontAsk = dontAsk;
+    editor.overwriteAnswer = result;
+    editor.overwriteAnswerEvent.signal();
+}
+
+void DownloadWorkflow::onPresetDownloaded (const juce::File& file, const juce::String& name)
+{
+    const auto& shown = editor.libraryPane.currentFolder;
+    if (shown.isNotEmpty() && juce::File (shown) == file.getParentDirectory())
+        editor.libraryPane.addLibraryPreset (readPresetHeader (editor.currentDevice, file));
+
+    editor.setStatusText ("Downloaded " + name + " to library");
+}
+
+void DownloadWorkflow::finishDownload (const Outcome& outcome)
+{
+    // A download cut short while another device became current is kept for
+    // its own device, silently: the window now shows the other one.
+    if ((outcome.stopped || outcome.interrupted) && editor.currentDevice.deviceKey != outcome.deviceKey)
+    {
+        storeResume (outcome);
+        return;
+    }
+
+    editor.libraryPane.deselectAll();
+    editor.devicePane.deselectAll();
+
+    const auto saved = TransferJobs::countPresets (outcome.saved);
+    if (outcome.stopped)
+    {
+        editor.setStatusText ("Download stopped - saved " + saved);
+    }
+    else if (outcome.interrupted)
+    {
+        storeResume (outcome);
+        editor.setStatusText ("Download stopped - " + editor.currentDevice.name + " disconnected (saved " + saved + ")");
+    }
+    else if (outcome.errorText.isNotEmpty())
+    {
+        editor.setStatusText (outcome.errorText);
+    }
+    else if (outcome.cancelled)
+    {
+        editor.setStatusText ("Download cancelled - saved " + saved);
+    }
+    else
+    {
+        editor.setStatusText ("Downloaded " + saved + " to library");
+    }
+}
+
+void DownloadWorkflow::storeResume (const Outcome& outcome)
+{
+    TransferJobs (editor).setPendingResume ("Download", outcome.unfinishedNames.size(),
+                                            [safe = editor.safeThis, names = outcome.unfinishedNames,
+                                             slots = outcome.unfinishedSlots, folder = outcome.folder,
+                                             prefix = outcome.addSlotNumPrefix]
+                                            {
+                                                if (auto* e = safe.getComponent())
+                                                    DownloadWorkflow (*e).runDownload (names, slots, folder, prefix);
+                                            });
+    // The record belongs to the device the download was cut off from.
+    editor.pendingResume.deviceKey = outcome.deviceKey;
+}

@@ -2,23 +2,86 @@
 
 #include <JuceHeader.h>
 
+class MidiDevice;
 class PelmoraAudioProcessorEditor;
 
-// Device presets into ".syx" files of the shown library folder, one job on
-// the device's worker thread, with the overwrite prompt for existing files.
+// Device presets into ".syx" files of a library folder: one job on the
+// device's worker thread that fetches one slot's dump at a time, asks before
+// it touches an existing file, and reports each saved file, the progress and
+// the outcome through posted closures.
 //
-// To come with the workflow: runDownload (names, slots, folder, prefix flag),
-// the job function, showOverwriteWarning and onOverwriteAnswer, and the
-// posted onPresetDownloaded and finishDownload.
+// Each file is written beside its target and moved into place only once the
+// whole dump has arrived and every byte is written (PresetFileWriter): a
+// missing dump, a failed write or a stop leaves no new file and the old one
+// whole, and never counts as saved.
+//
+// The overwrite prompt answers through the editor's overwriteAnswer members
+// and overwriteAnswerEvent. Each prompt carries an id; the job publishes the
+// id it waits for in overwritePromptAwaited, and an answer with another id
+// (a prompt left open by a job that has ended) is dropped unheard.
 class DownloadWorkflow
 {
 public:
     explicit DownloadWorkflow (PelmoraAudioProcessorEditor& owner) : editor (owner) {}
 
+    // What a job holds: its own copies of the items and where they go.
+    struct Job
+    {
+        PelmoraAudioProcessorEditor* editor = nullptr;
+        juce::Array<juce::String> names;
+        juce::Array<int> slots; // same order and count as names
+        juce::File folder;
+        bool addSlotNumPrefix = false;
+        juce::String deviceKey; // of currentDevice when the job was built
+    };
+
+    // How a job ended. At most one of cancelled, interrupted, stopped and an
+    // error text holds; unfinished items (the current one included) only
+    // after a stop or an interruption.
+    struct Outcome
+    {
+        int saved = 0;
+        bool cancelled = false;
+        bool interrupted = false;
+        bool stopped = false;
+        juce::String errorText;
+        juce::String deviceKey;
+        juce::Array<juce::String> unfinishedNames;
+        juce::Array<int> unfinishedSlots;
+        juce::File folder;
+        bool addSlotNumPrefix = false;
+    };
+
     // "DOWNLOAD", or device rows dropped on the library pane: the selected
-    // device presets, once a transfer may start and the shown folder exists.
+    // device presets into the shown folder, once a transfer may start.
     void doDownload();
+    // Also the resume function of an interrupted download.
+    void runDownload (juce::Array<juce::String> names, juce::Array<int> slots, juce::File folder, bool addSlotNumPrefix);
+    // Worker thread.
+    static void downloadPresetsJob (const Job& job, juce::Thread& thread);
+
+    // "005_Pad One.syx" with the prefix, "Pad One.syx" without; never a name
+    // that Windows reserves for a device.
+    static juce::String makeFileName (const juce::String& presetName, int slot, bool addSlotNumPrefix);
+
+    void showOverwriteWarning (const juce::String& fileName, int itemsLeft, int promptId);
+    void onOverwriteAnswer (int result, bool dontAsk, int promptId);
+    void onPresetDownloaded (const juce::File& file, const juce::String& name);
+    void finishDownload (const Outcome& outcome);
 
 private:
-    [[maybe_unused]] PelmoraAudioProcessorEditor& editor;
+    enum class Wait
+    {
+        answered,
+        stopped,
+        interrupted
+    };
+    // Worker thread: posts the prompt and waits, in 200 ms slices, for its
+    // answer, the exit flag or the device going away.
+    static Wait awaitOverwriteAnswer (const Job& job, MidiDevice& device, juce::Thread& thread, const juce::String& fileName,
+                                      int itemsLeft, int& answer, bool& dontAsk);
+    static void postCompletion (const Job& job, Outcome outcome, int unfinished);
+    void storeResume (const Outcome& outcome);
+
+    PelmoraAudioProcessorEditor& editor;
 };

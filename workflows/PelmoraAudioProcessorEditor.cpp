@@ -245,9 +245,17 @@ bool PelmoraAudioProcessorEditor::isWaitingForClaimedDevice() const
 }
 
 bool PelmoraAudioProcessorEditor::canStartTransfer() { return TransferJobs (*this).canStartTransfer(); }
+bool PelmoraAudioProcessorEditor::runTransferJob (MidiDevice::JobFunction job) { return TransferJobs (*this).runTransferJob (std::move (job)); }
 void PelmoraAudioProcessorEditor::stopTransferJob() { TransferJobs (*this).stopTransferJob(); }
 void PelmoraAudioProcessorEditor::postStatus (const juce::String& text) { TransferJobs (*this).postStatus (text); }
 void PelmoraAudioProcessorEditor::postProgress (int done, int total) { TransferJobs (*this).postProgress (done, total); }
+
+void PelmoraAudioProcessorEditor::setPendingResume (const juce::String& kind, int remaining, std::function<void()> resume)
+{
+    TransferJobs (*this).setPendingResume (kind, remaining, std::move (resume));
+}
+
+void PelmoraAudioProcessorEditor::offerResume() { TransferJobs (*this).offerResume(); }
 
 void PelmoraAudioProcessorEditor::doDownload() { DownloadWorkflow (*this).doDownload(); }
 void PelmoraAudioProcessorEditor::doUpload() { UploadWorkflow (*this).doUpload(); }

@@ -19,6 +19,7 @@
 #include "workflows/PendingResume.h"
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -82,9 +83,12 @@ public:
 
     // ---- transfer jobs; postStatus and postProgress from any thread ----
     bool canStartTransfer();
+    bool runTransferJob (MidiDevice::JobFunction job);
     void stopTransferJob();
     void postStatus (const juce::String& text);
     void postProgress (int done, int total);
+    void setPendingResume (const juce::String& kind, int remaining, std::function<void()> resume);
+    void offerResume();
 
     // ---- transfers ----
     void doDownload();
@@ -156,6 +160,9 @@ private:
     std::optional<FolderRemovalUndo> folderRemovalUndo;
     int overwriteAnswer = 0;
     bool overwriteDontAsk = false;
+    // The overwrite prompt the download job waits for (0: none), so that a
+    // prompt left open by an ended job never answers a later one.
+    std::atomic<int> overwritePromptAwaited { 0 };
     PendingResume pendingResume;
     PelmoraAudioProcessor& processorRef;
     BrandHeaderComponent header;

@@ -11,5 +11,5 @@ struct PendingResume
     std::function<void()> resume;
     int remaining = 0;
     juce::String kind;      // "Download" or "Upload"
-    juce::String deviceKey;
+    juce::String deviceKey; // of the interrupted job's device, whatever device is current when it is stored
 };

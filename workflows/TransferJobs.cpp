@@ -1,15 +1,40 @@
 #include "workflows/TransferJobs.h"
 
+#include "workflows/EditorPrompt.h"
 #include "workflows/PelmoraAudioProcessorEditor.h"
 
 bool TransferJobs::canStartTransfer()
 {
-    return false;
+    if (editor.connectionState != 1)
+        return false;
+
+    if (editor.loadingSlotNames)
+    {
+        editor.setStatusText ("Loading presets - please wait...");
+        return false;
+    }
+
+    if (editor.device->isJobRunning())
+    {
+        editor.setStatusText ("Transfer in progress, please wait");
+        return false;
+    }
+    return true;
 }
 
-bool TransferJobs::runTransferJob (MidiDevice::JobFunction)
+bool TransferJobs::runTransferJob (MidiDevice::JobFunction job)
 {
-    return false;
+    stopTransferJob();
+
+    // The editor closes the ports of an idle device, so this normally reopens them.
+    if (! editor.device->ensureConnected())
+    {
+        editor.setStatusText ("Can't reach " + editor.currentDevice.name + " - try replugging it");
+        return false;
+    }
+
+    editor.device->startJob (std::move (job));
+    return true;
 }
 
 void TransferJobs::stopTransferJob()
@@ -36,6 +61,11 @@ juce::String TransferJobs::formatProgress (int done, int total)
     return juce::String (done) + " out of " + juce::String (total) + " done";
 }
 
+juce::String TransferJobs::countPresets (int count)
+{
+    return juce::String (count) + (count == 1 ? " preset" : " presets");
+}
+
 void TransferJobs::postProgress (int done, int total)
 {
     juce::MessageManager::callAsync ([safe = editor.safeThis, done, total]
@@ -45,8 +75,38 @@ void TransferJobs::postProgress (int done, int total)
                                      });
 }
 
-void TransferJobs::setPendingResume (const juce::String&, int, std::function<void()>) {}
+void TransferJobs::setPendingResume (const juce::String& kind, int remaining, std::function<void()> resume)
+{
+    auto& record = editor.pendingResume;
+    record.resume = std::move (resume);
+    record.remaining = remaining;
+    record.kind = kind;
+    record.deviceKey = editor.currentDevice.deviceKey;
+}
 
-void TransferJobs::offerResume() {}
+void TransferJobs::offerResume()
+{
+    // Offered once: whatever the answer, the record is gone.
+    const auto record = std::exchange (editor.pendingResume, PendingResume {});
 
-void TransferJobs::onResumeAnswer (int, const std::function<void()>&, const juce::String&) {}
+    auto* prompt = EditorPrompt::create (editor, record.kind + " was interrupted",
+                                         countPresets (record.remaining) + " left to go.");
+    prompt->addButton ("Resume", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    prompt->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    prompt->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [safe = editor.safeThis, resume = record.resume, key = record.deviceKey] (int result)
+                                 {
+                                     if (safe != nullptr)
+                                         TransferJobs (*safe).onResumeAnswer (result, resume, key);
+                                 }),
+                             true);
+}
+
+void TransferJobs::onResumeAnswer (int result, const std::function<void()>& resume, const juce::String& deviceKey)
+{
+    if (result != 1 || editor.currentDevice.deviceKey != deviceKey || ! canStartTransfer())
+        return;
+    if (resume)
+        resume();
+}

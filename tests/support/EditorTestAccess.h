@@ -27,4 +27,5 @@ struct EditorTestAccess
     static bool isMaximised (const Editor& e) { return e.maximised; }
     static juce::Rectangle<int> getRestoreBounds (const Editor& e) { return e.restoreBounds; }
     static const LibraryFolders& libraryFolders (const Editor& e) { return e.libraryFolders; }
+    static PendingResume& pendingResume (Editor& e) { return e.pendingResume; }
 };

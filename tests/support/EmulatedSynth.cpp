@@ -1,6 +1,7 @@
 #include "support/DumpFixtures.h"
 #include "support/EmulatedSynth.h"
 
+#include <algorithm>
 #include <chrono>
 
 using namespace SynthProtocol;
@@ -184,6 +185,26 @@ void EmulatedSynth::clearFaults()
 {
     const std::lock_guard<std::mutex> lock (stateMutex);
     faults.clear();
+    silentSlots.clear();
+    messagesBeforeUnplug = -1;
+}
+
+void EmulatedSynth::silenceSlot (int slot)
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    silentSlots.push_back (slot);
+}
+
+void EmulatedSynth::unplugAfterMessages (int count)
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    messagesBeforeUnplug = juce::jmax (0, count);
+}
+
+void EmulatedSynth::setReceivedHook (std::function<void (const Message&)> hook)
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    receivedHook = std::move (hook);
 }
 
 void EmulatedSynth::setAnswersInline (bool shouldAnswerInline)
@@ -332,6 +353,14 @@ void EmulatedSynth::perform (const Task& task)
         return;
     }
 
+    std::function<void (const Message&)> hook;
+    {
+        const std::lock_guard<std::mutex> lock (stateMutex);
+        hook = receivedHook;
+    }
+    if (hook && check (task.bytes).isWellFormed())
+        hook (task.bytes);
+
     std::vector<Step> steps;
     {
         const std::lock_guard<std::mutex> lock (stateMutex);
@@ -475,6 +504,14 @@ std::vector<EmulatedSynth::Step> EmulatedSynth::respond (const Message& message)
     if (! received.back().isWellFormed())
         return {}; // a real device drops what it cannot trust
 
+    if (messagesBeforeUnplug == 0)
+    {
+        messagesBeforeUnplug = -1;
+        return { Step { 0, {}, true } };
+    }
+    if (messagesBeforeUnplug > 0)
+        --messagesBeforeUnplug;
+
     const auto command = message[4];
     received.back().refusal = refusalOf (message);
     if (received.back().isRefused())
@@ -483,6 +520,10 @@ std::vector<EmulatedSynth::Step> EmulatedSynth::respond (const Message& message)
             return { Step { 0, makeAck (2), false } };
         return {};
     }
+    const bool namesSlot = command == Command::requestDump || command == Command::storePart || command == Command::deleteSlot;
+    if (namesSlot && std::find (silentSlots.begin(), silentSlots.end(), slotFromBytes (message[6], message[7]).value_or (0)) != silentSlots.end())
+        return {};
+
     Fault fault;
     const bool faulty = takeFault (command, fault);
     const Fault* f = faulty ? &fault : nullptr;
@@ -630,6 +671,19 @@ void EmulatedSynth::answerDumpRequest (const Message& request, const Fault* faul
     else if (kind == Fault::Kind::unfinishedDump)
     {
         dump.pop_back();
+    }
+    else if (kind == Fault::Kind::badChecksumDump)
+    {
+        for (auto& part : dump)
+            part[part.size() - 2] = static_cast<juce::uint8> ((checksumOf (part) + 1) & 0x7F);
+    }
+    else if (kind == Fault::Kind::wrongPartCount)
+    {
+        for (auto& part : dump)
+        {
+            part[6] = static_cast<juce::uint8> (dump.size() + 1);
+            setChecksum (part);
+        }
     }
 
     for (auto& part : dump)

@@ -41,7 +41,15 @@
 // unfinishedDump, partialNameList, restartedNameList, shortInfo), refused, missing
 // (silent), mixed with a dump sent unasked (unsolicitedDump, whole or only
 // its tail), or handed to the program in pieces (splitReplies: JUCE's partial
-// SysEx callbacks first, then the whole message).
+// SysEx callbacks first, then the whole message). Fault::answer lets the
+// requests before the one a fault is meant for pass, so that the second
+// store part can be refused three times:
+//     synth.injectFault (0x13, Fault::answer (1));
+//     synth.injectFault (0x13, Fault::refuse (3));
+// A dump can also come with bad checksums (badChecksumDump, which the program
+// does not examine) or counting a part more than are sent (wrongPartCount).
+// Beside the per-command faults: silenceSlot (no answer about one slot) and
+// unplugAfterMessages (an unplug in the middle of a transfer).
 //
 // Unplugging, by the test or by Fault::unplug, only changes the port lists and
 // silences the ports, as a real unplug does; the program notices it in the
@@ -70,7 +78,10 @@ public:
             splitReplies,      // each message of the answer in chunks of chunkBytes, delayMs
                                // apart, as partial SysEx callbacks, then whole
             unplug,            // the synth unplugs itself instead of answering
-            shortInfo          // 0x40: a 0x41 reply of 17 bytes, too short to hold the text
+            shortInfo,         // 0x40: a 0x41 reply of 17 bytes, too short to hold the text
+            answer,            // answers as usual: lets a later fault hit a later request
+            badChecksumDump,   // 0x12: every part with a checksum one off
+            wrongPartCount     // 0x12: every part counts one part more than are sent
         };
 
         Kind kind = Kind::silent;
@@ -100,6 +111,9 @@ public:
         }
         static Fault unplug() { return { Kind::unplug, 1 }; }
         static Fault shortInfo (int times = 1) { return { Kind::shortInfo, times }; }
+        static Fault answer (int times) { return { Kind::answer, times }; }
+        static Fault badChecksumDump (int times = 1) { return { Kind::badChecksumDump, times }; }
+        static Fault wrongPartCount (int times = 1) { return { Kind::wrongPartCount, times }; }
     };
 
     using Message = SynthProtocol::Message;
@@ -152,6 +166,7 @@ public:
 
     // Faults of one command are used up in the order they were injected.
     void injectFault (juce::uint8 command, Fault fault);
+    // Also ends silenceSlot and unplugAfterMessages.
     void clearFaults();
 
     // Sent from the synth's thread, in turn with its answers.
@@ -172,6 +187,16 @@ public:
     bool waitUntilIdle (int timeoutMs = 5000) const;
     // Until count well-formed messages of the command have arrived.
     bool waitForReceived (juce::uint8 command, int count, int timeoutMs = 5000) const;
+
+    // No answer to any request that names the slot (0x12, 0x13, 0x14), however
+    // often it is asked; other slots are answered as usual.
+    void silenceSlot (int slot);
+    // Answers that many more well-formed messages, then unplugs itself
+    // instead of answering the next one.
+    void unplugAfterMessages (int count);
+    // Called on the synth's thread with each well-formed message before it is
+    // answered, so that a test can act at exactly that moment.
+    void setReceivedHook (std::function<void (const Message&)> hook);
 
     // Benchmarks only: answer on the sender's thread, inside its send, so that
     // a round trip measures the program and not two thread hand-overs.
@@ -245,6 +270,9 @@ private:
     int pendingStoreCount = 0;
     Dump pendingStore;
     bool answersInline = false;
+    std::vector<int> silentSlots;
+    int messagesBeforeUnplug = -1;
+    std::function<void (const Message&)> receivedHook;
 
     mutable std::mutex linkMutex;
     Connection connection;

@@ -3,6 +3,7 @@
 #include "support/DumpFixtures.h"
 #include "support/EditorBench.h"
 #include "support/EditorTestAccess.h"
+#include "workflows/EditorTestSupport.h"
 
 #include "core/SupportedModels.h"
 
@@ -14,6 +15,11 @@
 class LibraryActionsTest : public ::testing::Test
 {
 protected:
+    // The library actions need no device, and they set the status line by
+    // hand: the connection timer would connect the bench's synthesizer under
+    // them and write over it.
+    LibraryActionsTest() { holdConnectionTimer (bench); }
+
     static const ModelDescriptor& tolvane()
     {
         static const auto model = getSupportedModels()[0].descriptor;

@@ -1,0 +1,104 @@
+#include "core/PresetFileWriter.h"
+
+#include <atomic>
+#include <cstdio>
+
+#if JUCE_WINDOWS
+ #include <windows.h>
+#endif
+
+namespace
+{
+// The written file takes the target's place in one rename, or nothing moves.
+// On Windows juce::File would use ReplaceFile, which can fail half way and
+// leave the old file under another name, or gone, and the new contents in a
+// stray file of its own.
+bool moveIntoPlace (const juce::File& written, const juce::File& target)
+{
+   #if JUCE_WINDOWS
+    // Windows will not rename over a read-only file; Wine would, so the rule is kept here.
+    const auto targetPath = target.getFullPathName();
+    const auto attributes = GetFileAttributesW (targetPath.toWideCharPointer());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        return false;
+    return MoveFileExW (written.getFullPathName().toWideCharPointer(), targetPath.toWideCharPointer(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+   #else
+    // One rename replaces the target at once; juce::File would look at both
+    // files several times first, which costs more than the write itself.
+    return std::rename (written.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+   #endif
+}
+
+// A name of its own for each hidden file, so that none has to be searched
+// for on the disk: a random part per process and a count within it.
+juce::String makeTemporaryName (const juce::File& target)
+{
+    static const auto processTag = juce::String::toHexString (juce::Random().nextInt64());
+    static std::atomic<juce::uint32> count { 0 };
+    return "." + target.getFileName() + "-" + processTag + "-" + juce::String (++count) + ".tmp";
+}
+} // namespace
+
+PresetFileWriter::PresetFileWriter (const juce::File& targetFile) : target (targetFile)
+{
+    replacing = target.exists();
+    if (replacing && (target.isDirectory() || ! target.hasWriteAccess()))
+        return;
+
+    // Hidden and without the ".syx" extension, so a leftover never shows up in
+    // a scan. Unbuffered: a write reports at once whether every byte reached
+    // the file, so a full disk or a size limit is never taken for success.
+    temporary = target.getSiblingFile (makeTemporaryName (target));
+    auto out = std::make_unique<juce::FileOutputStream> (temporary, 0);
+    // The stream appends to a file that is there already; a leftover of that
+    // very name is emptied first.
+    if (out->openedOk() && (out->getPosition() == 0 || (out->setPosition (0) && out->truncate().wasOk())))
+        stream = std::move (out);
+    else
+        discard();
+}
+
+PresetFileWriter::~PresetFileWriter()
+{
+    discard();
+}
+
+void PresetFileWriter::discard()
+{
+    stream.reset();
+    if (temporary != juce::File())
+        temporary.deleteFile();
+    temporary = juce::File();
+}
+
+bool PresetFileWriter::commit (const Sysex::Dump& parts, Sync sync)
+{
+    juce::MemoryBlock bytes;
+    for (const auto& part : parts)
+        bytes.append (part.data(), part.size());
+    return commit (bytes, sync);
+}
+
+bool PresetFileWriter::commit (const juce::MemoryBlock& bytes, Sync sync)
+{
+    if (stream == nullptr)
+        return false;
+
+    auto written = stream->write (bytes.getData(), bytes.getSize());
+    if (written && (sync == Sync::always || replacing))
+    {
+        // JUCE's flush forces the bytes to the disk.
+        stream->flush();
+        written = stream->getStatus().wasOk();
+    }
+    stream.reset();
+
+    if (! written || ! moveIntoPlace (temporary, target))
+    {
+        discard();
+        return false;
+    }
+    temporary = juce::File();
+    return true;
+}

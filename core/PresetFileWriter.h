@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/Sysex.h"
+
+#include <memory>
+
+// One preset file written so that nothing is ever left half done: the bytes
+// go to a hidden file beside the target, which takes the target's place only
+// once every byte has been written. Until then, and after any failure, the
+// target is as it was and no new file is left in its folder.
+//
+// Opening and writing are separate steps, so that a target that cannot be
+// written is known before the preset is fetched from the device.
+class PresetFileWriter
+{
+public:
+    // Whether the bytes are forced to the disk before the file takes the
+    // target's place, so that not even a crash of the system can lose the
+    // preset the target held. Forcing costs far more than the write itself.
+    enum class Sync
+    {
+        always,
+        whenReplacing
+    };
+
+    // Creates the hidden file. Fails for a folder that takes no new file, a
+    // target that is a folder, and a target the program may not write.
+    explicit PresetFileWriter (const juce::File& target);
+    // Deletes the hidden file unless it took the target's place.
+    ~PresetFileWriter();
+
+    bool isOpen() const noexcept { return stream != nullptr; }
+
+    // The messages back to back, then into place. False when any byte did not
+    // reach the file (a full disk, a size limit) or the move failed; the
+    // target is then untouched. One commit per writer.
+    bool commit (const Sysex::Dump& parts, Sync sync = Sync::always);
+    // The same for bytes kept exactly as they are (a copy of a file).
+    bool commit (const juce::MemoryBlock& bytes, Sync sync = Sync::always);
+
+private:
+    void discard();
+
+    juce::File target;
+    bool replacing = false;
+    juce::File temporary;
+    std::unique_ptr<juce::FileOutputStream> stream;
+
+    JUCE_DECLARE_NON_COPYABLE (PresetFileWriter)
+};

@@ -1,0 +1,124 @@
+#include "core/PresetFileWriter.h"
+#include "core/SupportedModels.h"
+#include "support/DumpFixtures.h"
+#include "support/FailingWrites.h"
+#include "support/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+ModelDescriptor tolvane() { return getSupportedModels()[0].descriptor; }
+
+juce::MemoryBlock readAll (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes;
+}
+
+// Every entry of the folder, hidden ones included.
+juce::StringArray listFolder (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        names.add (f.getFileName());
+    names.sort (false);
+    return names;
+}
+} // namespace
+
+TEST (PresetFileWriter, PutsTheWholeDumpInPlaceOnlyOnCommit)
+{
+    TemporaryFolder folder;
+    const auto target = folder.getChildFile ("005_Pad.syx");
+    const auto dump = makePresetDump (tolvane(), "Pad", 3, 2, 150);
+
+    PresetFileWriter writer (target);
+    ASSERT_TRUE (writer.isOpen());
+    EXPECT_FALSE (target.exists()) << "nothing under the target's name before the commit";
+
+    ASSERT_TRUE (writer.commit (dump));
+    EXPECT_EQ (readAll (target), joinMessages (dump));
+    EXPECT_EQ (listFolder (folder.getFile()), juce::StringArray ("005_Pad.syx"));
+}
+
+TEST (PresetFileWriter, AWriterLeftWithoutCommitLeavesTheFolderAsItWas)
+{
+    TemporaryFolder folder;
+    const auto existing = folder.getChildFile ("Bass.syx");
+    writeMessages (existing, makePresetDump (tolvane(), "Old Bass"));
+    const auto before = readAll (existing);
+
+    for (const auto& name : { "Bass.syx", "New.syx" })
+    {
+        SCOPED_TRACE (name);
+        PresetFileWriter writer (folder.getChildFile (name));
+        EXPECT_TRUE (writer.isOpen());
+    }
+
+    EXPECT_EQ (listFolder (folder.getFile()), juce::StringArray ("Bass.syx"));
+    EXPECT_EQ (readAll (existing), before);
+}
+
+TEST (PresetFileWriter, DoesNotOpenWhatCannotBeWritten)
+{
+    TemporaryFolder folder;
+    const auto readOnly = folder.getChildFile ("Locked.syx");
+    writeMessages (readOnly, makePresetDump (tolvane(), "Locked"));
+    const auto lockedBytes = readAll (readOnly);
+    ASSERT_TRUE (readOnly.setReadOnly (true));
+    ASSERT_TRUE (folder.getChildFile ("Folder.syx").createDirectory());
+
+    struct Case
+    {
+        const char* what;
+        juce::File target;
+    };
+    const Case cases[] = {
+        { "missing folder", folder.getChildFile ("gone/New.syx") },
+        { "a folder of that name", folder.getChildFile ("Folder.syx") },
+        { "a read-only file", readOnly },
+    };
+    for (const auto& c : cases)
+    {
+        // The superuser may write a read-only file, and so may the program it runs.
+        if (c.target == readOnly && readOnly.hasWriteAccess())
+            continue;
+        SCOPED_TRACE (c.what);
+        PresetFileWriter writer (c.target);
+        EXPECT_FALSE (writer.isOpen());
+        EXPECT_FALSE (writer.commit (makePresetDump (tolvane(), "New")));
+    }
+
+    EXPECT_EQ (readAll (readOnly), lockedBytes);
+    EXPECT_TRUE (folder.getChildFile ("Folder.syx").isDirectory());
+    EXPECT_FALSE (folder.getChildFile ("gone").exists());
+    EXPECT_EQ (listFolder (folder.getFile()), juce::StringArray ("Folder.syx", "Locked.syx"));
+    readOnly.setReadOnly (false);
+}
+
+#if ! JUCE_WINDOWS
+// Windows has no file-size limit to make a write stop part way.
+TEST (PresetFileWriter, AShortWriteIsAFailureAndLeavesTheOldFileWhole)
+{
+    TemporaryFolder folder;
+    const auto target = folder.getChildFile ("Big.syx");
+    writeMessages (target, makePresetDump (tolvane(), "Old", 1));
+    const auto before = readAll (target);
+    const auto big = makePresetDump (tolvane(), "New", 30);
+    ASSERT_GT (joinMessages (big).getSize(), 1000u);
+
+    bool committed = true;
+    {
+        PresetFileWriter writer (target);
+        ASSERT_TRUE (writer.isOpen());
+        const FailingWrites full (target);
+        committed = writer.commit (big);
+    }
+
+    EXPECT_FALSE (committed);
+    EXPECT_EQ (readAll (target), before);
+    EXPECT_EQ (listFolder (folder.getFile()), juce::StringArray ("Big.syx")) << "no temporary file left";
+}
+#endif
