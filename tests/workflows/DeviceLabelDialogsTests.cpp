@@ -32,6 +32,8 @@ struct LabelFixture : ::testing::Test
     {
         auto* field = openRename();
         ASSERT_NE (field, nullptr);
+        // A new window takes the keys only once the system has activated it.
+        ASSERT_TRUE (bench.waitUntil ([field] { return field->hasKeyboardFocus (false); }, "the field to take the keys"));
         field->selectAll();
         if (text.isEmpty())
             bench.pressKey (juce::KeyPress (juce::KeyPress::backspaceKey));
