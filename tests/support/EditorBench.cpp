@@ -94,10 +94,11 @@ void sendKey (const juce::KeyPress& key)
 }
 } // namespace
 
-EditorBench::EditorBench()
+EditorBench::EditorBench (ConnectionTimer timer)
     : portsInstall (std::make_unique<MidiPorts::ScopedInstall> (ports)),
       synth (std::make_unique<EmulatedSynth> (getSupportedModels()[0].descriptor)),
-      application (std::make_unique<Application> (*this))
+      application (std::make_unique<Application> (*this)),
+      connectionTimer (timer)
 {
     synth->fillWithPresets();
     ports.plugIn (*synth);
@@ -119,6 +120,9 @@ void EditorBench::start()
 
     quitRequested = false;
     window = std::make_unique<juce::StandaloneFilterWindow> ("Pelmora", juce::Colours::black, &settings, false);
+    // Before the message loop runs, so no tick can come first.
+    if (connectionTimer == ConnectionTimer::held)
+        getEditor().stopTimer();
     window->setVisible (true);
     // A window manager would activate the new window; Xvfb has none.
     window->toFront (true);

@@ -47,8 +47,14 @@ class StandaloneFilterWindow;
 class EditorBench
 {
 public:
+    // Scenarios that set the connection state or the status line by hand
+    // hold the editor's connection timer from the first moment of every
+    // start: on a slow machine (Wine) opening the window can take longer
+    // than one tick, which would connect the bench's synthesizer under them.
+    enum class ConnectionTimer { running, held };
+
     // Opens the program at once.
-    EditorBench();
+    explicit EditorBench (ConnectionTimer timer = ConnectionTimer::running);
     ~EditorBench();
 
     // ---- the world around the program (kept across restart) ----
@@ -167,6 +173,7 @@ private:
     std::unique_ptr<Application> application;
     std::unique_ptr<juce::StandaloneFilterWindow> window;
     bool quitRequested = false;
+    ConnectionTimer connectionTimer;
 
     JUCE_DECLARE_NON_COPYABLE (EditorBench)
 };

@@ -12,7 +12,6 @@ struct AppMenuFixture : ::testing::Test
 {
     AppMenuFixture()
     {
-        holdConnectionTimer (bench);
         bench.libraryPane().setLibraryPresets (makeLibraryRows (3));
     }
 
@@ -25,7 +24,7 @@ struct AppMenuFixture : ::testing::Test
         return bench.readMenu();
     }
 
-    EditorBench bench;
+    EditorBench bench { EditorBench::ConnectionTimer::held };
 };
 
 std::string describe (const std::vector<EditorBench::MenuItem>& items)

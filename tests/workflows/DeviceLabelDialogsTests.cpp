@@ -32,9 +32,13 @@ struct LabelFixture : ::testing::Test
     {
         auto* field = openRename();
         ASSERT_NE (field, nullptr);
+        // A new window takes the keys only once the system has activated it.
+        ASSERT_TRUE (bench.waitUntil ([field] { return field->hasKeyboardFocus (false); }, "the field to take the keys"));
+        // Typing over the selection replaces it; an empty text empties the
+        // field directly, since a synthesised backspace does not reach it under Wine.
         field->selectAll();
         if (text.isEmpty())
-            bench.pressKey (juce::KeyPress (juce::KeyPress::backspaceKey));
+            field->clear();
         bench.typeText (text);
         ASSERT_TRUE (bench.pressPromptButton ("Rename"));
     }

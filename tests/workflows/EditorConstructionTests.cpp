@@ -183,8 +183,7 @@ TEST (EditorConstruction, SetsTheSlotNumberToggleFromTheSavedFlagWithoutAStatusT
 
 TEST (EditorConstruction, TogglingSlotNumbersSetsTheFlagAndSaysHowDownloadsWillBeNamed)
 {
-    EditorBench bench;
-    holdConnectionTimer (bench);
+    EditorBench bench (EditorBench::ConnectionTimer::held);
     auto& toggle = bench.transferRail().slotNumbers;
 
     struct Step
@@ -250,7 +249,8 @@ TEST (EditorConstruction, BringsASavedSizeOutsideTheLimitsInsideThemAtOnceAndAft
 
 TEST (EditorConstruction, NeitherConnectsNorOpensAPort)
 {
-    EditorBench bench;
+    // Connecting is the timer's work, not the construction's.
+    EditorBench bench (EditorBench::ConnectionTimer::held);
     bench.pump (100);
     EXPECT_EQ (bench.ports.getOpenOutputCount(), 0);
     EXPECT_EQ (bench.ports.getOpenInputCount(), 0);

@@ -114,8 +114,7 @@ TEST (EditorLayout, PaintsTheHeaderBandWithItsLineOnItsLastRowAndTheRailGroove)
 // Pictures of the window for people to look at, connected with a half-full device.
 TEST (EditorLayout, ScreenshotsAtTheDefaultAndTheSmallestSize)
 {
-    EditorBench bench;
-    holdConnectionTimer (bench);
+    EditorBench bench (EditorBench::ConnectionTimer::held);
     auto& editor = bench.getEditor();
     editor.setConnectionState (1);
     juce::Array<DeviceSlot> slots;

@@ -37,8 +37,7 @@ TEST (EditorLifetime, ClosingWhileAJobPostsStopsTheJobFirstAndDropsWhatItPostsAf
 
 TEST (EditorLifetime, TheStopBoxStopsARunningJobButLeavesAnEndedJobsOutcome)
 {
-    EditorBench bench;
-    holdConnectionTimer (bench);
+    EditorBench bench (EditorBench::ConnectionTimer::held);
     auto& editor = bench.getEditor();
     auto& device = EditorTestAccess::device (editor);
     auto& bar = bench.statusBar();

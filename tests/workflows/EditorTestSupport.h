@@ -40,9 +40,10 @@ inline void startIdleJob (MidiDevice& device)
                      });
 }
 
-// For scenarios that set the connection state or the status line by hand:
-// the connection timer would otherwise connect the bench's synthesizer
-// under them. Until the next start of the program.
+// Holds the connection timer from now until the next start of the program.
+// Scenarios that set the connection state or the status line by hand hold it
+// from the start instead (EditorBench::ConnectionTimer::held): the first tick
+// can come before the scenario's first line on a slow machine.
 inline void holdConnectionTimer (EditorBench& bench)
 {
     bench.getEditor().stopTimer();

@@ -9,13 +9,12 @@ struct DropFixture : ::testing::Test
 {
     DropFixture()
     {
-        holdConnectionTimer (bench);
         bench.getEditor().setConnectionState (1);
         bench.devicePane().setDeviceSlots (makeSlots (360));
         bench.libraryPane().setLibraryPresets (makeLibraryRows (5));
     }
 
-    EditorBench bench;
+    EditorBench bench { EditorBench::ConnectionTimer::held };
 };
 } // namespace
 

@@ -18,7 +18,6 @@ protected:
     // The library actions need no device, and they set the status line by
     // hand: the connection timer would connect the bench's synthesizer under
     // them and write over it.
-    LibraryActionsTest() { holdConnectionTimer (bench); }
 
     static const ModelDescriptor& tolvane()
     {
@@ -165,5 +164,5 @@ protected:
 
     juce::String lastChooserFolder() { return bench.getProcessor().lastFileChooserFolder; }
 
-    EditorBench bench;
+    EditorBench bench { EditorBench::ConnectionTimer::held };
 };

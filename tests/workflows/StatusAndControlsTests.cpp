@@ -10,13 +10,12 @@ struct StatusAndControlsFixture : ::testing::Test
 {
     StatusAndControlsFixture()
     {
-        holdConnectionTimer (bench);
         bench.libraryPane().setLibraryPresets (makeLibraryRows (4));
     }
 
     PelmoraAudioProcessorEditor& editor() { return bench.getEditor(); }
 
-    EditorBench bench;
+    EditorBench bench { EditorBench::ConnectionTimer::held };
 };
 } // namespace
 

@@ -7,7 +7,6 @@ namespace
 {
 struct WindowHandlingFixture : ::testing::Test
 {
-    WindowHandlingFixture() { holdConnectionTimer (bench); }
 
     PelmoraAudioProcessorEditor& editor() { return bench.getEditor(); }
     juce::Rectangle<int> windowBounds() { return bench.getWindow().getBounds(); }
@@ -43,7 +42,7 @@ struct WindowHandlingFixture : ::testing::Test
         bench.mouse.release();
     }
 
-    EditorBench bench;
+    EditorBench bench { EditorBench::ConnectionTimer::held };
 };
 
 std::string describe (juce::Rectangle<int> r)
