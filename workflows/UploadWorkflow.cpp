@@ -1,5 +1,374 @@
 #include "workflows/UploadWorkflow.h"
 
+#include "core/UploadPlanning.h"
+#include "workflows/EditorPrompt.h"
 #include "workflows/PelmoraAudioProcessorEditor.h"
+#include "workflows/TransferJobs.h"
 
-void UploadWorkflow::doUpload() {}
+#include <optional>
+
+namespace
+{
+constexpr int answerCancel = 0;
+constexpr int answerOverwrite = 1;
+constexpr int answerUseEmptySlots = 2;
+} // namespace
+
+void UploadWorkflow::doUpload()
+{
+    if (! TransferJobs (editor).canStartTransfer())
+        return;
+
+    const auto ids = editor.libraryPane.getSelectedLibraryIds();
+    if (ids.isEmpty())
+    {
+        editor.setStatusText ("Select library presets to upload");
+        return;
+    }
+
+    if (! checkSlotNamesKnown())
+        return;
+
+    // Library order, not the order the rows were picked in.
+    const auto slotCount = editor.currentDevice.slotCount;
+    juce::Array<LibraryPreset> presets;
+    bool anyPrefix = false;
+    for (const auto& preset : editor.libraryPane.allLibrary)
+    {
+        if (ids.contains (preset.id))
+        {
+            presets.add (preset);
+            anyPrefix = anyPrefix || parseSlotPrefix (preset.file, slotCount) != -1;
+        }
+    }
+
+    const auto& table = editor.devicePane.allSlots;
+    const auto targets = editor.devicePane.getSelectedSlots();
+    const auto plan = targets.isEmpty() ? planUploadSlots (table, presets, anyPrefix, slotCount)
+                                        : planUploadSlotsAt (table, presets, targets, anyPrefix, slotCount);
+
+    const auto n = juce::jmin (plan.presets.size(), plan.slots.size());
+    if (n >= 1 && countOccupiedSlots (table, plan.slots, n) > 0)
+        checkOverwrite (plan.presets, plan.slots, plan.emptySlots);
+    else
+        runUpload (plan.presets, plan.slots);
+}
+
+void UploadWorkflow::checkOverwrite (const juce::Array<LibraryPreset>& presets, const juce::Array<int>& slots,
+                                     const juce::Array<int>& emptySlots)
+{
+    const auto first = slots.getFirst();
+    const auto occupied = countOccupiedSlots (editor.devicePane.allSlots, slots, presets.size());
+    const auto message = presets.size() == 1
+                             ? "Slot " + juce::String (first) + " contains \"" + slotName (first) + "\". Overwrite it?"
+                             : "This upload will overwrite " + juce::String (occupied)
+                                   + (occupied == 1 ? " existing preset" : " existing presets");
+
+    auto* prompt = EditorPrompt::create (editor, "Slot occupied", message);
+    prompt->addButton ("Overwrite", answerOverwrite, juce::KeyPress (juce::KeyPress::returnKey));
+    if (presets.size() > 1)
+        prompt->addButton ("Use empty slots", answerUseEmptySlots);
+    prompt->addButton ("Cancel", answerCancel, juce::KeyPress (juce::KeyPress::escapeKey));
+    prompt->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [safe = editor.safeThis, presets, slots, emptySlots, key = editor.currentDevice.deviceKey] (int result)
+                                 {
+                                     if (auto* e = safe.getComponent())
+                                         UploadWorkflow (*e).onSlotOccupiedAnswer (result, presets, slots, emptySlots, key);
+                                 }),
+                             true);
+}
+
+void UploadWorkflow::onSlotOccupiedAnswer (int result, const juce::Array<LibraryPreset>& presets,
+                                           const juce::Array<int>& slots, const juce::Array<int>& emptySlots,
+                                           const juce::String& deviceKey)
+{
+    if (result != answerOverwrite && result != answerUseEmptySlots)
+    {
+        editor.setStatusText ("Upload cancelled");
+        return;
+    }
+
+    if (editor.currentDevice.deviceKey != deviceKey)
+    {
+        editor.setStatusText ("Device changed - upload cancelled");
+        return;
+    }
+
+    // The names may have been lost while the prompt was open (a replug whose list failed).
+    if (! TransferJobs (editor).canStartTransfer() || ! checkSlotNamesKnown())
+        return;
+
+    runUpload (presets, result == answerOverwrite ? slots : emptySlots);
+}
+
+void UploadWorkflow::runUpload (juce::Array<LibraryPreset> presets, juce::Array<int> slots)
+{
+    if (slots.isEmpty())
+    {
+        editor.setStatusText ("Device is full - no free slots");
+        return;
+    }
+
+    const auto count = juce::jmin (presets.size(), slots.size());
+    if (count < 1)
+        return;
+
+    editor.devicePane.selectSlot (slots.getFirst());
+
+    Job job;
+    job.editor = &editor;
+    job.count = count;
+    job.total = presets.size();
+    job.deviceKey = editor.currentDevice.deviceKey;
+    for (int i = 0; i < count; ++i)
+        job.namesBefore.add (slotName (slots[i]));
+    job.presets = std::move (presets);
+    job.slots = std::move (slots);
+
+    if (TransferJobs (editor).runTransferJob ([job = std::move (job)] (juce::Thread& thread) { uploadPresetsJob (job, thread); }))
+        editor.setStatusText ("Uploading " + TransferJobs::countPresets (count) + "...");
+
+    editor.updateControls();
+}
+
+void UploadWorkflow::uploadPresetsJob (const Job& job, juce::Thread& thread)
+{
+    auto& device = *job.editor->device;
+    TransferJobs transfers (*job.editor);
+    UploadWorkflow upload (*job.editor);
+
+    Outcome outcome;
+    outcome.count = job.count;
+    outcome.total = job.total;
+    outcome.deviceKey = job.deviceKey;
+    int firstUnfinished = job.count;
+
+    transfers.postProgress (0, job.count);
+
+    for (int i = 0; i < job.count; ++i)
+    {
+        if (thread.threadShouldExit())
+        {
+            outcome.stopped = true;
+            firstUnfinished = i;
+            break;
+        }
+
+        const auto& preset = job.presets.getReference (i);
+        const auto slot = job.slots[i];
+        const auto ok = upload.uploadPresetFile (preset.file, slot, thread);
+
+        // Acknowledged means stored on the device, whatever comes next: it
+        // is shown, counted, and never sent again by a resume.
+        if (ok)
+            outcome.uploadedSlots.add (slot);
+
+        const auto stopped = thread.threadShouldExit();
+        const auto goesOn = ! stopped && device.isConnected();
+
+        // One post per item: the stored preset and the progress together.
+        // A preset that failed is counted as not uploaded; the job goes on.
+        if (ok || goesOn)
+            juce::MessageManager::callAsync ([safe = job.editor->safeThis, slot = ok ? slot : 0, name = preset.name,
+                                              category = preset.category, key = job.deviceKey,
+                                              done = goesOn ? i + 1 : -1, count = job.count]
+                                             {
+                                                 if (auto* e = safe.getComponent())
+                                                     UploadWorkflow (*e).onItemDone (slot, name, category, key, done, count);
+                                             });
+
+        if (! goesOn)
+        {
+            outcome.stopped = stopped;
+            firstUnfinished = ok ? i + 1 : i;
+            break;
+        }
+    }
+
+    outcome.interrupted = ! outcome.stopped && firstUnfinished < job.count;
+    for (int i = firstUnfinished; i < job.count; ++i)
+    {
+        outcome.unfinishedPresets.add (job.presets[i]);
+        outcome.unfinishedSlots.add (job.slots[i]);
+        outcome.unfinishedNamesBefore.add (job.namesBefore[i]);
+    }
+
+    juce::MessageManager::callAsync ([safe = job.editor->safeThis, outcome = std::move (outcome)]
+                                     {
+                                         if (auto* e = safe.getComponent())
+                                             UploadWorkflow (*e).finishUpload (outcome);
+                                     });
+}
+
+bool UploadWorkflow::uploadPresetFile (const juce::File& file, int slot, juce::Thread& thread)
+{
+    // A FIFO or device node under a preset's name would hold the job in its open or read.
+    std::optional<juce::FileInputStream> in;
+    if (isRegularFile (file))
+        in.emplace (file);
+    if (! in.has_value() || ! in->openedOk())
+    {
+        TransferJobs (editor).postStatus ("Cannot open file: " + file.getFullPathName());
+        return false;
+    }
+
+    juce::MemoryBlock bytes;
+    in->readIntoMemoryBlock (bytes);
+    const auto parts = splitSysex (bytes);
+
+    // The store sends nothing unless the dump is valid for the device's
+    // model; only a failure asks which it was, so the user learns the file.
+    auto& device = *editor.device;
+    if (device.storePresetDump (parts, slot, thread))
+        return true;
+    if (! isValidPresetDump (device.getDescriptor(), parts))
+        TransferJobs (editor).postStatus ("Not a valid " + device.getDescriptor().name + " preset: " + file.getFileName());
+    return false;
+}
+
+void UploadWorkflow::onPresetUploaded (int slot, const juce::String& name, int category, const juce::String& deviceKey)
+{
+    if (editor.currentDevice.deviceKey != deviceKey)
+        return;
+
+    const auto shownCategory = name.isEmpty() || ! isValidCategory (editor.currentDevice, category) ? -1 : category;
+    editor.device->getSlotTable().setSlot (slot, name, shownCategory);
+    editor.devicePane.updateDeviceSlot (slot, name, shownCategory);
+    editor.updateControls();
+    editor.devicePane.showSlot (slot);
+}
+
+void UploadWorkflow::onItemDone (int slot, const juce::String& name, int category, const juce::String& deviceKey,
+                                 int done, int count)
+{
+    if (slot > 0)
+        onPresetUploaded (slot, name, category, deviceKey);
+    if (done >= 0)
+        editor.statusBar.setProgressText (TransferJobs::formatProgress (done, count));
+}
+
+void UploadWorkflow::finishUpload (const Outcome& outcome)
+{
+    // Cut short while another device became current: kept for its own
+    // device, silently, since the window now shows the other one.
+    if ((outcome.stopped || outcome.interrupted) && editor.currentDevice.deviceKey != outcome.deviceKey)
+    {
+        storeResume (outcome);
+        return;
+    }
+
+    // A pane without rows waits for the device's own name list; the table
+    // would show the device's presets as free.
+    if (editor.devicePane.areSlotNamesKnown())
+        editor.devicePane.setDeviceSlots (editor.device->getSlotTable().getSlots());
+    editor.devicePane.deselectAll();
+    editor.libraryPane.deselectAll();
+
+    const auto uploaded = outcome.uploadedSlots.size();
+    const auto ofTotal = juce::String (uploaded) + " of " + juce::String (outcome.total);
+    const auto& deviceName = editor.currentDevice.name;
+
+    if (outcome.stopped)
+    {
+        editor.setStatusText ("Upload stopped - uploaded " + ofTotal);
+    }
+    else if (outcome.interrupted)
+    {
+        storeResume (outcome);
+        editor.setStatusText ("Upload stopped - " + deviceName + " disconnected (uploaded " + ofTotal + ")");
+    }
+    else if (uploaded == outcome.count)
+    {
+        editor.setStatusText (makeUploadSummary (outcome.uploadedSlots, outcome.total, deviceName));
+    }
+    else
+    {
+        editor.setStatusText ("Uploaded " + ofTotal + (outcome.total == 1 ? " preset to " : " presets to ") + deviceName);
+    }
+
+    editor.updateControls();
+}
+
+void UploadWorkflow::storeResume (const Outcome& outcome)
+{
+    if (outcome.unfinishedPresets.isEmpty())
+        return;
+
+    TransferJobs (editor).setPendingResume ("Upload", outcome.unfinishedPresets.size(),
+                                            [safe = editor.safeThis, presets = outcome.unfinishedPresets,
+                                             slots = outcome.unfinishedSlots, names = outcome.unfinishedNamesBefore]
+                                            {
+                                                if (auto* e = safe.getComponent())
+                                                    UploadWorkflow (*e).resumeUpload (presets, slots, names);
+                                            });
+    // The record belongs to the device the upload was cut off from.
+    editor.pendingResume.deviceKey = outcome.deviceKey;
+}
+
+void UploadWorkflow::resumeUpload (const juce::Array<LibraryPreset>& presets, const juce::Array<int>& slots,
+                                   const juce::StringArray& namesBefore)
+{
+    if (! checkSlotNamesKnown())
+        return;
+
+    // Expected in a slot: what it held when the upload was agreed to, or the
+    // preset this upload was storing there when it was cut off.
+    bool unexpected = false;
+    for (int i = 0; i < juce::jmin (presets.size(), slots.size()); ++i)
+    {
+        const auto now = slotName (slots[i]);
+        if (now.isNotEmpty() && now != namesBefore[i] && now != presets.getReference (i).name.trimEnd())
+            unexpected = true;
+    }
+
+    if (unexpected)
+        checkOverwrite (presets, slots, emptySlotsFrom (editor.devicePane.allSlots, 1));
+    else
+        runUpload (presets, slots);
+}
+
+juce::String UploadWorkflow::makeUploadSummary (const juce::Array<int>& uploadedSlots, int total, const juce::String& deviceName)
+{
+    const auto n = uploadedSlots.size();
+    const juce::String ending (n == 1 ? "" : "s");
+
+    bool consecutive = n > 2;
+    for (int i = 1; consecutive && i < n; ++i)
+        consecutive = uploadedSlots[i] == uploadedSlots[i - 1] + 1;
+
+    juce::String list;
+    if (consecutive)
+    {
+        list = juce::String (uploadedSlots.getFirst()) + "..." + juce::String (uploadedSlots.getLast());
+    }
+    else
+    {
+        juce::StringArray shown;
+        for (int i = 0; i < juce::jmin (n, 10); ++i)
+            shown.add (juce::String (uploadedSlots[i]));
+        list = shown.joinIntoString (", ");
+        if (n > 10)
+            list << " ... (" << (n - 10) << " more)";
+    }
+
+    const auto skipped = n < total ? " (" + juce::String (total - n) + " skipped)" : juce::String();
+    return "Uploaded " + juce::String (n) + " preset" + ending + " to " + deviceName + skipped + ": slot" + ending + " " + list;
+}
+
+bool UploadWorkflow::checkSlotNamesKnown()
+{
+    if (editor.devicePane.areSlotNamesKnown())
+        return true;
+
+    // Any slot may hold a preset: none is taken for free, none stored over unasked.
+    editor.setStatusText ("Can't upload until the presets of " + editor.currentDevice.name
+                          + " have loaded - try Refresh Device");
+    return false;
+}
+
+juce::String UploadWorkflow::slotName (int slot) const
+{
+    const auto& table = editor.devicePane.allSlots;
+    return slot >= 1 && slot <= table.size() ? table.getReference (slot - 1).name.trimEnd() : juce::String();
+}

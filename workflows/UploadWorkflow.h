@@ -1,24 +1,93 @@
 #pragma once
 
-#include <JuceHeader.h>
+#include "core/PresetFile.h"
 
 class PelmoraAudioProcessorEditor;
 
-// Library presets into device slots: the target slots planned from the
-// selections, the occupied-slot prompt, and one job storing each file.
+// Library presets into device slots: the target slots planned from the two
+// panes' selections, the occupied-slot prompt, and one job on the device's
+// worker thread that stores each file with acknowledged store messages,
+// shows each stored preset in the device pane as it lands, and ends with one
+// summary in the status line.
 //
-// To come with the workflow: checkOverwrite, runUpload, uploadPresetFile,
-// the job function, the posted onPresetUploaded and finishUpload, and
-// makeUploadSummary.
+// A slot is only ever taken for free when the device's names are known: with
+// no complete name list the upload refuses and says how to load it. A store
+// the device acknowledged counts as uploaded whatever happens next, so a stop
+// or an unplug right after it neither hides nor repeats it. An upload taken
+// up again after a replug first compares its slots with the names the device
+// now reports, and asks before it stores over a preset it did not expect.
 class UploadWorkflow
 {
 public:
     explicit UploadWorkflow (PelmoraAudioProcessorEditor& owner) : editor (owner) {}
 
+    // What a job holds: its own copies of the items and where they go.
+    struct Job
+    {
+        PelmoraAudioProcessorEditor* editor = nullptr;
+        juce::Array<LibraryPreset> presets;
+        juce::Array<int> slots;
+        int count = 0; // items with a slot: min (presets, slots)
+        int total = 0; // presets
+        juce::String deviceKey; // of currentDevice when the job was built
+        // The name each slot held when the job was built: a resumed upload
+        // may store over these without asking again.
+        juce::StringArray namesBefore;
+    };
+
+    // How a job ended. Unfinished items run from the first item not stored
+    // (acknowledged stores never count as unfinished) to item count - 1.
+    struct Outcome
+    {
+        juce::Array<int> uploadedSlots; // in upload order
+        int count = 0;
+        int total = 0;
+        bool interrupted = false;
+        bool stopped = false;
+        juce::String deviceKey;
+        juce::Array<LibraryPreset> unfinishedPresets;
+        juce::Array<int> unfinishedSlots;
+        juce::StringArray unfinishedNamesBefore;
+    };
+
     // "UPLOAD", or library rows dropped on the device pane: the selected
-    // library presets, into the selected device rows or planned free slots.
+    // library presets, into the selected device rows or planned slots.
     void doUpload();
+    // Asks before storing over used slots; the answer runs onSlotOccupiedAnswer.
+    void checkOverwrite (const juce::Array<LibraryPreset>& presets, const juce::Array<int>& slots,
+                         const juce::Array<int>& emptySlots);
+    void onSlotOccupiedAnswer (int result, const juce::Array<LibraryPreset>& presets, const juce::Array<int>& slots,
+                               const juce::Array<int>& emptySlots, const juce::String& deviceKey);
+    void runUpload (juce::Array<LibraryPreset> presets, juce::Array<int> slots);
+
+    // Worker thread.
+    static void uploadPresetsJob (const Job& job, juce::Thread& thread);
+    // One file into one slot: false when it cannot be read, is no valid dump
+    // of the device's model (both reported by name, nothing sent) or a store
+    // is not acknowledged.
+    bool uploadPresetFile (const juce::File& file, int slot, juce::Thread& thread);
+
+    // Posted by the job; deviceKey is the job's, so that a preset stored on
+    // one device never shows in another's slots.
+    void onPresetUploaded (int slot, const juce::String& name, int category, const juce::String& deviceKey);
+    // What the job posts after each item: the preset it stored (slot 0 for
+    // none) and, while it goes on, the progress (done -1 for none).
+    void onItemDone (int slot, const juce::String& name, int category, const juce::String& deviceKey, int done, int count);
+    void finishUpload (const Outcome& outcome);
+
+    // The resume function of an interrupted upload: the same slots, asked
+    // again only where the device now holds a preset not expected there.
+    void resumeUpload (const juce::Array<LibraryPreset>& presets, const juce::Array<int>& slots,
+                       const juce::StringArray& namesBefore);
+
+    // "Uploaded 3 presets to Tolvane (1 skipped): slots 5...7"
+    static juce::String makeUploadSummary (const juce::Array<int>& uploadedSlots, int total, const juce::String& deviceName);
 
 private:
-    [[maybe_unused]] PelmoraAudioProcessorEditor& editor;
+    // False, and says how to load them, while the device's names are not known.
+    bool checkSlotNamesKnown();
+    juce::String slotName (int slot) const;
+    void storeResume (const Outcome& outcome);
+
+    PelmoraAudioProcessorEditor& editor;
 };

@@ -1,0 +1,200 @@
+// An upload of 360 preset files, three parts each, to an emulated synth that
+// answers at once (inside the send), beside the device's storePresetDump
+// alone for the same 360 dumps, on the same device's worker thread.
+//
+// The upload's time is its job's own thread, from its first file read to its
+// completion posted: each file read and checked, the three acknowledged
+// stores, the posts to the window. "window_s_per_preset" adds the message
+// thread's share up to the summary on screen (each slot shown in the device
+// pane and the meter as it lands).
+
+#include "support/DumpFixtures.h"
+#include "support/EditorBench.h"
+#include "support/EditorTestAccess.h"
+#include "support/TestPaths.h"
+#include "workflows/UploadWorkflow.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+constexpr int presetCount = 360;
+
+double secondsSince (Clock::time_point start)
+{
+    return std::chrono::duration<double> (Clock::now() - start).count();
+}
+
+void perPreset (benchmark::State& state)
+{
+    const auto presets = static_cast<double> (state.iterations() * presetCount);
+    state.counters["s_per_preset"] = benchmark::Counter (presets, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// A connected synth with its names loaded and every slot free, answering inline.
+bool connectQuietSynth (EditorBench& bench)
+{
+    bench.getSynth().clearAllSlots();
+    const auto namesLoaded = [&]
+    {
+        return bench.devicePane().allSlots.size() == presetCount && ! EditorTestAccess::loadingSlotNames (bench.getEditor());
+    };
+    if (! bench.waitUntil (namesLoaded, "the names", 10000))
+        return false;
+    bench.getSynth().setAnswersInline (true);
+    return true;
+}
+
+// The 360 three-part preset files, and their dumps.
+struct LibraryFiles
+{
+    explicit LibraryFiles (const ModelDescriptor& model)
+    {
+        for (int i = 1; i <= presetCount; ++i)
+        {
+            const auto name = "Bench " + juce::String (i);
+            dumps.push_back (makePresetDump (model, name, 3, i % 19, 140, i));
+            const auto file = folder.getFile().getChildFile (name + ".syx");
+            writeMessages (file, dumps.back());
+            presets.add ({ i, file, name, i % 19 });
+        }
+    }
+
+    TemporaryFolder folder;
+    std::vector<SynthProtocol::Dump> dumps;
+    juce::Array<LibraryPreset> presets;
+};
+
+// Runs the job on the editor's device and waits for its thread to end;
+// returns the seconds the job's body took.
+double runJob (EditorBench& bench, std::function<void (juce::Thread&)> body)
+{
+    auto& editor = bench.getEditor();
+    std::atomic<double> seconds { 0.0 };
+    editor.runTransferJob ([body, &seconds] (juce::Thread& thread)
+                           {
+                               const auto start = Clock::now();
+                               body (thread);
+                               seconds = secondsSince (start);
+                           });
+    while (EditorTestAccess::device (editor).isJobRunning())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    return seconds.load();
+}
+
+void BM_Upload360 (benchmark::State& state)
+{
+    EditorBench bench;
+    if (! connectQuietSynth (bench))
+    {
+        state.SkipWithError ("not connected");
+        return;
+    }
+    auto& editor = bench.getEditor();
+    auto& synth = bench.getSynth();
+    const LibraryFiles files (synth.getModel());
+
+    UploadWorkflow::Job job;
+    job.editor = &editor;
+    job.presets = files.presets;
+    job.count = job.total = presetCount;
+    job.deviceKey = synth.describe().deviceKey;
+    for (int slot = 1; slot <= presetCount; ++slot)
+    {
+        job.slots.add (slot);
+        job.namesBefore.add ({});
+    }
+    const juce::String summary ("Uploaded 360 presets to Tolvane: slots 1...360");
+
+    double windowSeconds = 0.0;
+    for (auto _ : state)
+    {
+        synth.clearRecords();
+        editor.setStatusText ({});
+
+        const auto start = Clock::now();
+        const auto jobSeconds = runJob (bench, [job] (juce::Thread& thread) { UploadWorkflow::uploadPresetsJob (job, thread); });
+        while (bench.getStatusText() != summary)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        windowSeconds += secondsSince (start);
+        state.SetIterationTime (jobSeconds);
+
+        state.PauseTiming();
+        if (synth.countReceived (Sysex::Command::storePart) != 3 * presetCount
+            || joinMessages (synth.getPreset (7)) != joinMessages (files.dumps[6]) || ! synth.getRefused().empty())
+            state.SkipWithError ("the synth does not hold the files");
+        state.ResumeTiming();
+    }
+
+    state.SetLabel ("whole upload job");
+    perPreset (state);
+    state.counters["window_s_per_preset"] = windowSeconds / static_cast<double> (state.iterations() * presetCount);
+}
+BENCHMARK (BM_Upload360)->UseManualTime()->Unit (benchmark::kMillisecond);
+
+// The device's part alone: the same dumps, already in memory, stored one
+// after the other on the same worker thread.
+void BM_StorePresetDump360 (benchmark::State& state)
+{
+    EditorBench bench;
+    if (! connectQuietSynth (bench))
+    {
+        state.SkipWithError ("not connected");
+        return;
+    }
+    auto& synth = bench.getSynth();
+    const LibraryFiles files (synth.getModel());
+    auto& device = EditorTestAccess::device (bench.getEditor());
+
+    for (auto _ : state)
+    {
+        synth.clearRecords();
+        std::atomic<int> stored { 0 };
+        const auto seconds = runJob (bench, [&files, &device, &stored] (juce::Thread& thread)
+                                     {
+                                         for (int slot = 1; slot <= presetCount; ++slot)
+                                             if (device.storePresetDump (files.dumps[static_cast<size_t> (slot - 1)], slot, thread))
+                                                 ++stored;
+                                     });
+        state.SetIterationTime (seconds);
+        if (stored.load() != presetCount)
+            state.SkipWithError ("a store failed");
+    }
+
+    state.SetLabel ("storePresetDump alone");
+    perPreset (state);
+}
+BENCHMARK (BM_StorePresetDump360)->UseManualTime()->Unit (benchmark::kMillisecond);
+} // namespace
+
+namespace
+{
+// The upload's file step alone: each file opened, read whole, cut into
+// messages and checked against the model.
+void BM_ReadPresetFiles360 (benchmark::State& state)
+{
+    const auto model = getSupportedModels()[0].descriptor;
+    const LibraryFiles files (model);
+    for (auto _ : state)
+    {
+        int valid = 0;
+        for (const auto& preset : files.presets)
+        {
+            juce::FileInputStream in (preset.file);
+            juce::MemoryBlock bytes;
+            in.readIntoMemoryBlock (bytes);
+            if (isValidPresetDump (model, splitSysex (bytes)))
+                ++valid;
+        }
+        if (valid != presetCount)
+            state.SkipWithError ("a file did not read back");
+    }
+    state.SetLabel ("read and check");
+    perPreset (state);
+}
+BENCHMARK (BM_ReadPresetFiles360)->Unit (benchmark::kMillisecond)->UseRealTime();
+} // namespace
