@@ -27,20 +27,17 @@
  #include <unistd.h>
 #endif
 
+#include "PerPresetTiming.h"
+
 namespace
 {
-using Clock = std::chrono::steady_clock;
+using PerPresetTiming::Clock;
+using PerPresetTiming::secondsSince;
 constexpr int slotCount = 360;
-
-double secondsSince (Clock::time_point start)
-{
-    return std::chrono::duration<double> (Clock::now() - start).count();
-}
 
 void perPreset (benchmark::State& state)
 {
-    const auto presets = static_cast<double> (state.iterations() * slotCount);
-    state.counters["s_per_preset"] = benchmark::Counter (presets, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    PerPresetTiming::perPreset (state, slotCount);
 }
 
 // The 360 three-part dumps, as the synth holds them and the files end up.

@@ -19,20 +19,17 @@
 #include <atomic>
 #include <chrono>
 
+#include "PerPresetTiming.h"
+
 namespace
 {
-using Clock = std::chrono::steady_clock;
+using PerPresetTiming::Clock;
+using PerPresetTiming::secondsSince;
 constexpr int presetCount = 360;
-
-double secondsSince (Clock::time_point start)
-{
-    return std::chrono::duration<double> (Clock::now() - start).count();
-}
 
 void perPreset (benchmark::State& state)
 {
-    const auto presets = static_cast<double> (state.iterations() * presetCount);
-    state.counters["s_per_preset"] = benchmark::Counter (presets, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    PerPresetTiming::perPreset (state, presetCount);
 }
 
 // A connected synth with its names loaded and every slot free, answering inline.
