@@ -1,6 +1,7 @@
 #include "workflows/ExportWorkflow.h"
 
 #include "core/BankFile.h"
+#include "workflows/EditorPrompt.h"
 #include "workflows/LibraryFileActions.h"
 #include "workflows/PelmoraAudioProcessorEditor.h"
 
@@ -27,7 +28,7 @@ void ExportWorkflow::doExportPresets()
     toggle->setToggleState (true, juce::dontSendNotification);
     toggle->setSize (320, 28);
 
-    auto* prompt = LibraryFileActions::createPrompt (editor, "Slot numbers found in selected preset files", {});
+    auto* prompt = EditorPrompt::create (editor, "Slot numbers found in selected preset files", {});
     prompt->addCustomComponent (toggle.get());
     prompt->addButton ("Export", 1, juce::KeyPress (juce::KeyPress::returnKey));
     prompt->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));

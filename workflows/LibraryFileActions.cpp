@@ -1,6 +1,7 @@
 #include "workflows/LibraryFileActions.h"
 
 #include "core/ShellFolders.h"
+#include "workflows/EditorPrompt.h"
 #include "workflows/FileDialogs.h"
 #include "workflows/PelmoraAudioProcessorEditor.h"
 #include "workflows/RecycleBin.h"
@@ -24,19 +25,6 @@ juce::File LibraryFileActions::getChooserStartFolder (const juce::String& rememb
     if (fallback.isDirectory())
         return fallback;
     return ShellFolders::getCurrent().getUserProfileFolder();
-}
-
-juce::AlertWindow* LibraryFileActions::createPrompt (PelmoraAudioProcessorEditor& editor, const juce::String& title,
-                                                     const juce::String& message)
-{
-    auto* prompt = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, &editor);
-    auto& lookAndFeel = editor.getLookAndFeel();
-    if (&prompt->getLookAndFeel() != &lookAndFeel)
-    {
-        prompt->setLookAndFeel (&lookAndFeel);
-        prompt->sendLookAndFeelChange();
-    }
-    return prompt;
 }
 
 bool LibraryFileActions::isSameFile (const juce::File& a, const juce::File& b)
@@ -71,7 +59,7 @@ void LibraryFileActions::confirmFixedTarget (PelmoraAudioProcessorEditor& editor
         return;
     }
 
-    auto* prompt = createPrompt (editor, "File already exists", "\"" + target.getFileName() + "\" already exists. Replace it?");
+    auto* prompt = EditorPrompt::create (editor, "File already exists", "\"" + target.getFileName() + "\" already exists. Replace it?");
     prompt->addButton ("Replace", 1, juce::KeyPress (juce::KeyPress::returnKey));
     prompt->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     prompt->enterModalState (true, juce::ModalCallbackFunction::create ([safe = editor.safeThis, write] (int result)
@@ -194,7 +182,7 @@ void LibraryFileActions::doLibraryRename (int id, const juce::String& requestedN
         return;
     }
 
-    auto* prompt = createPrompt (editor, "File already exists",
+    auto* prompt = EditorPrompt::create (editor, "File already exists",
                                  "\"" + newFile.getFileName() + "\" already exists in the library folder");
     prompt->addButton ("Overwrite", 1, juce::KeyPress (juce::KeyPress::returnKey));
     prompt->addButton ("Keep both", 2);
@@ -261,7 +249,7 @@ void LibraryFileActions::doLibraryDelete()
 
     const auto message = presets.size() == 1 ? juce::String ("Move the selected preset to the Bin?")
                                              : "Move " + juce::String (presets.size()) + " selected presets to the Bin?";
-    auto* prompt = createPrompt (editor, "Delete requested", message);
+    auto* prompt = EditorPrompt::create (editor, "Delete requested", message);
     prompt->addButton ("Delete", 1, juce::KeyPress (juce::KeyPress::returnKey));
     prompt->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     prompt->enterModalState (true, juce::ModalCallbackFunction::create ([safe = editor.safeThis, presets] (int result)

@@ -31,11 +31,6 @@ public:
 
     // ---- shared with the import and the export ----
 
-    // An alert window of the editor: no icon, the editor's look and feel.
-    // The caller adds the buttons and enters the modal state.
-    static juce::AlertWindow* createPrompt (PelmoraAudioProcessorEditor& editor, const juce::String& title,
-                                            const juce::String& message);
-
     // Whether two paths name one file, as the file system sees it: letter
     // case counts where the file system tells names apart by it.
     static bool isSameFile (const juce::File& a, const juce::File& b);

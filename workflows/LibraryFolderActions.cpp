@@ -3,6 +3,7 @@
 #include "core/PresetFile.h"
 #include "core/ShellFolders.h"
 #include "workflows/FileDialogs.h"
+#include "workflows/EditorPrompt.h"
 #include "workflows/LibraryFileActions.h"
 #include "workflows/PelmoraAudioProcessorEditor.h"
 
@@ -55,7 +56,7 @@ void LibraryFolderActions::addChosenLibraryFolder (const juce::File& folder)
     // Only whether such files exist: presets of the other model count too.
     if (folder.getNumberOfChildFiles (juce::File::findFiles, "*.syx") == 0)
     {
-        auto* alert = LibraryFileActions::createPrompt (editor, "No presets found", "The selected folder does not contain any .syx files");
+        auto* alert = EditorPrompt::create (editor, "No presets found", "The selected folder does not contain any .syx files");
         alert->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
         alert->enterModalState (true, nullptr, true);
     }
