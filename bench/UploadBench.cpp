@@ -8,6 +8,7 @@
 // thread's share up to the summary on screen (each slot shown in the device
 // pane and the meter as it lands).
 
+#include "core/PresetFileReadAhead.h"
 #include "support/DumpFixtures.h"
 #include "support/EditorBench.h"
 #include "support/EditorTestAccess.h"
@@ -170,8 +171,8 @@ BENCHMARK (BM_StorePresetDump360)->UseManualTime()->Unit (benchmark::kMillisecon
 
 namespace
 {
-// The upload's file step alone: each file opened, read whole, cut into
-// messages and checked against the model.
+// The upload's file step alone: each file read whole, checked against the
+// model and cut into messages, as the job's read-ahead does it.
 void BM_ReadPresetFiles360 (benchmark::State& state)
 {
     const auto model = getSupportedModels()[0].descriptor;
@@ -180,13 +181,8 @@ void BM_ReadPresetFiles360 (benchmark::State& state)
     {
         int valid = 0;
         for (const auto& preset : files.presets)
-        {
-            juce::FileInputStream in (preset.file);
-            juce::MemoryBlock bytes;
-            in.readIntoMemoryBlock (bytes);
-            if (isValidPresetDump (model, splitSysex (bytes)))
+            if (PresetFileReadAhead::read (model, preset.file).result == PresetFileReadAhead::Result::preset)
                 ++valid;
-        }
         if (valid != presetCount)
             state.SkipWithError ("a file did not read back");
     }

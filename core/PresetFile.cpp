@@ -6,7 +6,10 @@
 #include <cstring>
 
 #if ! JUCE_WINDOWS
+ #include <cerrno>
+ #include <fcntl.h>
  #include <sys/stat.h>
+ #include <unistd.h>
 #endif
 
 namespace
@@ -32,13 +35,41 @@ LibraryPreset makeDefaultPreset (const juce::File& file)
 }
 } // namespace
 
-bool isRegularFile (const juce::File& file)
+bool loadRegularFile (const juce::File& file, juce::MemoryBlock& bytes)
 {
    #if JUCE_WINDOWS
-    return file.existsAsFile();
+    return file.existsAsFile() && file.loadFileAsData (bytes);
    #else
+    // Non-blocking, so that opening a FIFO returns at once instead of waiting for a writer.
+    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+
     struct stat info {};
-    return stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+    auto ok = fstat (fd, &info) == 0 && S_ISREG (info.st_mode);
+    if (ok)
+    {
+        // The file as it was when opened: a preset file is small, so this is one read.
+        const auto size = static_cast<size_t> (info.st_size);
+        bytes.setSize (size, false);
+        size_t filled = 0;
+        while (filled < size)
+        {
+            const auto got = ::read (fd, static_cast<char*> (bytes.getData()) + filled, size - filled);
+            if (got > 0)
+                filled += static_cast<size_t> (got);
+            else if (got == 0)
+                break;
+            else if (errno != EINTR)
+            {
+                ok = false;
+                break;
+            }
+        }
+        bytes.setSize (ok ? filled : 0, false);
+    }
+    ::close (fd);
+    return ok;
    #endif
 }
 
@@ -93,7 +124,7 @@ juce::Array<LibraryPreset> scanLibraryFolder (const ModelDescriptor& model, cons
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.syx"))
     {
         juce::MemoryBlock bytes;
-        if (! isRegularFile (file) || ! file.loadFileAsData (bytes) || ! isValidPresetFile (model, bytes))
+        if (! loadRegularFile (file, bytes) || ! isValidPresetFile (model, bytes))
             continue;
 
         // The header comes from the bytes already read rather than a second open.

@@ -11,9 +11,11 @@ struct LibraryPreset
     int category = -1;  // -1 for none
 };
 
-// A FIFO, socket or device node that merely carries the extension would block
-// a read or never end; only a regular file, or a link to one, can hold presets.
-bool isRegularFile (const juce::File& file);
+// The whole content of a regular file (or a link to one); false for anything
+// else or a failed read. A FIFO, socket or device node that merely carries
+// the extension would block a read or never end. The check is made on the
+// opened file, so nothing put in the file's place after a check can block.
+bool loadRegularFile (const juce::File& file, juce::MemoryBlock& bytes);
 
 // The slot number of a "%03d_" file-name prefix (1 to slotCount), else -1.
 int parseSlotPrefix (const juce::File& file, int slotCount);

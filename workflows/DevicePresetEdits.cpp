@@ -106,12 +106,9 @@ void DevicePresetEdits::renamePresetJob (const RenameJob& job, juce::Thread& thr
     const auto stopped = thread.threadShouldExit();
     const auto disconnected = ! stopped && ! device.isConnected();
 
-    juce::MessageManager::callAsync (
-        [safe = job.editor->safeThis, outcome = RenameOutcome { job.slot, job.newName, job.oldName, ok, stopped, disconnected, job.deviceKey }]
-        {
-            if (auto* e = safe.getComponent())
-                DevicePresetEdits (*e).finishRenameTransfer (outcome);
-        });
+    TransferJobs (*job.editor).post (
+        [outcome = RenameOutcome { job.slot, job.newName, job.oldName, ok, stopped, disconnected, job.deviceKey }] (PelmoraAudioProcessorEditor& e)
+        { DevicePresetEdits (e).finishRenameTransfer (outcome); });
 }
 
 void DevicePresetEdits::finishRenameTransfer (const RenameOutcome& outcome)
@@ -246,11 +243,7 @@ void DevicePresetEdits::deleteSlotsJob (const DeleteJob& job, juce::Thread& thre
         transfers.postProgress (++done, outcome.total);
     }
 
-    juce::MessageManager::callAsync ([safe = job.editor->safeThis, outcome = std::move (outcome)]
-                                     {
-                                         if (auto* e = safe.getComponent())
-                                             DevicePresetEdits (*e).finishDeleteTransfer (outcome);
-                                     });
+    transfers.post ([outcome = std::move (outcome)] (PelmoraAudioProcessorEditor& e) { DevicePresetEdits (e).finishDeleteTransfer (outcome); });
 }
 
 void DevicePresetEdits::finishDeleteTransfer (const DeleteOutcome& outcome)

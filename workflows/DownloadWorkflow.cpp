@@ -174,15 +174,11 @@ void DownloadWorkflow::downloadPresetsJob (const Job& job, juce::Thread& thread)
         }
 
         ++outcome.saved;
-        // One post per saved file, its row and text before its progress: each
-        // post costs the job a wake-up of the message thread.
-        juce::MessageManager::callAsync ([safe = job.editor->safeThis, file, name = job.names[i], done = i + 1, total]
+        // One post per saved file: its row and text before its progress.
+        TransferJobs (*job.editor).post ([file, name = job.names[i], done = i + 1, total] (PelmoraAudioProcessorEditor& e)
                                          {
-                                             if (auto* e = safe.getComponent())
-                                             {
-                                                 DownloadWorkflow (*e).onPresetDownloaded (file, name);
-                                                 e->statusBar.setProgressText (TransferJobs::formatProgress (done, total));
-                                             }
+                                             DownloadWorkflow (e).onPresetDownloaded (file, name);
+                                             e.statusBar.setProgressText (TransferJobs::formatProgress (done, total));
                                          });
     }
 
@@ -200,11 +196,8 @@ DownloadWorkflow::Wait DownloadWorkflow::awaitOverwriteAnswer (const Job& job, M
     editor.overwritePromptAwaited = promptId;
     editor.overwriteAnswerEvent.reset();
 
-    juce::MessageManager::callAsync ([safe = editor.safeThis, fileName, itemsLeft, promptId]
-                                     {
-                                         if (auto* e = safe.getComponent())
-                                             DownloadWorkflow (*e).showOverwriteWarning (fileName, itemsLeft, promptId);
-                                     });
+    TransferJobs (editor).post ([fileName, itemsLeft, promptId] (PelmoraAudioProcessorEditor& e)
+                                { DownloadWorkflow (e).showOverwriteWarning (fileName, itemsLeft, promptId); });
 
     auto result = Wait::answered;
     for (;;)
@@ -245,11 +238,8 @@ void DownloadWorkflow::postCompletion (const Job& job, Outcome outcome, int unfi
     outcome.folder = job.folder;
     outcome.addSlotNumPrefix = job.addSlotNumPrefix;
 
-    juce::MessageManager::callAsync ([safe = job.editor->safeThis, outcome = std::move (outcome)]
-                                     {
-                                         if (auto* e = safe.getComponent())
-                                             DownloadWorkflow (*e).finishDownload (outcome);
-                                     });
+    TransferJobs (*job.editor).post ([outcome = std::move (outcome)] (PelmoraAudioProcessorEditor& e)
+                                     { DownloadWorkflow (e).finishDownload (outcome); });
 }
 
 void DownloadWorkflow::showOverwriteWarning (const juce::String& fileName, int itemsLeft, int promptId)

@@ -164,7 +164,7 @@ void ImportWorkflow::importFile (const juce::File& file, const juce::File& folde
     }
 
     juce::MemoryBlock data;
-    if (! isRegularFile (file) || ! file.loadFileAsData (data))
+    if (! loadRegularFile (file, data))
     {
         ++counts.failed;
         return;

@@ -138,7 +138,7 @@ void LibraryFileActions::copyPresetFile (const juce::File& source, const juce::F
         // rename, as a preset rewrite is, so a failed copy leaves whatever
         // the target held.
         juce::MemoryBlock bytes;
-        if (! isRegularFile (source) || ! source.loadFileAsData (bytes) || ! replaceFileContent (target, bytes))
+        if (! loadRegularFile (source, bytes) || ! replaceFileContent (target, bytes))
         {
             editor.setStatusText ("Couldn't save preset");
             return;

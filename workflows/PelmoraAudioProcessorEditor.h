@@ -16,6 +16,7 @@
 #include "workflows/EditorLayout.h"
 #include "workflows/FailedConnection.h"
 #include "workflows/FolderRemovalUndo.h"
+#include "workflows/JobPosts.h"
 #include "workflows/PendingResume.h"
 
 #include <array>
@@ -155,6 +156,7 @@ private:
     ModelDescriptor previousDevice;
     ConnectionState connectionState = 0;
     juce::Component::SafePointer<PelmoraAudioProcessorEditor> safeThis { this };
+    JobPosts jobPosts { safeThis };
     bool awaitingDeviceInfo = false;
     int replyTicks = 0;
     std::optional<FolderRemovalUndo> folderRemovalUndo;

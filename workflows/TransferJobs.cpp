@@ -45,13 +45,14 @@ void TransferJobs::stopTransferJob()
     editor.device->stopJob();
 }
 
+void TransferJobs::post (JobPosts::Post post)
+{
+    editor.jobPosts.post (std::move (post));
+}
+
 void TransferJobs::postStatus (const juce::String& text)
 {
-    juce::MessageManager::callAsync ([safe = editor.safeThis, text]
-                                     {
-                                         if (safe != nullptr)
-                                             safe->setStatusText (text);
-                                     });
+    post ([text] (PelmoraAudioProcessorEditor& e) { e.setStatusText (text); });
 }
 
 juce::String TransferJobs::formatProgress (int done, int total)
@@ -68,11 +69,7 @@ juce::String TransferJobs::countPresets (int count)
 
 void TransferJobs::postProgress (int done, int total)
 {
-    juce::MessageManager::callAsync ([safe = editor.safeThis, done, total]
-                                     {
-                                         if (safe != nullptr)
-                                             safe->statusBar.setProgressText (formatProgress (done, total));
-                                     });
+    post ([done, total] (PelmoraAudioProcessorEditor& e) { e.statusBar.setProgressText (formatProgress (done, total)); });
 }
 
 void TransferJobs::setPendingResume (const juce::String& kind, int remaining, std::function<void()> resume)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/MidiDevice.h"
+#include "workflows/JobPosts.h"
 
 #include <functional>
 
@@ -35,7 +36,9 @@ public:
     // and waits up to 3000 ms for its thread.
     void stopTransferJob();
 
-    // Any thread.
+    // Any thread: what a job shows, run on the message thread after every
+    // earlier post of any job, and only while the editor lives.
+    void post (JobPosts::Post post);
     void postStatus (const juce::String& text);
     void postProgress (int done, int total);
 

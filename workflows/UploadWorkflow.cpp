@@ -1,11 +1,10 @@
 #include "workflows/UploadWorkflow.h"
 
+#include "core/PresetFileReadAhead.h"
 #include "core/UploadPlanning.h"
 #include "workflows/EditorPrompt.h"
 #include "workflows/PelmoraAudioProcessorEditor.h"
 #include "workflows/TransferJobs.h"
-
-#include <optional>
 
 namespace
 {
@@ -144,6 +143,11 @@ void UploadWorkflow::uploadPresetsJob (const Job& job, juce::Thread& thread)
     outcome.deviceKey = job.deviceKey;
     int firstUnfinished = job.count;
 
+    juce::Array<juce::File> files;
+    for (int i = 0; i < job.count; ++i)
+        files.add (job.presets.getReference (i).file);
+    PresetFileReadAhead readAhead (device.getDescriptor(), std::move (files));
+
     transfers.postProgress (0, job.count);
 
     for (int i = 0; i < job.count; ++i)
@@ -155,9 +159,18 @@ void UploadWorkflow::uploadPresetsJob (const Job& job, juce::Thread& thread)
             break;
         }
 
+        // Nothing only when told to exit while the file was still being read.
+        const auto read = readAhead.takeNext (thread);
+        if (! read.has_value())
+        {
+            outcome.stopped = true;
+            firstUnfinished = i;
+            break;
+        }
+
         const auto& preset = job.presets.getReference (i);
         const auto slot = job.slots[i];
-        const auto ok = upload.uploadPresetFile (preset.file, slot, thread);
+        const auto ok = upload.storePreset (preset.file, *read, slot, thread);
 
         // Acknowledged means stored on the device, whatever comes next: it
         // is shown, counted, and never sent again by a resume.
@@ -170,13 +183,9 @@ void UploadWorkflow::uploadPresetsJob (const Job& job, juce::Thread& thread)
         // One post per item: the stored preset and the progress together.
         // A preset that failed is counted as not uploaded; the job goes on.
         if (ok || goesOn)
-            juce::MessageManager::callAsync ([safe = job.editor->safeThis, slot = ok ? slot : 0, name = preset.name,
-                                              category = preset.category, key = job.deviceKey,
-                                              done = goesOn ? i + 1 : -1, count = job.count]
-                                             {
-                                                 if (auto* e = safe.getComponent())
-                                                     UploadWorkflow (*e).onItemDone (slot, name, category, key, done, count);
-                                             });
+            transfers.post ([slot = ok ? slot : 0, name = preset.name, category = preset.category, key = job.deviceKey,
+                             done = goesOn ? i + 1 : -1, count = job.count] (PelmoraAudioProcessorEditor& e)
+                            { UploadWorkflow (e).onItemDone (slot, name, category, key, done, count); });
 
         if (! goesOn)
         {
@@ -194,36 +203,30 @@ void UploadWorkflow::uploadPresetsJob (const Job& job, juce::Thread& thread)
         outcome.unfinishedNamesBefore.add (job.namesBefore[i]);
     }
 
-    juce::MessageManager::callAsync ([safe = job.editor->safeThis, outcome = std::move (outcome)]
-                                     {
-                                         if (auto* e = safe.getComponent())
-                                             UploadWorkflow (*e).finishUpload (outcome);
-                                     });
+    transfers.post ([outcome = std::move (outcome)] (PelmoraAudioProcessorEditor& e) { UploadWorkflow (e).finishUpload (outcome); });
 }
 
 bool UploadWorkflow::uploadPresetFile (const juce::File& file, int slot, juce::Thread& thread)
 {
-    // A FIFO or device node under a preset's name would hold the job in its open or read.
-    std::optional<juce::FileInputStream> in;
-    if (isRegularFile (file))
-        in.emplace (file);
-    if (! in.has_value() || ! in->openedOk())
-    {
-        TransferJobs (editor).postStatus ("Cannot open file: " + file.getFullPathName());
-        return false;
-    }
+    return storePreset (file, PresetFileReadAhead::read (editor.device->getDescriptor(), file), slot, thread);
+}
 
-    juce::MemoryBlock bytes;
-    in->readIntoMemoryBlock (bytes);
-    const auto parts = splitSysex (bytes);
-
-    // The store sends nothing unless the dump is valid for the device's
-    // model; only a failure asks which it was, so the user learns the file.
+bool UploadWorkflow::storePreset (const juce::File& file, const PresetFileReadAhead::ReadFile& read, int slot,
+                                  juce::Thread& thread)
+{
+    // Nothing is sent for a file that is no preset; the user learns which file it was.
     auto& device = *editor.device;
-    if (device.storePresetDump (parts, slot, thread))
-        return true;
-    if (! isValidPresetDump (device.getDescriptor(), parts))
-        TransferJobs (editor).postStatus ("Not a valid " + device.getDescriptor().name + " preset: " + file.getFileName());
+    switch (read.result)
+    {
+        case PresetFileReadAhead::Result::preset:
+            return device.storePresetDump (read.parts, slot, thread);
+        case PresetFileReadAhead::Result::unreadable:
+            TransferJobs (editor).postStatus ("Cannot open file: " + file.getFullPathName());
+            return false;
+        case PresetFileReadAhead::Result::notAPreset:
+            TransferJobs (editor).postStatus ("Not a valid " + device.getDescriptor().name + " preset: " + file.getFileName());
+            return false;
+    }
     return false;
 }
 

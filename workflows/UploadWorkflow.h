@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/PresetFile.h"
+#include "core/PresetFileReadAhead.h"
 
 class PelmoraAudioProcessorEditor;
 
@@ -66,6 +67,8 @@ public:
     // of the device's model (both reported by name, nothing sent) or a store
     // is not acknowledged.
     bool uploadPresetFile (const juce::File& file, int slot, juce::Thread& thread);
+    // The same for a file already read (the job reads ahead while the device stores).
+    bool storePreset (const juce::File& file, const PresetFileReadAhead::ReadFile& read, int slot, juce::Thread& thread);
 
     // Posted by the job; deviceKey is the job's, so that a preset stored on
     // one device never shows in another's slots.

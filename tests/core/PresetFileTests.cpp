@@ -445,3 +445,38 @@ TEST_F (PresetFileTest, WritingIntoAMissingFolderFails)
     EXPECT_FALSE (writePresetFile (folder.getChildFile ("gone/new.syx"), makePresetDump (tolvane(), "New")));
     EXPECT_FALSE (folder.getChildFile ("gone").exists());
 }
+
+TEST_F (PresetFileTest, LoadRegularFileReadsOnlyRegularFilesAndLinksToThem)
+{
+    const auto preset = addPreset ("preset.syx", "Kept", 3);
+    const auto empty = addBytes ("empty.syx", {});
+    struct Case { juce::File file; bool loads; };
+    std::vector<Case> cases = {
+        { preset, true },
+        { empty, true },
+        { folder.getChildFile ("missing.syx"), false },
+        { folder.getFile(), false },
+    };
+   #if JUCE_LINUX
+    const auto link = folder.getChildFile ("link.syx");
+    ASSERT_TRUE (preset.createSymbolicLink (link, false));
+    cases.push_back ({ link, true });
+    // Opened without a writer, a FIFO would hold the read for ever.
+    const auto fifo = folder.getChildFile ("fifo.syx");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    cases.push_back ({ fifo, false });
+   #endif
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file.getFileName());
+        juce::MemoryBlock bytes;
+        auto load = std::async (std::launch::async, [&] { return loadRegularFile (c.file, bytes); });
+        ASSERT_EQ (load.wait_for (std::chrono::seconds (10)), std::future_status::ready) << "the load blocked";
+        EXPECT_EQ (load.get(), c.loads);
+        if (c.loads)
+        {
+            EXPECT_EQ (bytes, readAll (preset == c.file || c.file.isSymbolicLink() ? preset : c.file));
+        }
+    }
+}

@@ -157,3 +157,44 @@ TEST_F (TransferJobsTest, TheResumeOfferIsMadeOnceAndResumesOnlyForItsOwnDevice)
     EXPECT_EQ (bench.getStatusText(), "Transfer in progress, please wait");
     editor().stopTransferJob();
 }
+
+TEST_F (TransferJobsTest, PostsFromAJobRunInOrderEvenWhileTheWindowLagsBehind)
+{
+    // Two threads' posts, each in its own order, and message-thread work
+    // that posts in between: nothing is lost, repeated or reordered.
+    constexpr int perThread = 2000;
+    std::vector<int> seen[2];
+    auto postAll = [this, &seen] (int which)
+    {
+        for (int i = 0; i < perThread; ++i)
+            jobs().post ([&seen, which, i] (PelmoraAudioProcessorEditor&)
+                         {
+                             seen[which].push_back (i);
+                             // A slow window: posts pile up behind this one.
+                             if (i % 500 == 0)
+                                 juce::Thread::sleep (5);
+                         });
+    };
+    std::thread first (postAll, 0), second (postAll, 1);
+    first.join();
+    second.join();
+
+    ASSERT_TRUE (bench.waitUntil ([&] { return seen[0].size() + seen[1].size() >= 2 * perThread; }, "every post"));
+    bench.pump (50);
+    for (const auto& list : seen)
+    {
+        ASSERT_EQ (list.size(), static_cast<size_t> (perThread));
+        for (int i = 0; i < perThread; ++i)
+            ASSERT_EQ (list[static_cast<size_t> (i)], i);
+    }
+}
+
+TEST_F (TransferJobsTest, APostLeftWhenTheWindowClosesIsDropped)
+{
+    auto ran = std::make_shared<std::atomic<bool>> (false);
+    jobs().post ([ran] (PelmoraAudioProcessorEditor&) { *ran = true; });
+    bench.quit();
+    bench.start();
+    bench.pump (100);
+    EXPECT_FALSE (ran->load());
+}

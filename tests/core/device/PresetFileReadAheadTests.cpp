@@ -1,0 +1,164 @@
+#include "core/PresetFileReadAhead.h"
+#include "core/SupportedModels.h"
+#include "support/DumpFixtures.h"
+#include "support/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
+
+namespace
+{
+ModelDescriptor tolvane() { return getSupportedModels()[0].descriptor; }
+ModelDescriptor lusko() { return getSupportedModels()[1].descriptor; }
+
+// A thread that only lends its exit flag to the waits under test.
+class IdleThread : public juce::Thread
+{
+public:
+    IdleThread() : juce::Thread ("idle") {}
+    void run() override {}
+};
+
+class PresetFileReadAheadTest : public ::testing::Test
+{
+protected:
+    juce::File addPreset (const juce::String& fileName, int seed, const ModelDescriptor& model = tolvane())
+    {
+        const auto file = folder.getChildFile (fileName);
+        dumps[fileName] = makePresetDump (model, "Preset " + juce::String (seed), 3, seed % 19, 40, seed);
+        writeMessages (file, dumps[fileName]);
+        return file;
+    }
+
+    // Every file, taken in order.
+    std::vector<PresetFileReadAhead::ReadFile> takeAll (PresetFileReadAhead& readAhead, int count)
+    {
+        std::vector<PresetFileReadAhead::ReadFile> taken;
+        for (int i = 0; i < count; ++i)
+        {
+            auto next = readAhead.takeNext (thread);
+            if (! next.has_value())
+                break;
+            taken.push_back (std::move (*next));
+        }
+        return taken;
+    }
+
+    TemporaryFolder folder;
+    std::map<juce::String, SynthProtocol::Dump> dumps;
+    IdleThread thread;
+};
+} // namespace
+
+TEST_F (PresetFileReadAheadTest, EachFileComesBackInOrderWithWhatItHolds)
+{
+    const auto junk = folder.getChildFile ("junk.syx");
+    junk.replaceWithText ("not a dump");
+    const auto empty = folder.getChildFile ("empty.syx");
+    empty.create();
+
+    struct Case { juce::File file; PresetFileReadAhead::Result expected; };
+    std::vector<Case> cases = {
+        { addPreset ("first.syx", 1), PresetFileReadAhead::Result::preset },
+        { folder.getChildFile ("missing.syx"), PresetFileReadAhead::Result::unreadable },
+        { junk, PresetFileReadAhead::Result::notAPreset },
+        { empty, PresetFileReadAhead::Result::notAPreset },
+        { addPreset ("other-model.syx", 2, lusko()), PresetFileReadAhead::Result::notAPreset },
+        { folder.getFile(), PresetFileReadAhead::Result::unreadable },
+        { addPreset ("last.syx", 3), PresetFileReadAhead::Result::preset },
+    };
+   #if ! JUCE_WINDOWS
+    // Opening a FIFO for reading would wait for a writer that never comes.
+    const auto fifo = folder.getChildFile ("fifo.syx");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    cases.insert (cases.begin() + 1, { fifo, PresetFileReadAhead::Result::unreadable });
+   #endif
+
+    juce::Array<juce::File> files;
+    for (const auto& c : cases)
+        files.add (c.file);
+    PresetFileReadAhead readAhead (tolvane(), files);
+    const auto taken = takeAll (readAhead, static_cast<int> (cases.size()));
+
+    ASSERT_EQ (taken.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        SCOPED_TRACE (cases[i].file.getFileName());
+        EXPECT_EQ (taken[i].result, cases[i].expected);
+        if (cases[i].expected == PresetFileReadAhead::Result::preset)
+            EXPECT_EQ (taken[i].parts, dumps[cases[i].file.getFileName()]);
+        else
+            EXPECT_TRUE (taken[i].parts.empty());
+    }
+    EXPECT_FALSE (readAhead.takeNext (thread).has_value()) << "nothing is left once every file is taken";
+}
+
+TEST_F (PresetFileReadAheadTest, ManyMoreFilesThanItReadsAheadStayInOrder)
+{
+    constexpr int count = 3 * static_cast<int> (PresetFileReadAhead::maxFilesAhead) + 5;
+    juce::Array<juce::File> files;
+    for (int i = 0; i < count; ++i)
+        files.add (addPreset ("p" + juce::String (i) + ".syx", i));
+
+    PresetFileReadAhead readAhead (tolvane(), files);
+    const auto taken = takeAll (readAhead, count);
+
+    ASSERT_EQ (taken.size(), static_cast<size_t> (count));
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ (taken[static_cast<size_t> (i)].parts, dumps["p" + juce::String (i) + ".syx"]) << "file " << i;
+}
+
+TEST_F (PresetFileReadAheadTest, ReadsNoFurtherAheadThanItsBound)
+{
+    // Files deleted while nobody takes show how far the reader got: a file it
+    // had not read by then comes back unreadable.
+    constexpr int count = 4 * static_cast<int> (PresetFileReadAhead::maxFilesAhead);
+    juce::Array<juce::File> files;
+    for (int i = 0; i < count; ++i)
+        files.add (addPreset ("p" + juce::String (i) + ".syx", i));
+
+    PresetFileReadAhead readAhead (tolvane(), files);
+    juce::Thread::sleep (300);
+    for (const auto& file : files)
+        ASSERT_TRUE (file.deleteFile());
+
+    int readBeforeDeletion = 0;
+    for (const auto& read : takeAll (readAhead, count))
+        if (read.result == PresetFileReadAhead::Result::preset)
+            ++readBeforeDeletion;
+    EXPECT_GE (readBeforeDeletion, 1);
+    EXPECT_LE (readBeforeDeletion, static_cast<int> (PresetFileReadAhead::maxFilesAhead));
+}
+
+TEST_F (PresetFileReadAheadTest, ATakerToldToExitStopsWaitingForAFileStillBeingRead)
+{
+    // A large first file keeps the reader busy long after the first take.
+    const auto large = folder.getChildFile ("large.syx");
+    {
+        juce::MemoryBlock junk (64 << 20);
+        junk.fillWith (0x11);
+        ASSERT_TRUE (large.replaceWithData (junk.getData(), junk.getSize()));
+    }
+    PresetFileReadAhead readAhead (tolvane(), { large, addPreset ("after.syx", 1) });
+    thread.signalThreadShouldExit();
+    EXPECT_FALSE (readAhead.takeNext (thread).has_value());
+}
+
+TEST_F (PresetFileReadAheadTest, DestroyedWithFilesLeftItStopsAtOnce)
+{
+    juce::Array<juce::File> files;
+    for (int i = 0; i < 1000; ++i)
+        files.add (addPreset ("p" + juce::String (i) + ".syx", i));
+
+    const auto start = std::chrono::steady_clock::now();
+    {
+        PresetFileReadAhead readAhead (tolvane(), files);
+        ASSERT_TRUE (readAhead.takeNext (thread).has_value());
+    }
+    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (2));
+}
