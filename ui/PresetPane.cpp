@@ -17,6 +17,7 @@ constexpr float spinnerStep = 0.22f;
 
 PresetPane::PresetPane (Kind paneKind)
     : kind (paneKind),
+      categoryFilter (categoryBox),
       selection (*this),
       rows (*this, selection),
       inlineRename (*this, selection),
@@ -43,14 +44,7 @@ PresetPane::PresetPane (Kind paneKind)
     searchField.onTextChanged = [this] { applyFilter(); };
     addAndMakeVisible (searchField);
 
-    categoryBox.setLookAndFeel (categoryLookAndFeel.get());
-    categoryBox.addItem ("Category: All", 1);
-    categoryBox.setSelectedId (1, juce::dontSendNotification);
-    categoryBox.setJustificationType (juce::Justification::centredLeft);
-    categoryBox.setColour (juce::ComboBox::backgroundColourId, ThemePalette::sunken);
-    categoryBox.setColour (juce::ComboBox::textColourId, ThemePalette::textPrimary);
-    categoryBox.setColour (juce::ComboBox::outlineColourId, ThemePalette::lineSubtle);
-    categoryBox.setColour (juce::ComboBox::arrowColourId, ThemePalette::textMuted);
+    categoryFilter.setUp (*categoryLookAndFeel);
     categoryBox.onChange = [this] { applyFilter(); };
     addAndMakeVisible (categoryBox);
 
@@ -81,23 +75,11 @@ PresetPane::~PresetPane()
 
 void PresetPane::setDeviceModel (const ModelDescriptor& newModel)
 {
-    // The chosen category means the same only on a device of the same model.
-    const auto rememberedIndex = newModel.modelId == model.modelId ? categoryBox.getSelectedId() - 2 : -1;
-
+    // Filled before the model is replaced: a choice survives only the same model.
+    categoryFilter.fillFor (model, newModel);
     model = newModel;
     applyAccentColour (juce::Colour (model.colour));
     slotDigits = juce::jmax (1, juce::String (model.slotCount).length());
-
-    categoryBox.clear (juce::dontSendNotification);
-    categoryBox.addItem ("Category: All", 1);
-    for (int i = 0; i < model.categories.size(); ++i)
-        if (model.categories[i].isNotEmpty())
-            categoryBox.addItem (model.categories[i], i + 2);
-
-    const auto rememberedId = rememberedIndex + 2;
-    const auto keep = rememberedIndex >= 0 && rememberedIndex < model.categories.size()
-                      && categoryBox.indexOfItemId (rememberedId) >= 0;
-    categoryBox.setSelectedId (keep ? rememberedId : 1, juce::dontSendNotification);
 
     inlineRename.restrictNames (model.nameLength);
     applyFilter();

@@ -3,6 +3,7 @@
 #include "core/DeviceSlot.h"
 #include "core/ModelDescriptor.h"
 #include "core/PresetFile.h"
+#include "ui/CategoryFilter.h"
 #include "ui/CategoryFilterLookAndFeel.h"
 #include "ui/ConnectionState.h"
 #include "ui/DirButton.h"
@@ -180,6 +181,7 @@ private:
     void updateListVisibility();
 
     // The areas of the pane's behaviour that work over its fields.
+    CategoryFilter categoryFilter;
     PresetPaneSelection selection;
     PresetPaneRows rows;
     InlineRename inlineRename;
