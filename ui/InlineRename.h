@@ -16,7 +16,7 @@ public:
     // Styles the pane's rename editor and adds it, hidden, to the pane.
     void setUpEditor();
 
-    // Device names allow only printable ASCII, at most `nameLength` characters.
+    // Names take only printable ASCII, at most `nameLength` characters.
     void restrictNames (int nameLength);
 
     // A click on a row other than with the right button. A second plain
