@@ -3,11 +3,18 @@
 #include "core/DeviceSlot.h"
 #include "core/ModelDescriptor.h"
 #include "core/PresetFile.h"
+#include "ui/CategoryFilter.h"
 #include "ui/CategoryFilterLookAndFeel.h"
 #include "ui/ConnectionState.h"
 #include "ui/DirButton.h"
 #include "ui/DragSelectListBox.h"
+#include "ui/FolderDropdownMenu.h"
 #include "ui/FolderDropdownRow.h"
+#include "ui/InlineRename.h"
+#include "ui/PresetPaneDragDrop.h"
+#include "ui/PresetPaneRows.h"
+#include "ui/PresetPaneSelection.h"
+#include "ui/PresetRowMenu.h"
 #include "ui/SearchField.h"
 
 #include <memory>
@@ -171,23 +178,16 @@ public:
     std::unique_ptr<CategoryFilterLookAndFeel> categoryLookAndFeel;
 
 private:
-    class DragEndWatcher;
-
     void updateListVisibility();
-    template <typename Visit>
-    void forEachSelectedVisibleRow (int numVisible, Visit&& visit) const;
-    int findVisibleRowOfSlot (int slot) const;
-    juce::SparseSet<int> findVisibleRowsWithKeys (const juce::Array<int>& keys) const;
-    bool rowHoldsPreset (int row) const;
-    void showRowMenu (int row, juce::Point<int> screenPosition);
-    juce::Rectangle<int> getRenameBounds (int row) const;
-    void closeRenameEditor();
-    juce::Image createDragImage (int count) const;
-    void reopenFolderDropdown();
 
-    // A drag started from this pane and its press has not been released yet.
-    bool dragInProgress = false;
-    std::unique_ptr<DragEndWatcher> dragEndWatcher;
+    // The areas of the pane's behaviour that work over its fields.
+    CategoryFilter categoryFilter;
+    PresetPaneSelection selection;
+    PresetPaneRows rows;
+    InlineRename inlineRename;
+    PresetRowMenu rowMenu;
+    FolderDropdownMenu folderDropdown;
+    PresetPaneDragDrop dragDrop;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetPane)
 };

@@ -1,0 +1,71 @@
+#include "ui/PresetRowMenu.h"
+
+#include "ui/PresetPane.h"
+
+PresetRowMenu::PresetRowMenu (PresetPane& p) : pane (p) {}
+
+juce::PopupMenu PresetRowMenu::build() const
+{
+    juce::PopupMenu menu;
+    const auto n = pane.getSelectedPresetCount();
+    if (n == 0)
+        return menu;
+
+    const auto library = pane.kind == PresetPane::Kind::Library;
+    menu.addItem (2, "Rename", n == 1);
+    if (library)
+    {
+        menu.addItem (3, "Save as...", n == 1);
+        menu.addItem (4, "Export as a bank...", n >= 2);
+    }
+    menu.addSeparator();
+    menu.addItem (1, n == 1 ? (library ? juce::String ("Delete file") : juce::String ("Delete preset"))
+                            : "Delete " + juce::String (n) + (library ? " files" : " presets"));
+    return menu;
+}
+
+void PresetRowMenu::show (int row, juce::Point<int> screenPosition)
+{
+    auto menu = build();
+    if (menu.getNumItems() == 0)
+        return;
+
+    menu.setLookAndFeel (&pane.getLookAndFeel());
+    const auto& presets = pane.visibleLibrary;
+    const auto libraryId = pane.kind == PresetPane::Kind::Library && row >= 0 && row < presets.size()
+                               ? presets.getReference (row).id
+                               : -1;
+    juce::Component::SafePointer<PresetPane> safePane (&pane);
+    menu.showMenuAsync (juce::PopupMenu::Options()
+                            .withTargetScreenArea ({ screenPosition.x, screenPosition.y, 1, 1 })
+                            .withDeletionCheck (pane),
+                        [safePane, row, libraryId] (int result)
+                        {
+                            if (safePane != nullptr)
+                                safePane->handleRowMenuResult (result, row, libraryId);
+                        });
+}
+
+void PresetRowMenu::handleResult (int result, int row, int libraryId)
+{
+    switch (result)
+    {
+        case 1:
+            if (pane.onDeleteRequested)
+                pane.onDeleteRequested();
+            break;
+        case 2:
+            pane.beginRename (row);
+            break;
+        case 3:
+            if (pane.onSaveAsRequested)
+                pane.onSaveAsRequested (libraryId);
+            break;
+        case 4:
+            if (pane.onExportRequested)
+                pane.onExportRequested();
+            break;
+        default:
+            break;
+    }
+}
