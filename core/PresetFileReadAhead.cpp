@@ -8,7 +8,7 @@ namespace
 constexpr auto exitCheckInterval = std::chrono::milliseconds (20);
 // A file due within this is waited for awake: being put to sleep and woken
 // again costs more than a file's read.
-constexpr auto spinTime = std::chrono::microseconds (50);
+constexpr auto spinTime = std::chrono::microseconds (300);
 // A buffer left this large by an outsized file is given back, not kept.
 constexpr size_t largestKeptBuffer = 1 << 16;
 
@@ -18,6 +18,22 @@ PresetFileReadAhead::Result readInto (const ModelDescriptor& model, const juce::
         return PresetFileReadAhead::Result::unreadable;
     // Checked in place: a large file of junk is never cut into messages.
     return isValidPresetFile (model, bytes) ? PresetFileReadAhead::Result::preset : PresetFileReadAhead::Result::notAPreset;
+}
+
+// splitSysex into the vectors the slot already has, keeping their memory.
+size_t splitInto (const juce::MemoryBlock& bytes, Sysex::Dump& parts)
+{
+    const auto* data = static_cast<const juce::uint8*> (bytes.getData());
+    size_t from = 0, start = 0, length = 0, count = 0, size = 0;
+    while (findNextSysexMessage (data, bytes.getSize(), from, start, length))
+    {
+        if (count == parts.size())
+            parts.emplace_back();
+        parts[count++].assign (data + start, data + start + length);
+        size += length;
+    }
+    parts.resize (count);
+    return size;
 }
 } // namespace
 
@@ -47,21 +63,46 @@ PresetFileReadAhead::ReadFile PresetFileReadAhead::read (const ModelDescriptor& 
     return read;
 }
 
+void PresetFileReadAhead::fill (int index)
+{
+    // The slot is the claimer's until it is marked filled.
+    auto& slot = ring[static_cast<size_t> (index) % maxFilesAhead];
+    slot.file.result = readInto (model, files.getReference (index), slot.bytes);
+    slot.size = 0;
+    if (slot.file.result == Result::preset)
+        slot.size = splitInto (slot.bytes, slot.file.parts);
+    else
+        slot.file.parts.clear();
+
+    if (slot.bytes.getSize() > largestKeptBuffer)
+        slot.bytes.reset();
+    if (slot.size > largestKeptBuffer)
+        slot.file.parts.shrink_to_fit();
+
+    bytesAhead += slot.size;
+    slot.filled = index + 1;
+    if (takerWaits)
+    {
+        const std::scoped_lock held (lock);
+        takerWake.notify_one();
+    }
+}
+
 bool PresetFileReadAhead::isFull() const
 {
-    const auto ahead = static_cast<size_t> (filesRead.load() - filesTaken.load());
+    const auto ahead = static_cast<size_t> (filesClaimed.load() - filesTaken.load());
     return ahead > 0 && (ahead >= maxFilesAhead || bytesAhead.load() >= maxBytesAhead);
 }
 
 bool PresetFileReadAhead::isHalfFree() const
 {
-    const auto ahead = static_cast<size_t> (filesRead.load() - filesTaken.load());
+    const auto ahead = static_cast<size_t> (filesClaimed.load() - filesTaken.load());
     return ahead == 0 || (ahead <= maxFilesAhead / 2 && bytesAhead.load() <= maxBytesAhead / 2);
 }
 
 void PresetFileReadAhead::readFiles()
 {
-    for (int i = 0; i < files.size(); ++i)
+    for (;;)
     {
         if (isFull())
         {
@@ -73,65 +114,64 @@ void PresetFileReadAhead::readFiles()
         if (stopping)
             return;
 
-        // The slot is the reader's until it counts the file as read.
-        auto& slot = ring[static_cast<size_t> (i) % maxFilesAhead];
-        slot.result = readInto (model, files.getReference (i), slot.bytes);
-        if (slot.result != Result::preset)
-            slot.bytes.reset();
-        bytesAhead += slot.bytes.getSize();
-        filesRead = i + 1;
-
-        if (takerWaits)
-        {
-            const std::scoped_lock held (lock);
-            takerWake.notify_one();
-        }
+        auto index = filesClaimed.load();
+        if (index >= files.size())
+            return;
+        if (filesClaimed.compare_exchange_strong (index, index + 1))
+            fill (index);
     }
 }
 
-std::optional<PresetFileReadAhead::ReadFile> PresetFileReadAhead::takeNext (juce::Thread& thread)
+const PresetFileReadAhead::ReadFile* PresetFileReadAhead::takeNext (juce::Thread& thread)
 {
-    const auto taken = filesTaken.load();
+    // The slot returned last time goes back to the reader first.
+    auto taken = filesTaken.load();
+    if (std::exchange (holdsSlot, false))
+    {
+        bytesAhead -= ring[static_cast<size_t> (taken) % maxFilesAhead].size;
+        filesTaken = ++taken;
+
+        // A wake-up costs the taker about as much as a store, so the waiting
+        // reader is woken once, when half of its room is free.
+        if (readerWaits && isHalfFree())
+        {
+            const std::scoped_lock held (lock);
+            readerWake.notify_one();
+        }
+    }
     if (taken >= files.size())
-        return std::nullopt;
+        return nullptr;
+
+    auto& slot = ring[static_cast<size_t> (taken) % maxFilesAhead];
+    const auto isFilled = [&slot, taken] { return slot.filled.load() == taken + 1; };
+    if (! isFilled())
+    {
+        // Not begun by the reader: read here rather than wait for it.
+        auto unclaimed = taken;
+        if (filesClaimed.compare_exchange_strong (unclaimed, taken + 1))
+            fill (taken);
+    }
 
     const auto spinUntil = std::chrono::steady_clock::now() + spinTime;
-    while (filesRead.load() <= taken && std::chrono::steady_clock::now() < spinUntil)
+    while (! isFilled() && std::chrono::steady_clock::now() < spinUntil)
         std::this_thread::yield();
 
-    if (filesRead.load() <= taken)
+    if (! isFilled())
     {
         std::unique_lock held (lock);
         takerWaits = true;
-        while (filesRead.load() <= taken)
+        while (! isFilled())
         {
             if (thread.threadShouldExit())
             {
                 takerWaits = false;
-                return std::nullopt;
+                return nullptr;
             }
             takerWake.wait_for (held, exitCheckInterval);
         }
         takerWaits = false;
     }
 
-    // The slot is the taker's until it counts the file as taken.
-    auto& slot = ring[static_cast<size_t> (taken) % maxFilesAhead];
-    ReadFile next;
-    next.result = slot.result;
-    if (next.result == Result::preset)
-        next.parts = splitSysex (slot.bytes);
-    bytesAhead -= slot.bytes.getSize();
-    if (slot.bytes.getSize() > largestKeptBuffer)
-        slot.bytes.reset();
-    filesTaken = taken + 1;
-
-    // A wake-up costs the taker about as much as a store, so the waiting
-    // reader is woken once, when half of its room is free.
-    if (readerWaits && isHalfFree())
-    {
-        const std::scoped_lock held (lock);
-        readerWake.notify_one();
-    }
-    return next;
+    holdsSlot = true;
+    return &slot.file;
 }

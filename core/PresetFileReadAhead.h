@@ -5,7 +5,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -14,9 +13,11 @@
 // overlaps the device's exchange for the one before instead of adding to it.
 // What is read ahead is bounded in files and in bytes.
 //
-// The reader fills a ring of byte buffers that it reuses; the taker cuts a
-// file into messages on its own thread. Memory that one thread allocates and
-// another frees would make both wait on the allocator.
+// The reader reads, checks and cuts each file into messages in a ring of
+// slots whose buffers are reused, and the taker stores from the slot itself:
+// memory that one thread allocates and another frees would make both wait
+// on the allocator. A taker that finds its next file not yet begun reads it
+// itself, so nothing waits for the reader's thread to start.
 class PresetFileReadAhead
 {
 public:
@@ -37,23 +38,27 @@ public:
     // Stops reading ahead, after the file being read.
     ~PresetFileReadAhead();
 
-    // The next file, in order; waits for its read. Nothing once every file
-    // has been taken, or when `thread` is told to exit while it waits.
-    std::optional<ReadFile> takeNext (juce::Thread& thread);
+    // The next file, in order; waits for its read. It stays valid until the
+    // next call, which gives its slot back to the reader. Null once every
+    // file has been taken, or when `thread` is told to exit while it waits.
+    const ReadFile* takeNext (juce::Thread& thread);
 
     // One file, read and checked on the calling thread.
     static ReadFile read (const ModelDescriptor& model, const juce::File& file);
 
-    static constexpr size_t maxFilesAhead = 64;
+    static constexpr size_t maxFilesAhead = 256;
     static constexpr size_t maxBytesAhead = 4 << 20;
 
 private:
     struct Slot
     {
-        Result result = Result::unreadable;
+        ReadFile file;
         juce::MemoryBlock bytes;
+        size_t size = 0; // of the parts, counted in bytesAhead
+        std::atomic<int> filled { 0 }; // the number of the file it holds, from 1
     };
 
+    void fill (int index);
     void readFiles();
     // A full reader waits until half of the room is free again rather than
     // being woken after every file taken. One file is always let through.
@@ -66,8 +71,9 @@ private:
 
     // One reader and one taker pass files through the ring by these counts
     // alone; the lock is only for putting one of them to sleep and waking it.
-    std::atomic<int> filesRead { 0 };
-    std::atomic<int> filesTaken { 0 };
+    std::atomic<int> filesClaimed { 0 }; // by the reader or the taker, to read
+    std::atomic<int> filesTaken { 0 };   // given back to the reader
+    bool holdsSlot = false; // the taker's: the last slot returned is still in use
     std::atomic<size_t> bytesAhead { 0 };
     std::atomic<bool> readerWaits { false };
     std::atomic<bool> takerWaits { false };

@@ -31,4 +31,11 @@ void JobPosts::Queue::runPending()
     for (auto& post : posts)
         if (auto* e = editor.getComponent())
             post (*e);
+
+    // The emptied list goes back, so that a job posting all the time does
+    // not grow a new one for every batch.
+    posts.clear();
+    const std::scoped_lock held (lock);
+    if (pending.empty())
+        pending.swap (posts);
 }

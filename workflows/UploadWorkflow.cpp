@@ -6,6 +6,9 @@
 #include "workflows/PelmoraAudioProcessorEditor.h"
 #include "workflows/TransferJobs.h"
 
+#include <atomic>
+#include <memory>
+
 namespace
 {
 constexpr int answerCancel = 0;
@@ -124,6 +127,7 @@ void UploadWorkflow::runUpload (juce::Array<LibraryPreset> presets, juce::Array<
         job.namesBefore.add (slotName (slots[i]));
     job.presets = std::move (presets);
     job.slots = std::move (slots);
+    job.readAhead = startReadAhead (job);
 
     if (TransferJobs (editor).runTransferJob ([job = std::move (job)] (juce::Thread& thread) { uploadPresetsJob (job, thread); }))
         editor.setStatusText ("Uploading " + TransferJobs::countPresets (count) + "...");
@@ -143,12 +147,11 @@ void UploadWorkflow::uploadPresetsJob (const Job& job, juce::Thread& thread)
     outcome.deviceKey = job.deviceKey;
     int firstUnfinished = job.count;
 
-    juce::Array<juce::File> files;
-    for (int i = 0; i < job.count; ++i)
-        files.add (job.presets.getReference (i).file);
-    PresetFileReadAhead readAhead (device.getDescriptor(), std::move (files));
+    const auto readAhead = job.readAhead != nullptr ? job.readAhead : startReadAhead (job);
 
     transfers.postProgress (0, job.count);
+    auto latestItem = std::make_shared<std::atomic<int>> (0);
+    int lastStoredSlot = 0;
 
     for (int i = 0; i < job.count; ++i)
     {
@@ -160,8 +163,8 @@ void UploadWorkflow::uploadPresetsJob (const Job& job, juce::Thread& thread)
         }
 
         // Nothing only when told to exit while the file was still being read.
-        const auto read = readAhead.takeNext (thread);
-        if (! read.has_value())
+        const auto* read = readAhead->takeNext (thread);
+        if (read == nullptr)
         {
             outcome.stopped = true;
             firstUnfinished = i;
@@ -175,7 +178,10 @@ void UploadWorkflow::uploadPresetsJob (const Job& job, juce::Thread& thread)
         // Acknowledged means stored on the device, whatever comes next: it
         // is shown, counted, and never sent again by a resume.
         if (ok)
+        {
             outcome.uploadedSlots.add (slot);
+            lastStoredSlot = slot;
+        }
 
         const auto stopped = thread.threadShouldExit();
         const auto goesOn = ! stopped && device.isConnected();
@@ -183,9 +189,13 @@ void UploadWorkflow::uploadPresetsJob (const Job& job, juce::Thread& thread)
         // One post per item: the stored preset and the progress together.
         // A preset that failed is counted as not uploaded; the job goes on.
         if (ok || goesOn)
-            transfers.post ([slot = ok ? slot : 0, name = preset.name, category = preset.category, key = job.deviceKey,
-                             done = goesOn ? i + 1 : -1, count = job.count] (PelmoraAudioProcessorEditor& e)
-                            { UploadWorkflow (e).onItemDone (slot, name, category, key, done, count); });
+        {
+            latestItem->store (i + 1);
+            transfers.post ([item = ItemDone { ok ? slot : 0, preset.name, preset.category, job.deviceKey,
+                                               goesOn ? i + 1 : -1, job.count, lastStoredSlot },
+                             latestItem, number = i + 1] (PelmoraAudioProcessorEditor& e)
+                            { UploadWorkflow (e).onItemDone (item, number == latestItem->load()); });
+        }
 
         if (! goesOn)
         {
@@ -204,6 +214,14 @@ void UploadWorkflow::uploadPresetsJob (const Job& job, juce::Thread& thread)
     }
 
     transfers.post ([outcome = std::move (outcome)] (PelmoraAudioProcessorEditor& e) { UploadWorkflow (e).finishUpload (outcome); });
+}
+
+std::shared_ptr<PresetFileReadAhead> UploadWorkflow::startReadAhead (const Job& job)
+{
+    juce::Array<juce::File> files;
+    for (int i = 0; i < job.count; ++i)
+        files.add (job.presets.getReference (i).file);
+    return std::make_shared<PresetFileReadAhead> (job.editor->device->getDescriptor(), std::move (files));
 }
 
 bool UploadWorkflow::uploadPresetFile (const juce::File& file, int slot, juce::Thread& thread)
@@ -232,23 +250,36 @@ bool UploadWorkflow::storePreset (const juce::File& file, const PresetFileReadAh
 
 void UploadWorkflow::onPresetUploaded (int slot, const juce::String& name, int category, const juce::String& deviceKey)
 {
-    if (editor.currentDevice.deviceKey != deviceKey)
+    if (! showStoredPreset (slot, name, category, deviceKey))
         return;
-
-    const auto shownCategory = name.isEmpty() || ! isValidCategory (editor.currentDevice, category) ? -1 : category;
-    editor.device->getSlotTable().setSlot (slot, name, shownCategory);
-    editor.devicePane.updateDeviceSlot (slot, name, shownCategory);
     editor.updateControls();
     editor.devicePane.showSlot (slot);
 }
 
-void UploadWorkflow::onItemDone (int slot, const juce::String& name, int category, const juce::String& deviceKey,
-                                 int done, int count)
+bool UploadWorkflow::showStoredPreset (int slot, const juce::String& name, int category, const juce::String& deviceKey)
 {
-    if (slot > 0)
-        onPresetUploaded (slot, name, category, deviceKey);
-    if (done >= 0)
-        editor.statusBar.setProgressText (TransferJobs::formatProgress (done, count));
+    if (editor.currentDevice.deviceKey != deviceKey)
+        return false;
+
+    const auto shownCategory = name.isEmpty() || ! isValidCategory (editor.currentDevice, category) ? -1 : category;
+    editor.device->getSlotTable().setSlot (slot, name, shownCategory);
+    editor.devicePane.updateDeviceSlot (slot, name, shownCategory);
+    return true;
+}
+
+void UploadWorkflow::onItemDone (const ItemDone& item, bool isLatest)
+{
+    if (item.slot > 0)
+        showStoredPreset (item.slot, item.name, item.category, item.deviceKey);
+    if (! isLatest)
+        return;
+
+    // Scrolling the list costs the window far more than a row: done once for a batch.
+    editor.updateControls();
+    if (item.lastStoredSlot > 0 && editor.currentDevice.deviceKey == item.deviceKey)
+        editor.devicePane.showSlot (item.lastStoredSlot);
+    if (item.done >= 0)
+        editor.statusBar.setProgressText (TransferJobs::formatProgress (item.done, item.count));
 }
 
 void UploadWorkflow::finishUpload (const Outcome& outcome)

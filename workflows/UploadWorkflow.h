@@ -3,6 +3,8 @@
 #include "core/PresetFile.h"
 #include "core/PresetFileReadAhead.h"
 
+#include <memory>
+
 class PelmoraAudioProcessorEditor;
 
 // Library presets into device slots: the target slots planned from the two
@@ -34,7 +36,14 @@ public:
         // The name each slot held when the job was built: a resumed upload
         // may store over these without asking again.
         juce::StringArray namesBefore;
+        // Reading the files from when the job is built, so that the first
+        // ones are ready when its thread begins; the job starts its own when
+        // there is none.
+        std::shared_ptr<PresetFileReadAhead> readAhead;
     };
+
+    // The read-ahead of the job's files, for the device's model.
+    static std::shared_ptr<PresetFileReadAhead> startReadAhead (const Job& job);
 
     // How a job ended. Unfinished items run from the first item not stored
     // (acknowledged stores never count as unfinished) to item count - 1.
@@ -73,9 +82,22 @@ public:
     // Posted by the job; deviceKey is the job's, so that a preset stored on
     // one device never shows in another's slots.
     void onPresetUploaded (int slot, const juce::String& name, int category, const juce::String& deviceKey);
-    // What the job posts after each item: the preset it stored (slot 0 for
-    // none) and, while it goes on, the progress (done -1 for none).
-    void onItemDone (int slot, const juce::String& name, int category, const juce::String& deviceKey, int done, int count);
+    // What the job posts after each item.
+    struct ItemDone
+    {
+        int slot = 0; // stored, 0 for none
+        juce::String name;
+        int category = -1;
+        juce::String deviceKey;
+        int done = -1; // the progress while the job goes on, else -1
+        int count = 0;
+        int lastStoredSlot = 0; // the pane follows the upload to this slot
+    };
+    // Each stored preset is shown in its row at once. The controls, the
+    // scroll and the progress text are brought up to date by the latest
+    // item's post alone when the window runs behind: the posts of a batch
+    // all run before the window paints.
+    void onItemDone (const ItemDone& item, bool isLatest);
     void finishUpload (const Outcome& outcome);
 
     // The resume function of an interrupted upload: the same slots, asked
@@ -89,6 +111,9 @@ public:
 private:
     // False, and says how to load them, while the device's names are not known.
     bool checkSlotNamesKnown();
+    // The stored preset in the device's slot table and its row; false, and
+    // nothing changed, when the job's device is no longer the current one.
+    bool showStoredPreset (int slot, const juce::String& name, int category, const juce::String& deviceKey);
     juce::String slotName (int slot) const;
     void storeResume (const Outcome& outcome);
 

@@ -41,10 +41,10 @@ protected:
         std::vector<PresetFileReadAhead::ReadFile> taken;
         for (int i = 0; i < count; ++i)
         {
-            auto next = readAhead.takeNext (thread);
-            if (! next.has_value())
+            const auto* next = readAhead.takeNext (thread);
+            if (next == nullptr)
                 break;
-            taken.push_back (std::move (*next));
+            taken.push_back (*next);
         }
         return taken;
     }
@@ -95,7 +95,7 @@ TEST_F (PresetFileReadAheadTest, EachFileComesBackInOrderWithWhatItHolds)
         else
             EXPECT_TRUE (taken[i].parts.empty());
     }
-    EXPECT_FALSE (readAhead.takeNext (thread).has_value()) << "nothing is left once every file is taken";
+    EXPECT_EQ (readAhead.takeNext (thread), nullptr) << "nothing is left once every file is taken";
 }
 
 TEST_F (PresetFileReadAheadTest, ManyMoreFilesThanItReadsAheadStayInOrder)
@@ -137,7 +137,8 @@ TEST_F (PresetFileReadAheadTest, ReadsNoFurtherAheadThanItsBound)
 
 TEST_F (PresetFileReadAheadTest, ATakerToldToExitStopsWaitingForAFileStillBeingRead)
 {
-    // A large first file keeps the reader busy long after the first take.
+    // A large first file keeps the reader busy for a good while once it has
+    // begun it (a taker reads a file itself only when it is not yet begun).
     const auto large = folder.getChildFile ("large.syx");
     {
         juce::MemoryBlock junk (64 << 20);
@@ -145,8 +146,28 @@ TEST_F (PresetFileReadAheadTest, ATakerToldToExitStopsWaitingForAFileStillBeingR
         ASSERT_TRUE (large.replaceWithData (junk.getData(), junk.getSize()));
     }
     PresetFileReadAhead readAhead (tolvane(), { large, addPreset ("after.syx", 1) });
+    juce::Thread::sleep (10);
     thread.signalThreadShouldExit();
-    EXPECT_FALSE (readAhead.takeNext (thread).has_value());
+    EXPECT_EQ (readAhead.takeNext (thread), nullptr);
+}
+
+TEST_F (PresetFileReadAheadTest, ATakerThatGetsAheadOfTheReaderReadsForItself)
+{
+    // Taken as fast as possible from the start, while the reader's thread is
+    // still starting: every file still comes once, in order.
+    constexpr int count = 40;
+    juce::Array<juce::File> files;
+    for (int i = 0; i < count; ++i)
+        files.add (addPreset ("p" + juce::String (i) + ".syx", i));
+
+    for (int round = 0; round < 20; ++round)
+    {
+        PresetFileReadAhead readAhead (tolvane(), files);
+        const auto taken = takeAll (readAhead, count);
+        ASSERT_EQ (taken.size(), static_cast<size_t> (count));
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ (taken[static_cast<size_t> (i)].parts, dumps["p" + juce::String (i) + ".syx"]) << "round " << round << ", file " << i;
+    }
 }
 
 TEST_F (PresetFileReadAheadTest, DestroyedWithFilesLeftItStopsAtOnce)
@@ -158,7 +179,7 @@ TEST_F (PresetFileReadAheadTest, DestroyedWithFilesLeftItStopsAtOnce)
     const auto start = std::chrono::steady_clock::now();
     {
         PresetFileReadAhead readAhead (tolvane(), files);
-        ASSERT_TRUE (readAhead.takeNext (thread).has_value());
+        ASSERT_NE (readAhead.takeNext (thread), nullptr);
     }
     EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (2));
 }
