@@ -2,6 +2,12 @@
 
 #include "core/PresetFile.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 namespace
 {
 // How long a taker waits between looks at its thread's exit flag.
@@ -37,20 +43,52 @@ size_t splitInto (const juce::MemoryBlock& bytes, Sysex::Dump& parts)
 }
 } // namespace
 
-PresetFileReadAhead::PresetFileReadAhead (const ModelDescriptor& modelToRead, juce::Array<juce::File> filesToRead)
-    : model (modelToRead), files (std::move (filesToRead))
+struct PresetFileReadAhead::Shared
 {
-    reader = std::thread ([this] { readFiles(); });
+    Shared (const ModelDescriptor& m, juce::Array<juce::File> f) : model (m), files (std::move (f)) {}
+
+    struct Slot
+    {
+        ReadFile file;
+        juce::MemoryBlock bytes;
+        size_t size = 0; // of the parts, counted in bytesAhead
+        std::atomic<int> filled { 0 }; // the number of the file it holds, from 1
+    };
+
+    void readFiles();
+    void fill (int index);
+    // A full reader waits until half of the room is free again rather than
+    // being woken after every file taken. One file is always let through.
+    bool isFull() const;
+    bool isHalfFree() const;
+
+    const ModelDescriptor model;
+    const juce::Array<juce::File> files;
+    std::vector<Slot> ring { maxFilesAhead };
+
+    // One reader and one taker pass files through the ring by these counts
+    // alone; the lock is only for putting one of them to sleep and waking it.
+    std::atomic<int> filesClaimed { 0 }; // by the reader or the taker, to read
+    std::atomic<int> filesTaken { 0 };   // given back to the reader
+    std::atomic<size_t> bytesAhead { 0 };
+    std::atomic<bool> readerWaits { false };
+    std::atomic<bool> takerWaits { false };
+    std::atomic<bool> stopping { false };
+    std::mutex lock;
+    std::condition_variable readerWake, takerWake;
+};
+
+PresetFileReadAhead::PresetFileReadAhead (const ModelDescriptor& model, juce::Array<juce::File> files)
+    : shared (std::make_shared<Shared> (model, std::move (files)))
+{
+    std::thread ([reading = shared] { reading->readFiles(); }).detach();
 }
 
 PresetFileReadAhead::~PresetFileReadAhead()
 {
-    {
-        const std::scoped_lock held (lock);
-        stopping = true;
-        readerWake.notify_one();
-    }
-    reader.join();
+    const std::scoped_lock held (shared->lock);
+    shared->stopping = true;
+    shared->readerWake.notify_one();
 }
 
 PresetFileReadAhead::ReadFile PresetFileReadAhead::read (const ModelDescriptor& model, const juce::File& file)
@@ -63,7 +101,7 @@ PresetFileReadAhead::ReadFile PresetFileReadAhead::read (const ModelDescriptor& 
     return read;
 }
 
-void PresetFileReadAhead::fill (int index)
+void PresetFileReadAhead::Shared::fill (int index)
 {
     // The slot is the claimer's until it is marked filled.
     auto& slot = ring[static_cast<size_t> (index) % maxFilesAhead];
@@ -88,19 +126,19 @@ void PresetFileReadAhead::fill (int index)
     }
 }
 
-bool PresetFileReadAhead::isFull() const
+bool PresetFileReadAhead::Shared::isFull() const
 {
     const auto ahead = static_cast<size_t> (filesClaimed.load() - filesTaken.load());
     return ahead > 0 && (ahead >= maxFilesAhead || bytesAhead.load() >= maxBytesAhead);
 }
 
-bool PresetFileReadAhead::isHalfFree() const
+bool PresetFileReadAhead::Shared::isHalfFree() const
 {
     const auto ahead = static_cast<size_t> (filesClaimed.load() - filesTaken.load());
     return ahead == 0 || (ahead <= maxFilesAhead / 2 && bytesAhead.load() <= maxBytesAhead / 2);
 }
 
-void PresetFileReadAhead::readFiles()
+void PresetFileReadAhead::Shared::readFiles()
 {
     for (;;)
     {
@@ -124,32 +162,34 @@ void PresetFileReadAhead::readFiles()
 
 const PresetFileReadAhead::ReadFile* PresetFileReadAhead::takeNext (juce::Thread& thread)
 {
+    auto& s = *shared;
+
     // The slot returned last time goes back to the reader first.
-    auto taken = filesTaken.load();
+    auto taken = s.filesTaken.load();
     if (std::exchange (holdsSlot, false))
     {
-        bytesAhead -= ring[static_cast<size_t> (taken) % maxFilesAhead].size;
-        filesTaken = ++taken;
+        s.bytesAhead -= s.ring[static_cast<size_t> (taken) % maxFilesAhead].size;
+        s.filesTaken = ++taken;
 
         // A wake-up costs the taker about as much as a store, so the waiting
         // reader is woken once, when half of its room is free.
-        if (readerWaits && isHalfFree())
+        if (s.readerWaits && s.isHalfFree())
         {
-            const std::scoped_lock held (lock);
-            readerWake.notify_one();
+            const std::scoped_lock held (s.lock);
+            s.readerWake.notify_one();
         }
     }
-    if (taken >= files.size())
+    if (taken >= s.files.size())
         return nullptr;
 
-    auto& slot = ring[static_cast<size_t> (taken) % maxFilesAhead];
+    auto& slot = s.ring[static_cast<size_t> (taken) % maxFilesAhead];
     const auto isFilled = [&slot, taken] { return slot.filled.load() == taken + 1; };
     if (! isFilled())
     {
         // Not begun by the reader: read here rather than wait for it.
         auto unclaimed = taken;
-        if (filesClaimed.compare_exchange_strong (unclaimed, taken + 1))
-            fill (taken);
+        if (s.filesClaimed.compare_exchange_strong (unclaimed, taken + 1))
+            s.fill (taken);
     }
 
     const auto spinUntil = std::chrono::steady_clock::now() + spinTime;
@@ -158,18 +198,18 @@ const PresetFileReadAhead::ReadFile* PresetFileReadAhead::takeNext (juce::Thread
 
     if (! isFilled())
     {
-        std::unique_lock held (lock);
-        takerWaits = true;
+        std::unique_lock held (s.lock);
+        s.takerWaits = true;
         while (! isFilled())
         {
             if (thread.threadShouldExit())
             {
-                takerWaits = false;
+                s.takerWaits = false;
                 return nullptr;
             }
-            takerWake.wait_for (held, exitCheckInterval);
+            s.takerWake.wait_for (held, exitCheckInterval);
         }
-        takerWaits = false;
+        s.takerWaits = false;
     }
 
     holdsSlot = true;

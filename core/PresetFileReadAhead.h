@@ -2,11 +2,7 @@
 
 #include "core/Sysex.h"
 
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-#include <vector>
+#include <memory>
 
 // Preset files read and checked in order on a thread of their own, a few
 // files ahead of the one the device is storing, so that each file's read
@@ -35,7 +31,8 @@ public:
     };
 
     PresetFileReadAhead (const ModelDescriptor& model, juce::Array<juce::File> files);
-    // Stops reading ahead, after the file being read.
+    // Tells the reader to stop after the file it is reading, without waiting
+    // for it: a read that hangs (a lost network folder) never holds the owner.
     ~PresetFileReadAhead();
 
     // The next file, in order; waits for its read. It stays valid until the
@@ -50,37 +47,10 @@ public:
     static constexpr size_t maxBytesAhead = 4 << 20;
 
 private:
-    struct Slot
-    {
-        ReadFile file;
-        juce::MemoryBlock bytes;
-        size_t size = 0; // of the parts, counted in bytesAhead
-        std::atomic<int> filled { 0 }; // the number of the file it holds, from 1
-    };
-
-    void fill (int index);
-    void readFiles();
-    // A full reader waits until half of the room is free again rather than
-    // being woken after every file taken. One file is always let through.
-    bool isFull() const;
-    bool isHalfFree() const;
-
-    const ModelDescriptor model;
-    const juce::Array<juce::File> files;
-    std::vector<Slot> ring { maxFilesAhead };
-
-    // One reader and one taker pass files through the ring by these counts
-    // alone; the lock is only for putting one of them to sleep and waking it.
-    std::atomic<int> filesClaimed { 0 }; // by the reader or the taker, to read
-    std::atomic<int> filesTaken { 0 };   // given back to the reader
-    bool holdsSlot = false; // the taker's: the last slot returned is still in use
-    std::atomic<size_t> bytesAhead { 0 };
-    std::atomic<bool> readerWaits { false };
-    std::atomic<bool> takerWaits { false };
-    std::atomic<bool> stopping { false };
-    std::mutex lock;
-    std::condition_variable readerWake, takerWake;
-    std::thread reader;
+    // Shared with the reader's thread, which may outlive this object by a file.
+    struct Shared;
+    std::shared_ptr<Shared> shared;
+    bool holdsSlot = false; // the last file returned is still in use
 
     JUCE_DECLARE_NON_COPYABLE (PresetFileReadAhead)
 };
