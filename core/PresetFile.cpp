@@ -40,33 +40,44 @@ bool loadRegularFile (const juce::File& file, juce::MemoryBlock& bytes)
    #if JUCE_WINDOWS
     return file.existsAsFile() && file.loadFileAsData (bytes);
    #else
-    // Non-blocking, so that opening a FIFO returns at once instead of waiting for a writer.
-    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // Checked before the open too: opening some device nodes has effects of its own.
+    const auto path = file.getFullPathName().toRawUTF8();
+    struct stat info {};
+    if (stat (path, &info) != 0 || ! S_ISREG (info.st_mode))
+        return false;
+
+    // Non-blocking, so that a FIFO put in the file's place since returns at once.
+    const auto fd = ::open (path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return false;
 
-    struct stat info {};
     auto ok = fstat (fd, &info) == 0 && S_ISREG (info.st_mode);
     if (ok)
     {
-        // The file as it was when opened: a preset file is small, so this is one read.
+        // A preset file is small: one read, and one more that finds its end.
+        // A file that shrinks or grows meanwhile is being rewritten; what was
+        // read of it is no file at all.
         const auto size = static_cast<size_t> (info.st_size);
         bytes.setSize (size, false);
         size_t filled = 0;
-        while (filled < size)
+        for (;;)
         {
-            const auto got = ::read (fd, static_cast<char*> (bytes.getData()) + filled, size - filled);
-            if (got > 0)
+            char beyond = 0;
+            auto* into = filled < size ? static_cast<char*> (bytes.getData()) + filled : &beyond;
+            const auto got = ::read (fd, into, filled < size ? size - filled : 1);
+            if (got > 0 && filled < size)
                 filled += static_cast<size_t> (got);
             else if (got == 0)
                 break;
-            else if (errno != EINTR)
+            else if (got > 0 || errno != EINTR)
             {
                 ok = false;
                 break;
             }
         }
-        bytes.setSize (ok ? filled : 0, false);
+        ok = ok && filled == size;
+        if (! ok)
+            bytes.reset();
     }
     ::close (fd);
     return ok;

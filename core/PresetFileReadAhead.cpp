@@ -71,6 +71,7 @@ struct PresetFileReadAhead::Shared
     std::atomic<int> filesClaimed { 0 }; // by the reader or the taker, to read
     std::atomic<int> filesTaken { 0 };   // given back to the reader
     std::atomic<size_t> bytesAhead { 0 };
+    std::atomic<bool> readerStarted { false };
     std::atomic<bool> readerWaits { false };
     std::atomic<bool> takerWaits { false };
     std::atomic<bool> stopping { false };
@@ -81,10 +82,16 @@ struct PresetFileReadAhead::Shared
 PresetFileReadAhead::PresetFileReadAhead (const ModelDescriptor& model, juce::Array<juce::File> files)
     : shared (std::make_shared<Shared> (model, std::move (files)))
 {
-    std::thread ([reading = shared] { reading->readFiles(); }).detach();
+    // Without a thread of its own, the taker reads every file itself.
+    juce::Thread::launch ([reading = shared] { reading->readFiles(); });
 }
 
 PresetFileReadAhead::~PresetFileReadAhead()
+{
+    stopReading();
+}
+
+void PresetFileReadAhead::stopReading()
 {
     const std::scoped_lock held (shared->lock);
     shared->stopping = true;
@@ -126,20 +133,24 @@ void PresetFileReadAhead::Shared::fill (int index)
     }
 }
 
+// Taken is read first: both only grow, and no file is taken before it is claimed.
 bool PresetFileReadAhead::Shared::isFull() const
 {
-    const auto ahead = static_cast<size_t> (filesClaimed.load() - filesTaken.load());
+    const auto taken = filesTaken.load();
+    const auto ahead = static_cast<size_t> (filesClaimed.load() - taken);
     return ahead > 0 && (ahead >= maxFilesAhead || bytesAhead.load() >= maxBytesAhead);
 }
 
 bool PresetFileReadAhead::Shared::isHalfFree() const
 {
-    const auto ahead = static_cast<size_t> (filesClaimed.load() - filesTaken.load());
+    const auto taken = filesTaken.load();
+    const auto ahead = static_cast<size_t> (filesClaimed.load() - taken);
     return ahead == 0 || (ahead <= maxFilesAhead / 2 && bytesAhead.load() <= maxBytesAhead / 2);
 }
 
 void PresetFileReadAhead::Shared::readFiles()
 {
+    readerStarted = true;
     for (;;)
     {
         if (isFull())
@@ -184,16 +195,18 @@ const PresetFileReadAhead::ReadFile* PresetFileReadAhead::takeNext (juce::Thread
 
     auto& slot = s.ring[static_cast<size_t> (taken) % maxFilesAhead];
     const auto isFilled = [&slot, taken] { return slot.filled.load() == taken + 1; };
-    if (! isFilled())
+    if (! isFilled() && ! s.readerStarted && ! s.stopping)
     {
-        // Not begun by the reader: read here rather than wait for it.
+        // The reader's thread has not begun yet: read here rather than wait
+        // for it. Once it runs, only the reader reads, so that a read that
+        // hangs never holds the taker past its thread's exit flag.
         auto unclaimed = taken;
         if (s.filesClaimed.compare_exchange_strong (unclaimed, taken + 1))
             s.fill (taken);
     }
 
     const auto spinUntil = std::chrono::steady_clock::now() + spinTime;
-    while (! isFilled() && std::chrono::steady_clock::now() < spinUntil)
+    while (! isFilled() && ! s.stopping && std::chrono::steady_clock::now() < spinUntil)
         std::this_thread::yield();
 
     if (! isFilled())
@@ -202,7 +215,7 @@ const PresetFileReadAhead::ReadFile* PresetFileReadAhead::takeNext (juce::Thread
         s.takerWaits = true;
         while (! isFilled())
         {
-            if (thread.threadShouldExit())
+            if (thread.threadShouldExit() || s.stopping)
             {
                 s.takerWaits = false;
                 return nullptr;

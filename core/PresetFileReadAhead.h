@@ -12,8 +12,8 @@
 // The reader reads, checks and cuts each file into messages in a ring of
 // slots whose buffers are reused, and the taker stores from the slot itself:
 // memory that one thread allocates and another frees would make both wait
-// on the allocator. A taker that finds its next file not yet begun reads it
-// itself, so nothing waits for the reader's thread to start.
+// on the allocator. Until the reader's thread runs, the taker reads its next
+// file itself, so nothing waits for the thread to start.
 class PresetFileReadAhead
 {
 public:
@@ -34,6 +34,9 @@ public:
     // Tells the reader to stop after the file it is reading, without waiting
     // for it: a read that hangs (a lost network folder) never holds the owner.
     ~PresetFileReadAhead();
+
+    // Ends the reading ahead; the files already read can still be taken.
+    void stopReading();
 
     // The next file, in order; waits for its read. It stays valid until the
     // next call, which gives its slot back to the reader. Null once every

@@ -17,7 +17,12 @@ void JobPosts::post (Post post)
             return;
     }
     // The pending wake-up keeps the queue alive after the editor has gone.
-    juce::MessageManager::callAsync ([queue = queue] { queue->runPending(); });
+    // Refused only while the message loop shuts down: the next post tries again.
+    if (! juce::MessageManager::callAsync ([queue = queue] { queue->runPending(); }))
+    {
+        const std::scoped_lock held (queue->lock);
+        queue->wakeUpPending = false;
+    }
 }
 
 void JobPosts::Queue::runPending()

@@ -150,7 +150,7 @@ void UploadWorkflow::uploadPresetsJob (const Job& job, juce::Thread& thread)
     const auto readAhead = job.readAhead != nullptr ? job.readAhead : startReadAhead (job);
 
     transfers.postProgress (0, job.count);
-    auto latestItem = std::make_shared<std::atomic<int>> (0);
+    auto posts = std::make_shared<ItemPosts>();
     int lastStoredSlot = 0;
 
     for (int i = 0; i < job.count; ++i)
@@ -188,13 +188,14 @@ void UploadWorkflow::uploadPresetsJob (const Job& job, juce::Thread& thread)
 
         // One post per item: the stored preset and the progress together.
         // A preset that failed is counted as not uploaded; the job goes on.
+        // The progress stays at the items before this one when the job ends here.
         if (ok || goesOn)
         {
-            latestItem->store (i + 1);
+            posts->latest = i + 1;
             transfers.post ([item = ItemDone { ok ? slot : 0, preset.name, preset.category, job.deviceKey,
-                                               goesOn ? i + 1 : -1, job.count, lastStoredSlot },
-                             latestItem, number = i + 1] (PelmoraAudioProcessorEditor& e)
-                            { UploadWorkflow (e).onItemDone (item, number == latestItem->load()); });
+                                               goesOn ? i + 1 : i, job.count, lastStoredSlot },
+                             posts, number = i + 1] (PelmoraAudioProcessorEditor& e)
+                            { UploadWorkflow (e).onItemDone (item, number == posts->latest, posts->lastShownSlot); });
         }
 
         if (! goesOn)
@@ -204,6 +205,9 @@ void UploadWorkflow::uploadPresetsJob (const Job& job, juce::Thread& thread)
             break;
         }
     }
+
+    // Files not taken now never will be.
+    readAhead->stopReading();
 
     outcome.interrupted = ! outcome.stopped && firstUnfinished < job.count;
     for (int i = firstUnfinished; i < job.count; ++i)
@@ -267,19 +271,24 @@ bool UploadWorkflow::showStoredPreset (int slot, const juce::String& name, int c
     return true;
 }
 
-void UploadWorkflow::onItemDone (const ItemDone& item, bool isLatest)
+void UploadWorkflow::onItemDone (const ItemDone& item, bool isLatest, int& lastShownSlot)
 {
     if (item.slot > 0)
         showStoredPreset (item.slot, item.name, item.category, item.deviceKey);
     if (! isLatest)
         return;
 
-    // Scrolling the list costs the window far more than a row: done once for a batch.
+    // Scrolling the list costs the window far more than a row: done once for
+    // a batch, and only towards a slot not yet shown, so that failed files
+    // never pull back a list the user has scrolled.
     editor.updateControls();
-    if (item.lastStoredSlot > 0 && editor.currentDevice.deviceKey == item.deviceKey)
+    if (item.lastStoredSlot > 0 && item.lastStoredSlot != lastShownSlot
+        && editor.currentDevice.deviceKey == item.deviceKey)
+    {
         editor.devicePane.showSlot (item.lastStoredSlot);
-    if (item.done >= 0)
-        editor.statusBar.setProgressText (TransferJobs::formatProgress (item.done, item.count));
+        lastShownSlot = item.lastStoredSlot;
+    }
+    editor.statusBar.setProgressText (TransferJobs::formatProgress (item.done, item.count));
 }
 
 void UploadWorkflow::finishUpload (const Outcome& outcome)

@@ -3,6 +3,7 @@
 #include "core/PresetFile.h"
 #include "core/PresetFileReadAhead.h"
 
+#include <atomic>
 #include <memory>
 
 class PelmoraAudioProcessorEditor;
@@ -89,15 +90,22 @@ public:
         juce::String name;
         int category = -1;
         juce::String deviceKey;
-        int done = -1; // the progress while the job goes on, else -1
+        int done = 0; // items done, as the progress shows them
         int count = 0;
         int lastStoredSlot = 0; // the pane follows the upload to this slot
+    };
+    // Shared by a job's item posts: the number of the latest one posted, and
+    // (message thread) the slot the pane was last brought to.
+    struct ItemPosts
+    {
+        std::atomic<int> latest { 0 };
+        int lastShownSlot = 0;
     };
     // Each stored preset is shown in its row at once. The controls, the
     // scroll and the progress text are brought up to date by the latest
     // item's post alone when the window runs behind: the posts of a batch
     // all run before the window paints.
-    void onItemDone (const ItemDone& item, bool isLatest);
+    void onItemDone (const ItemDone& item, bool isLatest, int& lastShownSlot);
     void finishUpload (const Outcome& outcome);
 
     // The resume function of an interrupted upload: the same slots, asked

@@ -4,6 +4,8 @@
 #include "workflows/ConnectionTestSupport.h"
 #include "workflows/UploadWorkflow.h"
 
+#include <gmock/gmock.h>
+
 #include <atomic>
 #include <memory>
 
@@ -415,6 +417,10 @@ TEST_F (UploadTest, AStoreAcknowledgedJustBeforeAStopCountsAndShows)
     selectLibrary ({ "A.syx", "B.syx", "C.syx" });
     pressUpload();
     ASSERT_TRUE (waitForStatus ("Upload stopped - uploaded 2 of 3"));
+    // A's and B's posts run together, the job being far quicker than the
+    // window: the progress is A's, never an older one (the idle tick may
+    // have cleared it by now).
+    EXPECT_THAT (bench.statusBar().getProgressText().toStdString(), testing::AnyOf ("1 out of 3 done", ""));
 
     EXPECT_TRUE (holds (1, a));
     EXPECT_TRUE (holds (2, b));

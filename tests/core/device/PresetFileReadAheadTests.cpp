@@ -137,16 +137,19 @@ TEST_F (PresetFileReadAheadTest, ReadsNoFurtherAheadThanItsBound)
 
 TEST_F (PresetFileReadAheadTest, ATakerToldToExitStopsWaitingForAFileStillBeingRead)
 {
-    // A large first file keeps the reader busy for a good while once it has
-    // begun it (a taker reads a file itself only when it is not yet begun).
+    // A large first file keeps the reader busy well past the pause below;
+    // once the reader's thread runs, the taker no longer reads for itself.
     const auto large = folder.getChildFile ("large.syx");
     {
-        juce::MemoryBlock junk (64 << 20);
-        junk.fillWith (0x11);
-        ASSERT_TRUE (large.replaceWithData (junk.getData(), junk.getSize()));
+        juce::FileOutputStream out (large);
+        ASSERT_TRUE (out.openedOk());
+        juce::MemoryBlock chunk (1 << 20);
+        chunk.fillWith (0x11);
+        for (int i = 0; i < 96; ++i)
+            ASSERT_TRUE (out.write (chunk.getData(), chunk.getSize()));
     }
     PresetFileReadAhead readAhead (tolvane(), { large, addPreset ("after.syx", 1) });
-    juce::Thread::sleep (10);
+    juce::Thread::sleep (20);
     thread.signalThreadShouldExit();
     EXPECT_EQ (readAhead.takeNext (thread), nullptr);
 }
@@ -170,16 +173,26 @@ TEST_F (PresetFileReadAheadTest, ATakerThatGetsAheadOfTheReaderReadsForItself)
     }
 }
 
-TEST_F (PresetFileReadAheadTest, DestroyedWithFilesLeftItStopsAtOnce)
+TEST_F (PresetFileReadAheadTest, AfterAStopOnlyFilesAlreadyReadAreTaken)
 {
+    constexpr int count = 1000;
     juce::Array<juce::File> files;
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < count; ++i)
         files.add (addPreset ("p" + juce::String (i) + ".syx", i));
 
+    PresetFileReadAhead readAhead (tolvane(), files);
+    ASSERT_NE (readAhead.takeNext (thread), nullptr);
+    readAhead.stopReading();
+
+    // Whatever was read before the stop comes in order; then nothing, at once.
     const auto start = std::chrono::steady_clock::now();
+    int taken = 1;
+    while (const auto* next = readAhead.takeNext (thread))
     {
-        PresetFileReadAhead readAhead (tolvane(), files);
-        ASSERT_NE (readAhead.takeNext (thread), nullptr);
+        ASSERT_EQ (next->parts, dumps["p" + juce::String (taken) + ".syx"]) << "file " << taken;
+        ++taken;
     }
     EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (2));
+    EXPECT_LE (taken, 1 + static_cast<int> (PresetFileReadAhead::maxFilesAhead));
+    EXPECT_EQ (readAhead.takeNext (thread), nullptr);
 }
