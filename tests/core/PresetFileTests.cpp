@@ -476,7 +476,9 @@ TEST_F (PresetFileTest, LoadRegularFileReadsOnlyRegularFilesAndLinksToThem)
         EXPECT_EQ (load.get(), c.loads);
         if (c.loads)
         {
-            EXPECT_EQ (bytes, readAll (preset == c.file || c.file.isSymbolicLink() ? preset : c.file));
+            // Compared as strings: JUCE's block comparison hands memcmp a null pointer when empty.
+            const auto expected = readAll (preset == c.file || c.file.isSymbolicLink() ? preset : c.file);
+            EXPECT_EQ (bytes.toBase64Encoding(), expected.toBase64Encoding());
         }
     }
 }
