@@ -38,7 +38,12 @@ LibraryPreset makeDefaultPreset (const juce::File& file)
 bool loadRegularFile (const juce::File& file, juce::MemoryBlock& bytes)
 {
    #if JUCE_WINDOWS
-    return file.existsAsFile() && file.loadFileAsData (bytes);
+    // loadFileAsData appends to what the block holds.
+    bytes.reset();
+    if (file.existsAsFile() && file.loadFileAsData (bytes))
+        return true;
+    bytes.reset();
+    return false;
    #else
     // Checked before the open too: opening some device nodes has effects of its own.
     const auto path = file.getFullPathName().toRawUTF8();

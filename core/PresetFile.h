@@ -11,8 +11,8 @@ struct LibraryPreset
     int category = -1;  // -1 for none
 };
 
-// The whole content of a regular file (or a link to one); false for anything
-// else or a failed read. A FIFO, socket or device node that merely carries
+// The whole content of a regular file (or a link to one), replacing what the
+// block held; false for anything else or a failed read. A FIFO, socket or device node that merely carries
 // the extension would block a read or never end. The check is made on the
 // opened file, so nothing put in the file's place after a check can block.
 bool loadRegularFile (const juce::File& file, juce::MemoryBlock& bytes);

@@ -470,7 +470,8 @@ TEST_F (PresetFileTest, LoadRegularFileReadsOnlyRegularFilesAndLinksToThem)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.file.getFileName());
-        juce::MemoryBlock bytes;
+        // What the block held before is replaced, never added to.
+        juce::MemoryBlock bytes ("left over", 9);
         auto load = std::async (std::launch::async, [&] { return loadRegularFile (c.file, bytes); });
         ASSERT_EQ (load.wait_for (std::chrono::seconds (10)), std::future_status::ready) << "the load blocked";
         EXPECT_EQ (load.get(), c.loads);
