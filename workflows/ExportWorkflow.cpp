@@ -119,6 +119,13 @@ void ExportWorkflow::writeBank (const juce::File& target, const juce::Array<Libr
         return;
     }
 
+    // A bank is no preset: a row that showed the file it replaced goes.
+    juce::Array<int> replaced;
+    for (const auto& preset : editor.libraryPane.allLibrary)
+        if (preset.file == target)
+            replaced.add (preset.id);
+    editor.libraryPane.removeLibraryPresets (replaced);
+
     auto text = "Exported " + juce::String (valid) + " presets to " + target.getFullPathName();
     if (skipped > 0)
         text << " (" << skipped << " skipped)";

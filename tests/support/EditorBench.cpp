@@ -222,7 +222,8 @@ void EditorBench::activateWindowOf (juce::Component& component)
     RealMouse::waitFor ([peer] { return peer->isFocused(); }, 500);
 }
 
-void EditorBench::clickWith (juce::ModifierKeys::Flags button, juce::Component& component, std::optional<juce::Point<int>> position)
+void EditorBench::clickWith (juce::ModifierKeys::Flags button, juce::Component& component, std::optional<juce::Point<int>> position,
+                             juce::ModifierKeys keys)
 {
     const auto point = position.value_or (component.getLocalBounds().getCentre());
     activateWindowOf (component);
@@ -231,12 +232,12 @@ void EditorBench::clickWith (juce::ModifierKeys::Flags button, juce::Component& 
     // a click (a button then checks that it is still over it), so the system
     // pointer goes where the click is.
     juce::Desktop::setMousePosition (component.localPointToGlobal (point));
-    mouse.click (component, point, button);
+    mouse.click (component, point, button, keys);
 }
 
-void EditorBench::click (juce::Component& component, std::optional<juce::Point<int>> position)
+void EditorBench::click (juce::Component& component, std::optional<juce::Point<int>> position, juce::ModifierKeys keys)
 {
-    clickWith (juce::ModifierKeys::leftButtonModifier, component, position);
+    clickWith (juce::ModifierKeys::leftButtonModifier, component, position, keys);
 }
 
 void EditorBench::rightClick (juce::Component& component, std::optional<juce::Point<int>> position)
@@ -262,6 +263,27 @@ bool EditorBench::pickMenuItem (const juce::String& text)
         if (handler->getTitle() == text && handler->getActions().invoke (juce::AccessibilityActionType::press))
         {
             waitUntil ([] { return findMenuWindows().isEmpty(); }, "the menu to close after choosing " + text);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool EditorBench::isMenuOpen() const
+{
+    return ! findMenuWindows().isEmpty();
+}
+
+bool EditorBench::tryPickMenuItem (const juce::String& text, int openWaitMs)
+{
+    if (! RealMouse::waitFor ([] { return ! findMenuWindows().isEmpty(); }, openWaitMs))
+        return false;
+
+    for (auto* handler : findMenuItemHandlers())
+    {
+        if (handler->getTitle() == text && handler->getActions().invoke (juce::AccessibilityActionType::press))
+        {
+            RealMouse::waitFor ([] { return findMenuWindows().isEmpty(); }, 2000);
             return true;
         }
     }

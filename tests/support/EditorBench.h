@@ -103,9 +103,12 @@ public:
     // ---- mouse: real events through the window's peer ----
     RealMouse mouse;
     // Left click (or right click) at the centre of the component, or at a
-    // point in its coordinates.
-    void click (juce::Component& component, std::optional<juce::Point<int>> position = {});
+    // point in its coordinates, with shift, ctrl or alt held when given.
+    void click (juce::Component& component, std::optional<juce::Point<int>> position = {}, juce::ModifierKeys keys = {});
     void rightClick (juce::Component& component, std::optional<juce::Point<int>> position = {});
+    // Makes the component's window the active one, as a click on it would;
+    // for gestures made with `mouse` directly (presses, drags).
+    static void activateWindowOf (juce::Component& component);
 
     // ---- popup menus ----
     struct MenuItem
@@ -119,6 +122,10 @@ public:
     bool pickMenuItem (const juce::String& text);
     // Closes an open menu without a choice.
     void dismissMenu();
+    bool isMenuOpen() const;
+    // As pickMenuItem, for a step that may find no menu or no such item (a
+    // random walk): false then, and no test failure.
+    bool tryPickMenuItem (const juce::String& text, int openWaitMs = 1000);
 
     // ---- prompts (alert windows) ----
     struct Prompt
@@ -163,9 +170,9 @@ public:
 private:
     class Application;
 
-    static void activateWindowOf (juce::Component& component);
     static juce::File writeScreenshot (const juce::Image& image, const juce::String& name);
-    void clickWith (juce::ModifierKeys::Flags button, juce::Component& component, std::optional<juce::Point<int>> position);
+    void clickWith (juce::ModifierKeys::Flags button, juce::Component& component, std::optional<juce::Point<int>> position,
+                    juce::ModifierKeys keys = {});
 
     juce::PropertySet settings;
     std::unique_ptr<MidiPorts::ScopedInstall> portsInstall;

@@ -23,6 +23,7 @@ struct EditorTestAccess
     static const ModelDescriptor& currentDevice (const Editor& e) { return e.currentDevice; }
     static ConnectionState connectionState (const Editor& e) { return e.connectionState; }
     static bool& loadingSlotNames (Editor& e) { return e.loadingSlotNames; }
+    static bool& awaitingDeviceInfo (Editor& e) { return e.awaitingDeviceInfo; }
     static int& probeIndex (Editor& e) { return e.probeIndex; }
     static bool isMaximised (const Editor& e) { return e.maximised; }
     static juce::Rectangle<int> getRestoreBounds (const Editor& e) { return e.restoreBounds; }

@@ -261,11 +261,32 @@ std::vector<Message> EmulatedSynth::getSent() const
     return sent;
 }
 
+std::vector<int> EmulatedSynth::getStoredSlots() const
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    return storedSlots;
+}
+
+std::vector<int> EmulatedSynth::getDeletedSlots() const
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    return deletedSlots;
+}
+
+int EmulatedSynth::countFaultsUsed() const
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    return faultsUsed;
+}
+
 void EmulatedSynth::clearRecords()
 {
     const std::lock_guard<std::mutex> lock (stateMutex);
     received.clear();
     sent.clear();
+    storedSlots.clear();
+    deletedSlots.clear();
+    faultsUsed = 0;
 }
 
 bool EmulatedSynth::waitUntilIdle (int timeoutMs) const
@@ -493,6 +514,7 @@ bool EmulatedSynth::takeFault (juce::uint8 command, Fault& fault)
 
     auto& front = it->second.front();
     fault = front;
+    ++faultsUsed;
     if (front.times != always && --front.times <= 0)
         it->second.pop_front();
     return true;
@@ -507,6 +529,7 @@ std::vector<EmulatedSynth::Step> EmulatedSynth::respond (const Message& message)
     if (messagesBeforeUnplug == 0)
     {
         messagesBeforeUnplug = -1;
+        ++faultsUsed;
         return { Step { 0, {}, true } };
     }
     if (messagesBeforeUnplug > 0)
@@ -733,6 +756,7 @@ void EmulatedSynth::answerStore (const Message& request, const Fault* fault, std
     if (number == count)
     {
         presets[static_cast<size_t> (slot - 1)] = std::move (pendingStore);
+        storedSlots.push_back (slot);
         pendingStore.clear();
         pendingStoreSlot = 0;
         pendingStoreCount = 0;
@@ -750,6 +774,7 @@ void EmulatedSynth::answerDelete (const Message& request, const Fault* fault, st
 
     const int slot = slotFromBytes (request[6], request[7]).value_or (0); // in range: checked when it arrived
     presets[static_cast<size_t> (slot - 1)] = { makeEmptyDumpPart() };
+    deletedSlots.push_back (slot);
     steps.push_back ({ 0, makeAck (0), false });
 }
 

@@ -181,6 +181,12 @@ public:
     // The well-formed messages a real device would not have accepted.
     std::vector<Received> getRefused() const;
     std::vector<Message> getSent() const;
+    // Slots whose store took its last part, and slots emptied by a delete, in
+    // the order the synth did it: what it really changed.
+    std::vector<int> getStoredSlots() const;
+    std::vector<int> getDeletedSlots() const;
+    // How many faults shaped an answer (or an unplug came instead of one).
+    int countFaultsUsed() const;
     void clearRecords();
 
     // Until everything received or queued so far has been answered and delivered.
@@ -266,6 +272,9 @@ private:
     std::map<juce::uint8, std::deque<Fault>> faults;
     std::vector<Received> received;
     std::vector<Message> sent;
+    std::vector<int> storedSlots;
+    std::vector<int> deletedSlots;
+    int faultsUsed = 0;
     int pendingStoreSlot = 0;
     int pendingStoreCount = 0;
     Dump pendingStore;

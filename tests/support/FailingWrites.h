@@ -23,17 +23,17 @@ private:
     juce::File file;
 };
 #else
-// Writes of this process stop at 512 bytes, as on a full disk; the target is
-// not used.
+// Writes of this process stop at 512 bytes (or the limit given), as on a
+// full disk; the target is not used.
 class FailingWrites
 {
 public:
-    explicit FailingWrites (const juce::File&)
+    explicit FailingWrites (const juce::File&, rlim_t limitBytes = 512)
     {
         EXPECT_EQ (getrlimit (RLIMIT_FSIZE, &old), 0);
         oldHandler = std::signal (SIGXFSZ, SIG_IGN);
         rlimit limited = old;
-        limited.rlim_cur = 512;
+        limited.rlim_cur = limitBytes;
         EXPECT_EQ (setrlimit (RLIMIT_FSIZE, &limited), 0);
     }
 

@@ -233,3 +233,16 @@ TEST_F (Export, AFailedWriteKeepsTheOldFileWhole)
     EXPECT_EQ (readAll (bank), before);
     EXPECT_EQ (fileNamesIn (out), "Bank.syx") << "no temporary file left";
 }
+
+TEST_F (Export, ABankWrittenOverAListedPresetTakesItsRowAway)
+{
+    // The bank goes over Keys.syx, which the pane lists: the file holds no preset any more.
+    const auto keysFile = library().getChildFile ("Keys.syx");
+    bench.fileDialogs.queueAnswer ({ keysFile });
+    startExport ({ "007_Bass.syx", "120_Pad.syx" });
+    answerSlotPrompt (false);
+
+    EXPECT_EQ (waitForOutcome(), "Exported 2 presets to " + keysFile.getFullPathName());
+    EXPECT_EQ (readAll (keysFile), join ({ bass, pad }));
+    EXPECT_EQ (rowFileNames (true), "007_Bass.syx, 120_Pad.syx");
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "ChaosContext.h"
+#include "ChaosLicence.h"
+#include "ChaosStep.h"
+
+// The user's side of a chaos walk: each kind of step as a person would do it
+// with mouse and keyboard, noting in the step's licence what it asked for.
+// Library files and folders are ChaosLibraryActions'; the world's faults are
+// ChaosFaults'.
+class ChaosActions
+{
+public:
+    explicit ChaosActions (ChaosContext& c) : ctx (c) {}
+
+    void perform (const ChaosStep& step, ChaosLicence& licence);
+
+    // Grants for what the step's selections ask of the device, as they stand now.
+    void grantUpload (ChaosLicence& licence);
+    void grantDownload (ChaosLicence& licence);
+
+private:
+    void clickRow (PresetPane& pane, const ChaosStep& step, ChaosLicence& licence);
+    void dragSelect (PresetPane& pane, const ChaosStep& step, ChaosLicence& licence);
+    void filter (PresetPane& pane, const ChaosStep& step, ChaosLicence& licence);
+    void category (PresetPane& pane, const ChaosStep& step, ChaosLicence& licence);
+    void dragBetweenPanes (bool toDevice, const ChaosStep& step, ChaosLicence& licence);
+    void renameOnDevice (const ChaosStep& step, ChaosLicence& licence);
+    void deleteOnDevice (const ChaosStep& step, ChaosLicence& licence);
+    void deviceMenu (const ChaosStep& step, ChaosLicence& licence);
+    void appMenuItem (const juce::String& item, ChaosLicence& licence);
+    void connectToggle (ChaosLicence& licence);
+
+    // Opens the inline rename on a row, by a second click or by the row menu; false when it did not open.
+    bool openRename (PresetPane& pane, int row, bool byMenu);
+    // Types the name and ends the rename: Return, Escape, or a click elsewhere.
+    void finishRename (PresetPane& pane, const juce::String& name, int how);
+    // A row that holds a preset, -1 when none shows.
+    int pickPresetRow (PresetPane& pane, const ChaosStep& step, int i);
+
+    ChaosContext& ctx;
+};

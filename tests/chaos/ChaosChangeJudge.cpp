@@ -1,0 +1,354 @@
+#include "ChaosChangeJudge.h"
+
+#include "ChaosPresets.h"
+#include "support/DumpFixtures.h"
+
+namespace
+{
+using Command = juce::uint8;
+
+bool contains (const std::vector<juce::MemoryBlock>& blocks, const juce::MemoryBlock& b)
+{
+    return std::find (blocks.begin(), blocks.end(), b) != blocks.end();
+}
+
+bool sameFile (const juce::File& a, const juce::File& b)
+{
+    return a.getFullPathName() == b.getFullPathName();
+}
+
+bool isTemporaryName (const juce::String& name)
+{
+    return name.startsWithChar ('.') && (name.endsWith (".tmp") || name.contains ("_temp"));
+}
+
+// The file name in a prompt's message: what stands between its first two quotes.
+juce::String quotedName (const juce::String& message)
+{
+    return message.fromFirstOccurrenceOf ("\"", false, false).upToFirstOccurrenceOf ("\"", false, false);
+}
+
+juce::String where (const juce::File& file)
+{
+    return file.getParentDirectory().getFileName() + "/" + file.getFileName();
+}
+} // namespace
+
+juce::StringArray ChaosChangeJudge::judge (const ChaosStep& step, ChaosLicence& licence, ChaosTally& tally)
+{
+    faults.clear();
+    removed.clear();
+    newInBin.clear();
+    downloads.clear();
+    uploads.clear();
+    if (licence.download.has_value())
+        downloads.push_back (*licence.download);
+    if (licence.upload.has_value())
+        uploads.push_back (*licence.upload);
+    addResumedGrants (licence);
+    readAnswers (licence, tally);
+
+    const auto bin = ctx.world.binFolder();
+    for (const auto& folder : ctx.world.trackedFolders())
+        if (! sameFile (folder, bin))
+            judgeFolder (folder, licence, tally);
+    judgeBin (licence, tally);
+
+    for (int i = 0; i < ChaosWorld::synthCount; ++i)
+        judgeSynth (i, step, licence, tally);
+
+    // What this step asked of the device may be taken up again by a resume later.
+    if (licence.download.has_value())
+        pastDownloads.push_back (downloads.front());
+    if (licence.upload.has_value())
+        pastUploads.push_back (uploads.front());
+    while (pastDownloads.size() > 30)
+        pastDownloads.pop_front();
+    while (pastUploads.size() > 30)
+        pastUploads.pop_front();
+    return faults;
+}
+
+void ChaosChangeJudge::addResumedGrants (ChaosLicence& licence)
+{
+    for (const auto& a : licence.answers)
+    {
+        if (a.button != "Resume")
+            continue;
+        if (a.title.startsWith ("Download"))
+            downloads.insert (downloads.end(), pastDownloads.begin(), pastDownloads.end());
+        if (a.title.startsWith ("Upload"))
+            uploads.insert (uploads.end(), pastUploads.begin(), pastUploads.end());
+    }
+}
+
+void ChaosChangeJudge::readAnswers (ChaosLicence& licence, ChaosTally& tally)
+{
+    for (const auto& a : licence.answers)
+    {
+        if (a.title == "File already exists" && a.message.endsWith ("already exists in the library folder") && a.button == "Overwrite")
+        {
+            ++tally.downloadOverwrites;
+            for (auto& g : downloads)
+            {
+                g.overwriteNames.add (quotedName (a.message));
+                g.overwriteAll = g.overwriteAll || a.ticked;
+            }
+            if (a.ticked)
+                tally.downloadOverwrites += 1000;
+        }
+        if (a.title == "Slot occupied" && a.button == "Overwrite")
+            for (auto& g : uploads)
+                g.overwriteAgreed = true;
+    }
+}
+
+juce::MemoryBlock ChaosChangeJudge::modelBytes (const juce::File& file)
+{
+    auto& folder = ctx.model.folder (file.getParentDirectory());
+    const auto it = folder.files.find (file.getFileName());
+    if (it != folder.files.end())
+        return it->second;
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes;
+}
+
+void ChaosChangeJudge::judgeFolder (const juce::File& folder, ChaosLicence& licence, ChaosTally& tally)
+{
+    auto& before = ctx.model.folder (folder);
+    auto after = ChaosModel::readFolder (folder);
+
+    for (const auto& [name, bytes] : before.files)
+        if (after.files.find (name) == after.files.end())
+            removed.emplace_back (folder.getChildFile (name), bytes);
+
+    for (const auto& [name, bytes] : after.files)
+    {
+        const auto file = folder.getChildFile (name);
+        const auto it = before.files.find (name);
+        if (isTemporaryName (name))
+        {
+            faults.add ("a hidden temporary file was left behind: " + where (file));
+            continue;
+        }
+        if (it == before.files.end())
+        {
+            if (! explainsNewContent (file, bytes, false, licence, tally))
+                faults.add ("a file appeared that nothing in the step explains: " + where (file) + " ("
+                            + juce::String ((int) bytes.getSize()) + " bytes)");
+        }
+        else if (it->second != bytes)
+        {
+            if (! explainsNewContent (file, bytes, true, licence, tally))
+                faults.add ("a library file changed that nothing in the step allowed: " + where (file) + " (was "
+                            + juce::String ((int) it->second.getSize()) + " bytes, now " + juce::String ((int) bytes.getSize()) + ")");
+        }
+    }
+    for (const auto& sub : after.subfolders)
+        if (before.subfolders.find (sub) == before.subfolders.end())
+            faults.add ("a folder appeared: " + where (folder.getChildFile (sub)));
+
+    before = std::move (after);
+}
+
+bool ChaosChangeJudge::explainsNewContent (const juce::File& file, const juce::MemoryBlock& bytes, bool replacing,
+                                           ChaosLicence& licence, ChaosTally& tally)
+{
+    const auto folder = file.getParentDirectory();
+
+    for (const auto& g : downloads)
+    {
+        if (! sameFile (folder, g.folder))
+            continue;
+        if (replacing && ! g.overwriteAll && ! g.overwriteNames.contains (file.getFileName()))
+            continue;
+        if (bytes.isEmpty() && ! replacing)
+            return true; // a file created for a dump that never came (the Part leaves it)
+        if (isDownloadOf (g, bytes))
+        {
+            ++tally.downloadWrites;
+            return true;
+        }
+    }
+
+    if (licence.renameSource != juce::File() && sameFile (folder, licence.renameSource.getParentDirectory())
+        && isRenameOf (modelBytes (licence.renameSource), bytes, licence))
+        return true;
+
+    if (licence.saveTarget != juce::File() && sameFile (file, licence.saveTarget) && bytes == modelBytes (licence.saveSource))
+        return true;
+
+    if (! replacing && licence.importFolder != juce::File() && sameFile (folder, licence.importFolder))
+    {
+        for (const auto& picked : licence.importPicked)
+        {
+            const auto it = ctx.world.importContents.find (picked.getFileName());
+            if (it != ctx.world.importContents.end() && contains (it->second, bytes))
+            {
+                ++tally.imports;
+                return true;
+            }
+        }
+    }
+
+    if (licence.exportTarget != juce::File() && sameFile (file, licence.exportTarget) && isExportedBank (bytes, licence))
+        return true;
+
+    return false;
+}
+
+bool ChaosChangeJudge::isDownloadOf (const ChaosLicence::DownloadGrant& grant, const juce::MemoryBlock& bytes)
+{
+    if (grant.synth < 0)
+        return false;
+    const auto& model = ctx.world.synth (grant.synth).getModel();
+    const auto written = ChaosPresets::normalise (model, bytes);
+    const auto& slots = ctx.model.synths[static_cast<size_t> (grant.synth)].slots;
+    for (auto slot : grant.slots)
+        if (slot >= 1 && slot <= static_cast<int> (slots.size()) && ChaosPresets::normalise (model, slots[static_cast<size_t> (slot - 1)]) == written)
+            return true;
+    return false;
+}
+
+bool ChaosChangeJudge::isRenameOf (const juce::MemoryBlock& source, const juce::MemoryBlock& bytes, const ChaosLicence& licence)
+{
+    const auto& model = ctx.currentModel();
+    if (! ChaosPresets::isPreset (model, source))
+        return false;
+    const auto expected = ChaosPresets::renamed (model, source, licence.libraryNewName.substring (0, model.nameLength).trim());
+    return expected == bytes;
+}
+
+bool ChaosChangeJudge::isExportedBank (const juce::MemoryBlock& bytes, const ChaosLicence& licence)
+{
+    const auto& model = ctx.currentModel();
+    const auto presets = ChaosPresets::bankPresets (model, bytes);
+    int next = 0;
+    for (const auto& preset : presets)
+    {
+        bool matched = false;
+        while (! matched && next < licence.exportSources.size())
+            matched = ChaosPresets::join (ChaosPresets::split (modelBytes (licence.exportSources[next++]))) == preset;
+        if (! matched)
+            return false;
+    }
+    return presets.size() >= 2;
+}
+
+void ChaosChangeJudge::judgeBin (ChaosLicence& licence, ChaosTally& tally)
+{
+    const auto bin = ctx.world.binFolder();
+    auto& before = ctx.model.folder (bin);
+    auto after = ChaosModel::readFolder (bin);
+    for (const auto& [name, bytes] : before.files)
+    {
+        const auto it = after.files.find (name);
+        if (it == after.files.end() || it->second != bytes)
+            faults.add ("a file in the bin changed or went: " + name);
+    }
+    for (const auto& [name, bytes] : after.files)
+        if (before.files.find (name) == before.files.end())
+            newInBin.push_back (bytes);
+    before = std::move (after);
+
+    const auto agreed = licence.answered ("Delete requested", "Delete");
+    for (const auto& [file, bytes] : removed)
+    {
+        if (agreed && licence.binCandidates.contains (file))
+        {
+            const auto it = std::find (newInBin.begin(), newInBin.end(), bytes);
+            if (it != newInBin.end())
+            {
+                newInBin.erase (it);
+                ++tally.binned;
+                continue;
+            }
+        }
+        if (licence.renameSource != juce::File() && sameFile (file, licence.renameSource))
+        {
+            // Renamed away: its renamed bytes must be there now under the new name.
+            bool found = false;
+            for (const auto& [name, now] : ctx.model.folder (file.getParentDirectory()).files)
+                found = found || isRenameOf (bytes, now, licence);
+            if (found)
+                continue;
+        }
+        faults.add ("a library file was lost: " + where (file));
+    }
+    if (! newInBin.empty())
+        faults.add ("files reached the bin that no library file accounts for: " + juce::String ((int) newInBin.size()));
+}
+
+void ChaosChangeJudge::judgeSynth (int i, const ChaosStep& step, ChaosLicence& licence, ChaosTally& tally)
+{
+    auto& synth = ctx.world.synth (i);
+    auto& m = ctx.model.synths[static_cast<size_t> (i)];
+    const auto& model = synth.getModel();
+
+    for (auto slot : synth.getStoredSlots())
+        tally.storedSlots.insert (juce::String (i) + ":" + juce::String (slot));
+    for (auto slot : synth.getDeletedSlots())
+        tally.deletedSlots.insert (juce::String (i) + ":" + juce::String (slot));
+
+    // A fault, a stop or an unplug can cut a store or a delete off from its
+    // answer: the program cannot know how that slot ended.
+    const auto cutOff = synth.countFaultsUsed() > 0 || step.during == ChaosStep::During::stopBox
+                        || step.during == ChaosStep::During::unplug || step.kind == ChaosStep::Kind::unplugSynth
+                        || step.kind == ChaosStep::Kind::restart || step.kind == ChaosStep::Kind::deviceMenu
+                        || step.kind == ChaosStep::Kind::connectToggle || step.kind == ChaosStep::Kind::refreshDevice;
+    tally.deviceMayHaveGivenUp = tally.deviceMayHaveGivenUp || cutOff;
+    if (synth.countReceived (SynthProtocol::Command::requestNameList) > 0)
+        m.uncertain.clear();
+    if (cutOff)
+        for (const auto command : { SynthProtocol::Command::storePart, SynthProtocol::Command::deleteSlot })
+            for (const auto& message : synth.getReceived (command))
+                if (const auto slot = SynthProtocol::slotFromBytes (message[6], message[7]))
+                    m.uncertain.insert (*slot);
+
+    const auto renameAgreed = licence.answered ("Rename sound", "Rename");
+    const auto deleteAgreed = licence.answered ("Delete requested", "Delete");
+    for (int slot = 1; slot <= model.slotCount; ++slot)
+    {
+        auto& before = m.slots[static_cast<size_t> (slot - 1)];
+        auto after = ChaosModel::readSlot (ctx.world, i, slot);
+        if (before == after)
+            continue;
+
+        const auto beforeName = ChaosPresets::nameOf (model, before).value_or (juce::String());
+        const auto afterName = ChaosPresets::nameOf (model, after).value_or (juce::String());
+        const auto what = "synth " + juce::String (i) + " slot " + juce::String (slot) + " (\"" + beforeName + "\" to \"" + afterName + "\")";
+
+        if (synth.isSlotFree (slot))
+        {
+            if (! (licence.synth == i && deleteAgreed && licence.deleteSlots.contains (slot)))
+                faults.add ("a slot was emptied that nobody agreed to delete: " + what);
+        }
+        else
+        {
+            const auto stored = ChaosPresets::normalise (model, after);
+            bool ok = false;
+            for (const auto& g : uploads)
+            {
+                if (g.synth != i)
+                    continue;
+                auto granted = contains (g.contents, stored);
+                for (const auto& f : g.files)
+                {
+                    juce::MemoryBlock now;
+                    granted = granted || (f.loadFileAsData (now) && ChaosPresets::normalise (model, now) == stored);
+                }
+                const auto mayReplace = beforeName.isEmpty() || g.overwriteAgreed || contains (g.contents, ChaosPresets::normalise (model, before));
+                ok = ok || (granted && mayReplace);
+            }
+            if (! ok && licence.synth == i && slot == licence.renameSlot && renameAgreed)
+                ok = stored == ChaosPresets::normalise (model, ChaosPresets::renamed (model, before, licence.renameName));
+            if (! ok)
+                faults.add ((beforeName.isEmpty() ? "a free slot was written that no upload asked for: "
+                                                  : "an occupied slot was written without the user's agreement: ")
+                            + what);
+        }
+        before = std::move (after);
+    }
+    synth.clearRecords();
+}

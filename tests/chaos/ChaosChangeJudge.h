@@ -1,0 +1,47 @@
+#pragma once
+
+#include "ChaosContext.h"
+#include "ChaosLicence.h"
+#include "ChaosStep.h"
+#include "ChaosTally.h"
+
+#include <deque>
+
+// Looks at what changed in the world during a step (files on disk, the
+// synths' slots), judges each change against the step's licence, and then
+// takes the world as it is into the model. A change no licence covers is a
+// fault: a file lost, changed or cut short, a slot written that nobody
+// agreed to, a temporary file left behind.
+class ChaosChangeJudge
+{
+public:
+    explicit ChaosChangeJudge (ChaosContext& c) : ctx (c) {}
+
+    // The faults found, one sentence each.
+    juce::StringArray judge (const ChaosStep& step, ChaosLicence& licence, ChaosTally& tally);
+
+private:
+    void addResumedGrants (ChaosLicence& licence);
+    void readAnswers (ChaosLicence& licence, ChaosTally& tally);
+    void judgeFolder (const juce::File& folder, ChaosLicence& licence, ChaosTally& tally);
+    void judgeBin (ChaosLicence& licence, ChaosTally& tally);
+    void judgeSynth (int i, const ChaosStep& step, ChaosLicence& licence, ChaosTally& tally);
+
+    bool explainsNewContent (const juce::File& file, const juce::MemoryBlock& bytes, bool replacing, ChaosLicence& licence,
+                             ChaosTally& tally);
+    bool isDownloadOf (const ChaosLicence::DownloadGrant& grant, const juce::MemoryBlock& bytes);
+    bool isRenameOf (const juce::MemoryBlock& source, const juce::MemoryBlock& bytes, const ChaosLicence& licence);
+    bool isExportedBank (const juce::MemoryBlock& bytes, const ChaosLicence& licence);
+    juce::MemoryBlock modelBytes (const juce::File& file);
+
+    ChaosContext& ctx;
+    juce::StringArray faults;
+    // Library files removed this step, for the bin's and the rename's account.
+    std::vector<std::pair<juce::File, juce::MemoryBlock>> removed;
+    std::vector<juce::MemoryBlock> newInBin;
+    std::vector<ChaosLicence::DownloadGrant> downloads;
+    std::vector<ChaosLicence::UploadGrant> uploads;
+    // Earlier transfers, which an offer to resume may take up again.
+    std::deque<ChaosLicence::DownloadGrant> pastDownloads;
+    std::deque<ChaosLicence::UploadGrant> pastUploads;
+};

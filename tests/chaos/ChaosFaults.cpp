@@ -1,0 +1,270 @@
+#include "ChaosFaults.h"
+
+#include "ChaosPresets.h"
+#include "support/DumpFixtures.h"
+
+#include "core/SupportedModels.h"
+
+#include <map>
+
+using Kind = ChaosStep::Kind;
+using During = ChaosStep::During;
+using Fault = EmulatedSynth::Fault;
+namespace Command = SynthProtocol::Command;
+
+void ChaosFaults::perform (const ChaosStep& step, ChaosLicence& licence)
+{
+    using Action = void (ChaosFaults::*) (const ChaosStep&, ChaosLicence&);
+    static const std::map<Kind, Action> actions {
+        { Kind::unplugSynth, &ChaosFaults::unplug },         { Kind::plugInSynth, &ChaosFaults::plugIn },
+        { Kind::deviceFault, &ChaosFaults::deviceFault },     { Kind::unsolicitedDump, &ChaosFaults::unsolicited },
+        { Kind::libraryFileFault, &ChaosFaults::fileFaultStep }, { Kind::binRefuses, &ChaosFaults::binRefuses },
+    };
+    if (const auto it = actions.find (step.kind); it != actions.end())
+        (this->*it->second) (step, licence);
+}
+
+void ChaosFaults::fileFaultStep (const ChaosStep& step, ChaosLicence& licence)
+{
+    fileFault (step.r[0], licence);
+}
+
+int ChaosFaults::pickSynth (juce::uint32 r)
+{
+    const auto current = ctx.world.currentSynth();
+    if (current >= 0 && r % 4 != 0)
+        return current;
+    return static_cast<int> ((r >> 4) % ChaosWorld::synthCount);
+}
+
+void ChaosFaults::plugIn (const ChaosStep& step, ChaosLicence& licence)
+{
+    juce::Array<int> out;
+    for (int i = 0; i < ChaosWorld::synthCount; ++i)
+        if (! ctx.world.isPluggedIn (i))
+            out.add (i);
+    if (out.isEmpty())
+    {
+        licence.events.add ("all plugged in");
+        return;
+    }
+    const auto i = out[step.pick (0, out.size())];
+    ctx.world.plugIn (i);
+    licence.events.add ("synth " + juce::String (i));
+}
+
+void ChaosFaults::unplug (const ChaosStep& step, ChaosLicence& licence)
+{
+    juce::Array<int> in;
+    for (int i = 0; i < ChaosWorld::synthCount; ++i)
+        if (ctx.world.isPluggedIn (i))
+            in.add (i);
+    if (in.isEmpty())
+    {
+        licence.events.add ("none plugged in");
+        return;
+    }
+    const auto current = ctx.world.currentSynth();
+    const auto i = in.contains (current) && step.chance (0, 0.6) ? current : in[step.pick (1, in.size())];
+    ctx.world.unplug (i);
+    licence.events.add ("synth " + juce::String (i));
+}
+
+void ChaosFaults::deviceFault (const ChaosStep& step, ChaosLicence& licence)
+{
+    const auto i = pickSynth (step.r[0]);
+    auto& synth = ctx.world.synth (i);
+    const juce::uint8 slotCommands[] = { Command::requestDump, Command::storePart, Command::deleteSlot };
+    const auto anyCommand = slotCommands[step.pick (1, 3)];
+    const auto times = 1 + step.pick (2, 3);
+    juce::String what;
+
+    switch (step.pick (3, 17))
+    {
+        case 0: synth.injectFault (anyCommand, Fault::silent (1)); what = "silent once"; break;
+        case 1:
+            synth.injectFault (Command::storePart, Fault::answer (step.pick (4, 4)));
+            synth.injectFault (Command::storePart, Fault::refuse (times));
+            what = "store part refused " + juce::String (times) + " times";
+            break;
+        case 2: synth.injectFault (Command::deleteSlot, Fault::refuse (times)); what = "delete refused"; break;
+        case 3: synth.injectFault (anyCommand, Fault::delay (100 + step.pick (4, 1400), times)); what = "late replies"; break;
+        case 4: synth.injectFault (Command::requestDump, Fault::badChecksumDump (times)); what = "bad checksums"; break;
+        case 5: synth.injectFault (Command::requestDump, Fault::wrongPartCount (1)); what = "wrong part count"; break;
+        case 6: synth.injectFault (Command::requestDump, Fault::invalidDump (1)); what = "invalid dump"; break;
+        case 7: synth.injectFault (Command::requestDump, Fault::unfinishedDump (1)); what = "unfinished dump"; break;
+        case 8:
+        {
+            const auto slot = 1 + step.pick (4, 360);
+            synth.injectFault (Command::requestDump, Fault::unsolicitedDump (slot, 1, 2, 20));
+            what = "unsolicited tail of slot " + juce::String (slot);
+            break;
+        }
+        case 9: synth.injectFault (anyCommand, Fault::splitReplies (3 + step.pick (4, 20), step.pick (5, 3), times)); what = "split replies"; break;
+        case 10: synth.injectFault (Command::requestNameList, Fault::partialNameList()); what = "partial name list"; break;
+        case 11: synth.injectFault (Command::requestNameList, Fault::restartedNameList()); what = "restarted name list"; break;
+        case 12: synth.injectFault (Command::requestInfo, Fault::silent (1)); what = "no device information"; break;
+        case 13: synth.injectFault (Command::requestNameList, Fault::splitReplies (7, 0, 1)); what = "split name list"; break;
+        case 14: synth.unplugAfterMessages (1 + step.pick (4, 12)); what = "unplugs after some messages"; break;
+        case 15:
+            ctx.bench.ports.failNextOpens (synth.getOutputPort().identifier, 1 + step.pick (4, 3));
+            what = "port busy";
+            break;
+        default: synth.injectFault (Command::requestDump, Fault::slowParts (20 + step.pick (4, 200), 1)); what = "slow parts"; break;
+    }
+    licence.events.add ("synth " + juce::String (i) + ": " + what);
+}
+
+void ChaosFaults::unsolicited (const ChaosStep& step, ChaosLicence& licence)
+{
+    const auto i = pickSynth (step.r[0]);
+    const auto slot = 1 + step.pick (1, 360);
+    ctx.world.synth (i).sendUnsolicitedDump (slot);
+    licence.events.add ("synth " + juce::String (i) + " slot " + juce::String (slot));
+}
+
+void ChaosFaults::binRefuses (const ChaosStep& step, ChaosLicence& licence)
+{
+    const auto files = ctx.shownFolder().findChildFiles (juce::File::findFiles, false, "*.syx");
+    if (step.chance (0, 0.5) || files.isEmpty())
+    {
+        ctx.bench.bin.setRefusing (true);
+        binRefusingSteps = 1 + step.pick (1, 4);
+        licence.events.add ("for " + juce::String (binRefusingSteps) + " steps");
+        return;
+    }
+    const auto file = files[step.pick (2, files.size())];
+    ctx.bench.bin.lock (file);
+    licence.events.add ("locked " + file.getFileName());
+}
+
+void ChaosFaults::endOfStep()
+{
+    if (binRefusingSteps > 0 && --binRefusingSteps == 0)
+        ctx.bench.bin.setRefusing (false);
+}
+
+void ChaosFaults::fileFault (juce::uint32 r, ChaosLicence& licence)
+{
+    const auto folders = ctx.world.libraryFolders();
+    auto folder = ctx.shownFolder();
+    if (r % 5 == 0 || ! folder.isDirectory())
+        folder = ctx.world.addableFolders()[(r >> 3) % 2];
+    if (! folder.isDirectory())
+        return;
+
+    auto& model = ctx.model.folder (folder);
+    juce::StringArray names;
+    for (const auto& [name, bytes] : model.files)
+        if (! name.startsWithChar ('.'))
+            names.add (name);
+    const auto what = (r >> 6) % 7;
+    const auto name = names.isEmpty() ? juce::String ("External.syx") : names[static_cast<int> ((r >> 9) % static_cast<juce::uint32> (names.size()))];
+    auto file = folder.getChildFile (name);
+    const auto modelIndex = static_cast<int> ((r >> 20) % 4 == 0 ? 1 : 0);
+    juce::MemoryBlock bytes;
+
+    switch (what)
+    {
+        case 0: // another preset in its place
+            bytes = ctx.world.makePreset (modelIndex, ChaosWorld::presetNames()[static_cast<int> ((r >> 12) % 30)], 1, 2, static_cast<int> (r % 100000));
+            break;
+        case 1: // cut short
+            if (model.files.count (name) == 0)
+                return;
+            bytes = model.files[name];
+            bytes.setSize (bytes.getSize() / 2);
+            break;
+        case 2: // junk
+            bytes.append ("\xF0\x01\x02 junk \xF7 more junk", 22);
+            break;
+        case 3: // gone
+            file.deleteFile();
+            model.files.erase (name);
+            licence.events.add ("removed " + name);
+            ctx.model.staleNames[folder.getFullPathName()].insert (name);
+            return;
+        case 4: // a folder in its place
+            file.deleteFile();
+            file.createDirectory();
+            model.files.erase (name);
+            model.subfolders.insert (name);
+            licence.events.add ("folder in place of " + name);
+            ctx.model.staleNames[folder.getFullPathName()].insert (name);
+            return;
+        default: // a new preset from elsewhere
+        {
+            file = folder.getChildFile ("External " + juce::String ((r >> 12) % 50) + ".syx");
+            if (file.isDirectory())
+                return;
+            bytes = ctx.world.makePreset (modelIndex, "External", 1 + static_cast<int> ((r >> 16) % 3), 3, static_cast<int> (r % 100000));
+            break;
+        }
+    }
+
+    if (file.isDirectory())
+        return;
+    // Exactly these bytes, none included: replaceWithData deletes a file it is given nothing for.
+    file.deleteFile();
+    file.create();
+    file.appendData (bytes.getData(), bytes.getSize());
+    juce::MemoryBlock written;
+    file.loadFileAsData (written);
+    model.files[file.getFileName()] = written;
+    ctx.model.staleNames[folder.getFullPathName()].insert (file.getFileName());
+    licence.events.add ("changed " + file.getFileName());
+}
+
+bool ChaosFaults::during (const ChaosStep& step, ChaosSettler::Moment moment, ChaosLicence& licence)
+{
+    using Moment = ChaosSettler::Moment;
+    switch (step.during)
+    {
+        case During::stopBox:
+            if (moment != Moment::jobRunning || ! ctx.user.clickStopBox())
+                return false;
+            licence.events.add ("stop box pressed");
+            return true;
+
+        case During::unplug:
+        {
+            const auto i = ctx.world.currentSynth();
+            if (i < 0 || ! ctx.world.isPluggedIn (i))
+                return false;
+            ctx.world.unplug (i);
+            licence.events.add ("unplugged synth " + juce::String (i) + " meanwhile");
+            ctx.settler.tickUntilQuiet();
+            if (step.chance (6, 0.5))
+            {
+                ctx.world.plugIn (i);
+                licence.events.add ("plugged it in again");
+                ctx.settler.tickUntilQuiet();
+            }
+            return true;
+        }
+
+        case During::plugInOther:
+            for (int i = 0; i < ChaosWorld::synthCount; ++i)
+            {
+                if (moment == Moment::promptOpen && ! ctx.world.isPluggedIn (i))
+                {
+                    ctx.world.plugIn (i);
+                    licence.events.add ("plugged in synth " + juce::String (i) + " meanwhile");
+                    ctx.settler.tickUntilQuiet();
+                    return true;
+                }
+            }
+            return false;
+
+        case During::fileFault:
+            if (moment != Moment::promptOpen)
+                return false;
+            fileFault (step.r[6], licence);
+            return true;
+
+        case During::nothing:
+        case During::diskFull:
+            return false;
+    }
+    return false;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "ChaosContext.h"
+#include "ChaosLicence.h"
+#include "ChaosStep.h"
+
+// The unlucky world of a chaos walk: synths that come and go, answer late,
+// wrongly or not at all, library files changed under the program, a bin that
+// refuses. Every change to files goes into the model here, since the harness
+// made it.
+class ChaosFaults
+{
+public:
+    explicit ChaosFaults (ChaosContext& c) : ctx (c) {}
+
+    void perform (const ChaosStep& step, ChaosLicence& licence);
+    // What the step's `during` does at this moment; false when not now.
+    bool during (const ChaosStep& step, ChaosSettler::Moment moment, ChaosLicence& licence);
+    // Ends a refusing bin after its steps.
+    void endOfStep();
+
+private:
+    void plugIn (const ChaosStep& step, ChaosLicence& licence);
+    void unplug (const ChaosStep& step, ChaosLicence& licence);
+    void deviceFault (const ChaosStep& step, ChaosLicence& licence);
+    void unsolicited (const ChaosStep& step, ChaosLicence& licence);
+    void binRefuses (const ChaosStep& step, ChaosLicence& licence);
+    void fileFaultStep (const ChaosStep& step, ChaosLicence& licence);
+    // Changes one file of a library folder (the shown one, mostly).
+    void fileFault (juce::uint32 r, ChaosLicence& licence);
+    // The synth a fault hits: the current one mostly.
+    int pickSynth (juce::uint32 r);
+
+    ChaosContext& ctx;
+    int binRefusingSteps = 0;
+};

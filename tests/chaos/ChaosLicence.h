@@ -1,0 +1,73 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <optional>
+#include <vector>
+
+// What one step allows to change, written by the step's action as it goes
+// and by the answers given to the prompts on the way. The invariants judge
+// every change seen in the world against it: a change that no licence
+// covers is a fault, whatever the program says about it.
+struct ChaosLicence
+{
+    struct Answer
+    {
+        juce::String title, message, button;
+        bool ticked = false;
+    };
+
+    // An upload the program may carry out: what it may store, on which synth.
+    struct UploadGrant
+    {
+        int synth = -1;
+        std::vector<juce::MemoryBlock> contents; // the selected presets, normalised
+        juce::Array<juce::File> files;           // and their files, which may change under the program
+        bool overwriteAgreed = false;            // "Overwrite" answered for it
+    };
+
+    // A download the program may carry out: from which synth, which slots, into which folder.
+    struct DownloadGrant
+    {
+        int synth = -1;
+        juce::Array<int> slots;
+        juce::File folder;
+        bool overwriteAll = false;          // "Overwrite" with "Don't ask me anymore"
+        juce::StringArray overwriteNames;   // files answered "Overwrite" one by one
+    };
+
+    // The synth current when the step began, -1 for none.
+    int synth = -1;
+
+    std::optional<UploadGrant> upload;
+    std::optional<DownloadGrant> download;
+
+    // Device edits, by slot on the step's synth.
+    int renameSlot = -1;
+    juce::String renameName;
+    juce::Array<int> deleteSlots;
+
+    // Library files.
+    juce::File renameSource;
+    juce::String libraryNewName;
+    juce::Array<juce::File> binCandidates;
+    juce::File saveSource, saveTarget;
+    juce::File importFolder;
+    juce::Array<juce::File> importPicked;
+    juce::Array<juce::File> exportSources; // in library order
+    juce::File exportTarget;
+
+    // What the step's file chooser answers, when it opens one.
+    std::optional<juce::Array<juce::File>> chooserAnswer;
+
+    std::vector<Answer> answers;
+    juce::StringArray events;
+
+    bool answered (const juce::String& title, const juce::String& button) const
+    {
+        for (const auto& a : answers)
+            if (a.title == title && a.button == button)
+                return true;
+        return false;
+    }
+};

@@ -1,0 +1,102 @@
+// The chaos walk's own test program: the seed and the steps come from the
+// command line, as scripts/chaos.sh gives them.
+//
+//     PelmoraChaos --seed 7 --steps 200      one walk, each step printed
+//     PelmoraChaos --seeds 1,2,3 --steps 60  several walks, one after the other
+//     PelmoraChaos --seed 7 --only 0,1,5,9   just these steps of seed 7's walk
+
+#include "ChaosConfig.h"
+#include "ChaosWalk.h"
+
+#include "support/EndOfTestCleanup.h"
+#include "support/VBlankStandIn.h"
+#include "support/XErrorHandling.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+ChaosConfig& ChaosConfig::get()
+{
+    static ChaosConfig config;
+    return config;
+}
+
+namespace
+{
+std::vector<juce::String> listOf (const juce::String& text)
+{
+    std::vector<juce::String> items;
+    for (const auto& t : juce::StringArray::fromTokens (text, ",", ""))
+        if (t.trim().isNotEmpty())
+            items.push_back (t.trim());
+    return items;
+}
+
+bool parse (int argc, char** argv)
+{
+    auto& c = ChaosConfig::get();
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String arg (argv[i]);
+        const juce::String value (i + 1 < argc ? argv[i + 1] : "");
+        if (arg == "--seed" || arg == "--seeds")
+        {
+            c.seeds.clear();
+            for (const auto& s : listOf (value))
+                c.seeds.push_back (static_cast<juce::uint64> (s.getLargeIntValue()));
+            ++i;
+        }
+        else if (arg == "--steps") { c.steps = value.getIntValue(); ++i; }
+        else if (arg == "--only")
+        {
+            for (const auto& s : listOf (value))
+                c.only.push_back (s.getIntValue());
+            ++i;
+        }
+        else if (arg == "--stall-limit") { c.stallLimitMs = value.getIntValue(); ++i; }
+        else if (arg == "--quiet") { c.quiet = true; }
+        else if (! arg.startsWith ("--gtest"))
+        {
+            std::fprintf (stderr, "unknown argument %s\n", argv[i]);
+            return false;
+        }
+    }
+    return ! c.seeds.empty();
+}
+} // namespace
+
+TEST (ChaosWalk, KeepsEveryInvariantAtEveryStep)
+{
+    const auto& config = ChaosConfig::get();
+    for (const auto seed : config.seeds)
+    {
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        ChaosWalk walk (seed, config);
+        const auto ok = walk.run();
+        const auto seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+
+        juce::String summary;
+        summary << "seed " << juce::String (seed) << ": " << walk.getStepsRun() << " steps in " << juce::String (seconds, 1) << " s, "
+                << (ok ? "passed" : "FAILED") << "\n  longest stalls (ms):";
+        for (const auto& [kind, ms] : walk.getStalls())
+            summary << " " << kind << " " << ms << ";";
+        std::printf ("%s\n", summary.toRawUTF8());
+        std::fflush (stdout);
+        EXPECT_TRUE (ok) << "seed " << seed;
+        if (! ok)
+            return;
+    }
+}
+
+int main (int argc, char** argv)
+{
+    installTestXErrorHandlers();
+    ::testing::InitGoogleTest (&argc, argv);
+    if (! parse (argc, argv))
+        return 2;
+    ::testing::UnitTest::GetInstance()->listeners().Append (new EndOfTestCleanup());
+    juce::ScopedJuceInitialiser_GUI juce;
+    const VBlankStandIn vblank;
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,235 @@
+#include "ChaosSettler.h"
+
+#include "ChaosUser.h"
+#include "ChaosWorld.h"
+#include "support/EditorTestAccess.h"
+
+namespace
+{
+using Access = EditorTestAccess;
+
+double now()
+{
+    return juce::Time::getMillisecondCounterHiRes();
+}
+
+const juce::StringArray& deviceLabels()
+{
+    static const juce::StringArray labels { "Studio", "", "Tolvane", "Back Room", "Lusko" };
+    return labels;
+}
+} // namespace
+
+ChaosSettler::ChaosSettler (ChaosWorld& w, ChaosUser& u) : world (w), user (u) {}
+
+void ChaosSettler::tick()
+{
+    if (! world.bench.isRunning())
+        return;
+    world.bench.getEditor().timerCallback();
+    ++ticks;
+}
+
+bool ChaosSettler::synthsIdle()
+{
+    for (int i = 0; i < ChaosWorld::synthCount; ++i)
+        if (! world.synth (i).waitUntilIdle (0))
+            return false;
+    return true;
+}
+
+void ChaosSettler::tickUntilQuiet (int limit)
+{
+    for (int n = 0; n < limit; ++n)
+    {
+        RealMouse::waitFor ([this] { return synthsIdle(); }, 10000);
+        world.bench.pump (2);
+        const auto before = connectionSignature();
+        tick();
+        if (before == connectionSignature() && synthsIdle())
+            return;
+    }
+}
+
+juce::String ChaosSettler::connectionSignature()
+{
+    auto& bench = world.bench;
+    if (! bench.isRunning())
+        return {};
+    auto& e = bench.getEditor();
+    auto& device = Access::device (e);
+    juce::String s;
+    s << Access::connectionState (e) << "|" << Access::currentDevice (e).deviceKey << "|" << (int) Access::loadingSlotNames (e)
+      << (int) Access::awaitingDeviceInfo (e) << "|" << Access::probeIndex (e) << "|" << (int) device.isConnected() << "|"
+      << bench.devicePane().allSlots.size() << (int) bench.devicePane().loading << "|" << bench.getStatusText() << "|"
+      << (bench.findPrompt() != nullptr ? "prompt" : "");
+    return s;
+}
+
+bool ChaosSettler::postedWorkDone()
+{
+    auto ran = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([ran] { *ran = true; });
+    return RealMouse::waitFor ([ran] { return *ran; }, 5000);
+}
+
+juce::String ChaosSettler::whatIsBusy()
+{
+    auto& bench = world.bench;
+    if (! bench.isRunning())
+        return "the program is not running";
+    if (bench.findPrompt() != nullptr)
+        return "a prompt is open: " + bench.readPrompt()->title;
+    if (bench.isMenuOpen())
+        return "a menu is open";
+    if (bench.fileDialogs.getPendingCount() > 0)
+        return "a file chooser is open";
+    auto& e = bench.getEditor();
+    if (Access::device (e).isJobRunning())
+        return "a job runs";
+    if (Access::probeIndex (e) >= 0)
+        return "a port is being probed";
+    if (Access::awaitingDeviceInfo (e))
+        return "the device information is awaited";
+    if (Access::loadingSlotNames (e))
+        return "the names are loading";
+    for (int i = 0; i < ChaosWorld::synthCount; ++i)
+        if (! world.synth (i).waitUntilIdle (0))
+            return "synth " + juce::String (i) + " is answering";
+    if (Access::connectionState (e) == 1 && Access::device (e).isConnected())
+        return "the ports of an idle device are open";
+    return {};
+}
+
+bool ChaosSettler::settle (const ChaosStep& step, ChaosLicence& licence, const std::function<bool (Moment)>& during, int limitMs)
+{
+    auto& bench = world.bench;
+    promptsAnswered = 0;
+    bool acted = ! during;
+    double lastTick = 0;
+    const auto deadline = now() + limitMs;
+
+    while (now() < deadline)
+    {
+        bench.pump (3);
+        if (! bench.isRunning())
+            return false;
+
+        if (bench.isMenuOpen())
+        {
+            bench.dismissMenu();
+            continue;
+        }
+        if (bench.fileDialogs.getPendingCount() > 0)
+        {
+            answerChooser (licence);
+            continue;
+        }
+        if (auto* prompt = bench.findPrompt())
+        {
+            if (! acted && during (Moment::promptOpen))
+                acted = true;
+            else if (bench.findPrompt() == prompt)
+                answerPrompt (*prompt, step, licence);
+            continue;
+        }
+
+        if (Access::device (bench.getEditor()).isJobRunning())
+        {
+            if (! acted && during (Moment::jobRunning))
+                acted = true;
+            // While a job runs the timer still notices a device going and keeps the progress.
+            if (now() - lastTick > 50)
+            {
+                lastTick = now();
+                tick();
+            }
+            continue;
+        }
+
+        if (! synthsIdle())
+            continue;
+
+        const auto before = connectionSignature();
+        tick();
+        lastTick = now();
+        if (connectionSignature() != before || ! synthsIdle())
+            continue;
+        if (! postedWorkDone())
+            continue;
+        if (whatIsBusy().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+void ChaosSettler::answerChooser (ChaosLicence& licence)
+{
+    auto& dialogs = world.bench.fileDialogs;
+    if (licence.chooserAnswer.has_value())
+    {
+        const auto answer = *licence.chooserAnswer;
+        licence.chooserAnswer.reset();
+        licence.events.add (answer.isEmpty() ? "chooser cancelled" : "chooser: " + answer.getFirst().getFullPathName());
+        dialogs.answerPending (answer);
+        return;
+    }
+    licence.events.add ("chooser cancelled");
+    dialogs.answerPending ({});
+}
+
+void ChaosSettler::answerPrompt (juce::AlertWindow& prompt, const ChaosStep& step, ChaosLicence& licence)
+{
+    auto& bench = world.bench;
+    const auto r = step.mix (5, promptsAnswered++);
+    const auto read = bench.readPrompt();
+    ChaosLicence::Answer answer { read->title, read->message, {}, false };
+
+    for (auto* child : prompt.getChildren())
+    {
+        if (auto* toggle = dynamic_cast<juce::ToggleButton*> (child))
+        {
+            if (((r >> 3) & 1) != 0)
+                bench.click (*toggle);
+            answer.ticked = toggle->getToggleState();
+        }
+    }
+    if (auto* field = prompt.getTextEditor ("label"))
+    {
+        const auto& labels = deviceLabels();
+        user.typeInto (*field, labels[static_cast<int> ((r >> 5) % static_cast<juce::uint32> (labels.size()))], true);
+    }
+
+    const auto& buttons = read->buttons;
+    juce::String button;
+    std::optional<juce::KeyPress> key;
+    const auto method = r % 10;
+    if (method < 6)
+    {
+        const auto index = ((r >> 8) & 1) == 0 ? 0 : static_cast<int> ((r >> 12) % static_cast<juce::uint32> (juce::jmax (1, buttons.size())));
+        button = buttons[index];
+    }
+    else if (method < 8)
+    {
+        button = buttons[0];
+        key = juce::KeyPress (juce::KeyPress::returnKey);
+    }
+    else
+    {
+        button = buttons.contains ("Cancel") ? juce::String ("Cancel") : buttons[0];
+        key = juce::KeyPress (juce::KeyPress::escapeKey);
+    }
+    answer.button = button;
+    licence.answers.push_back (answer);
+    licence.events.add ("\"" + answer.title + "\": " + button + (key.has_value() ? " (key)" : "") + (answer.ticked ? ", ticked" : ""));
+
+    juce::Component::SafePointer<juce::Component> watched (&prompt);
+    if (key.has_value())
+    {
+        user.pressKey (*key);
+        if (RealMouse::waitFor ([&] { return watched == nullptr || ! watched->isCurrentlyModal(); }, 1500))
+            return;
+    }
+    if (watched != nullptr && watched->isCurrentlyModal())
+        bench.pressPromptButton (button);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "ChaosLicence.h"
+#include "ChaosStep.h"
+
+#include <functional>
+
+class ChaosWorld;
+class ChaosUser;
+
+// Runs the program after a step's action until it is idle, answering every
+// prompt and file chooser it opens with the step's own numbers and driving
+// the connection timer by hand.
+//
+// Idle, precisely: no prompt, menu or file chooser is open; no job runs on
+// the editor's device; the connection waits for no reply and no port probe
+// runs; every synth has answered all it was sent; a tick of the connection
+// timer then changed nothing it supervises; and a message posted after that
+// tick has run, so nothing posted before it is still pending.
+//
+// The timer is ticked only while every synth has answered what it was sent
+// (or, while a job runs, every 100 ms): a tick then means what 250 ms of
+// quiet means to the program, on a busy machine as on an idle one.
+class ChaosSettler
+{
+public:
+    enum class Moment
+    {
+        jobRunning,
+        promptOpen
+    };
+
+    ChaosSettler (ChaosWorld& world, ChaosUser& user);
+
+    // Gives up after `limitMs` of real time: the program hangs. `during` is
+    // offered each moment at which something may happen to the world, until
+    // it says it acted.
+    bool settle (const ChaosStep& step, ChaosLicence& licence, const std::function<bool (Moment)>& during,
+                 int limitMs = 60000);
+    // What keeps the program from being idle, empty when nothing does.
+    juce::String whatIsBusy();
+
+    void tick();
+    // Ticks while the synths answer, until a tick changes nothing (at most `limit` ticks).
+    void tickUntilQuiet (int limit = 40);
+    bool synthsIdle();
+    int getTicks() const noexcept { return ticks; }
+
+private:
+    void answerPrompt (juce::AlertWindow& prompt, const ChaosStep& step, ChaosLicence& licence);
+    void answerChooser (ChaosLicence& licence);
+    juce::String connectionSignature();
+    bool postedWorkDone();
+
+    ChaosWorld& world;
+    ChaosUser& user;
+    int ticks = 0;
+    int promptsAnswered = 0;
+};

@@ -1,0 +1,145 @@
+#include "ChaosWalk.h"
+
+#include "ChaosActions.h"
+#include "ChaosChangeJudge.h"
+#include "ChaosFaults.h"
+#include "ChaosViewChecks.h"
+#include "StallWatchdog.h"
+#include "support/FailingWrites.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+
+namespace
+{
+std::atomic<int> stepInProgress { -1 };
+juce::uint64 seedInProgress = 0;
+} // namespace
+
+ChaosWalk::ChaosWalk (juce::uint64 s, const ChaosConfig& c) : seed (s), config (c) {}
+
+void ChaosWalk::print (const juce::String& line) const
+{
+    std::printf ("%s\n", line.toRawUTF8());
+    std::fflush (stdout);
+}
+
+bool ChaosWalk::run()
+{
+    seedInProgress = seed;
+    EditorBench bench { EditorBench::ConnectionTimer::held };
+    bench.quit();
+    ChaosWorld world (bench, seed);
+    world.setUp();
+    bench.start();
+
+    ChaosUser user (bench);
+    ChaosSettler settler (world, user);
+    ChaosModel model;
+    ChaosContext ctx { bench, world, model, user, settler };
+    ChaosActions actions (ctx);
+    ChaosFaults faults (ctx);
+    ChaosChangeJudge judge (ctx);
+    ChaosViewChecks views (ctx);
+
+    StallWatchdog watchdog (config.hangLimitMs, []
+                            {
+                                std::printf ("HANG at step #%d of seed %llu: the message thread has not run for a long time\n",
+                                             stepInProgress.load(), static_cast<unsigned long long> (seedInProgress));
+                                std::fflush (stdout);
+                                std::_Exit (3);
+                            });
+
+    // The program starts, connects and settles before the first step.
+    {
+        ChaosStep start;
+        start.index = -1;
+        ChaosLicence licence;
+        watchdog.setKind ("start");
+        if (! settler.settle (start, licence, {}))
+        {
+            print ("FAILED before the first step (seed " + juce::String (seed) + "): " + settler.whatIsBusy());
+            return false;
+        }
+        const StallWatchdog::Pause pause (watchdog);
+        model.takeAll (world);
+        for (int i = 0; i < ChaosWorld::synthCount; ++i)
+            world.synth (i).clearRecords();
+    }
+
+    const auto steps = ChaosStep::makeWalk (seed, config.steps, config.only);
+    for (const auto& step : steps)
+    {
+        stepInProgress = step.index;
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        const juce::String kindName (ChaosStep::nameOf (step.kind));
+        ChaosLicence licence;
+        const auto sentinel = "(chaos step " + juce::String (step.index) + ")";
+        {
+            const StallWatchdog::Pause pause (watchdog);
+            licence.synth = ctx.connectionState() != 0 ? world.currentSynth() : -1;
+        }
+        bench.getEditor().setStatusText (sentinel);
+        watchdog.setKind (kindName);
+        watchdog.takeLongestRecentStall();
+
+        std::unique_ptr<FailingWrites> diskFull;
+       #if ! JUCE_WINDOWS
+        if (step.during == ChaosStep::During::diskFull)
+            diskFull = std::make_unique<FailingWrites> (juce::File(), 64);
+       #endif
+
+        if (step.isWorldFault())
+            faults.perform (step, licence);
+        else
+            actions.perform (step, licence);
+
+        const auto settled = settler.settle (step, licence, [&] (ChaosSettler::Moment moment)
+                                             { return faults.during (step, moment, licence); });
+        diskFull.reset();
+        faults.endOfStep();
+
+        juce::StringArray broken;
+        ChaosTally tally;
+        {
+            const StallWatchdog::Pause pause (watchdog);
+            if (! settled)
+                broken.add ("the program did not become idle within the step's time: " + settler.whatIsBusy());
+            tally.worldChangedFiles = step.kind == ChaosStep::Kind::libraryFileFault || step.during == ChaosStep::During::fileFault;
+            broken.addArray (judge.judge (step, licence, tally));
+            if (settled)
+                broken.addArray (views.check (step, licence, tally, sentinel));
+            if (::testing::Test::HasFailure())
+                broken.add ("the bench reported a failure (see above)");
+        }
+        const auto stall = watchdog.takeLongestRecentStall();
+        if (stall > config.stallLimitMs)
+            broken.add ("the message thread stalled: " + juce::String (stall) + " ms");
+        ++stepsRun;
+
+        if (! config.quiet || ! broken.isEmpty())
+        {
+            juce::String line = step.describe();
+            if (! licence.events.isEmpty())
+                line << ": " << licence.events.joinIntoString ("; ");
+            const auto status = bench.isRunning() ? bench.getStatusText() : juce::String();
+            if (status != sentinel)
+                line << " => \"" << status << "\"";
+            line << " [" << juce::String (juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - started)) << " ms]";
+            print (line);
+        }
+        if (! broken.isEmpty())
+        {
+            for (const auto& b : broken)
+                print ("  BROKEN: " + b);
+            print ("FAILED at step #" + juce::String (step.index) + " of seed " + juce::String (seed));
+            stalls = watchdog.getLongestStalls();
+            return false;
+        }
+    }
+    stalls = watchdog.getLongestStalls();
+    return true;
+}
