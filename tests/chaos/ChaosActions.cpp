@@ -54,11 +54,18 @@ void ChaosActions::perform (const ChaosStep& step, ChaosLicence& licence)
           } },
         { Kind::upload, [&]
           {
+              // Mostly as a user would: some library rows first, sometimes target rows on the device too.
+              if (step.chance (0, 0.7))
+                  selectRows (ctx.library(), step, 1, 4);
+              if (step.chance (2, 0.3))
+                  selectRows (ctx.device(), step, 3, 3);
               grantUpload (licence);
               bench.click (bench.transferRail().upload);
           } },
         { Kind::download, [&]
           {
+              if (step.chance (0, 0.7))
+                  selectRows (ctx.device(), step, 1, 5);
               grantDownload (licence);
               bench.click (bench.transferRail().download);
           } },
@@ -84,6 +91,30 @@ void ChaosActions::perform (const ChaosStep& step, ChaosLicence& licence)
         ChaosLibraryActions (ctx).perform (step, licence);
 }
 
+void ChaosActions::grantOpenRenames (ChaosLicence& licence)
+{
+    auto& library = ctx.library();
+    if (library.renaming && licence.renameSource == juce::File())
+    {
+        for (const auto& p : library.allLibrary)
+        {
+            if (p.id == library.renameKey)
+            {
+                licence.renameSource = p.file;
+                licence.libraryNewName = ChaosLicence::anyName;
+                licence.events.add ("a rename is open on " + p.file.getFileName());
+            }
+        }
+    }
+    auto& device = ctx.device();
+    if (device.renaming && licence.renameSlot < 0)
+    {
+        licence.renameSlot = device.renameKey;
+        licence.renameName = ChaosLicence::anyName;
+        licence.events.add ("a rename is open on slot " + juce::String (device.renameKey));
+    }
+}
+
 void ChaosActions::grantUpload (ChaosLicence& licence)
 {
     ChaosLicence::UploadGrant grant;
@@ -106,6 +137,20 @@ void ChaosActions::grantDownload (ChaosLicence& licence)
     grant.slots = ctx.selectedUsedSlots();
     grant.folder = ctx.shownFolder();
     licence.download = grant;
+}
+
+void ChaosActions::selectRows (PresetPane& pane, const ChaosStep& step, int i, int most)
+{
+    const auto n = ChaosUser::rowCount (pane);
+    if (n == 0 || ! pane.list.isShowing())
+        return;
+    const auto first = step.pick (i, n);
+    ctx.user.clickRow (pane, first);
+    if (step.chance (i + 1, 0.5))
+        ctx.user.clickRow (pane, juce::jmin (n - 1, first + step.pick (i + 2, most)), juce::ModifierKeys::shiftModifier);
+    else
+        for (int k = 1; k < 1 + step.pick (i + 2, most); ++k)
+            ctx.user.clickRow (pane, static_cast<int> (step.mix (i, k) % static_cast<juce::uint32> (n)), juce::ModifierKeys::commandModifier);
 }
 
 void ChaosActions::clickRow (PresetPane& pane, const ChaosStep& step, ChaosLicence& licence)
@@ -149,7 +194,7 @@ void ChaosActions::dragSelect (PresetPane& pane, const ChaosStep& step, ChaosLic
 
 void ChaosActions::filter (PresetPane& pane, const ChaosStep& step, ChaosLicence& licence)
 {
-    static const juce::StringArray texts { "", "", "pad", "1", "In", "x", "   ", "Bass/", "preset" };
+    static const juce::StringArray texts { "", "", "", "", "pad", "1", "In", "x", "   ", "Bass/", "preset" };
     const auto& text = texts[step.pick (0, texts.size())];
     ctx.user.typeInto (pane.searchField.editor, text, true);
     licence.events.add ("filter \"" + text + "\"");
@@ -159,7 +204,7 @@ void ChaosActions::category (PresetPane& pane, const ChaosStep& step, ChaosLicen
 {
     ctx.bench.click (pane.categoryBox);
     const auto& categories = pane.model.categories;
-    const auto item = step.chance (0, 0.3) || categories.isEmpty() ? juce::String ("Category: All")
+    const auto item = step.chance (0, 0.5) || categories.isEmpty() ? juce::String ("Category: All")
                                                                      : categories[step.pick (1, categories.size())];
     if (! ctx.bench.tryPickMenuItem (item) && ctx.bench.isMenuOpen())
         ctx.bench.dismissMenu();
@@ -272,6 +317,8 @@ void ChaosActions::deleteOnDevice (const ChaosStep& step, ChaosLicence& licence)
         }
     }
     licence.deleteSlots = ctx.selectedUsedSlots();
+    // Where the library list has the focus, the key moves its files to the bin instead.
+    licence.binCandidates = ctx.selectedLibraryFiles();
     licence.events.add ("slots " + juce::String (licence.deleteSlots.size()));
 
     switch (step.pick (4, 3))

@@ -15,11 +15,17 @@ public:
 
     void perform (const ChaosStep& step, ChaosLicence& licence);
 
+    // An inline rename left open (a second click on a row opens one) is
+    // committed by whatever takes the focus next, with whatever was typed
+    // into it meanwhile: the step may rename that row to any name.
+    void grantOpenRenames (ChaosLicence& licence);
     // Grants for what the step's selections ask of the device, as they stand now.
     void grantUpload (ChaosLicence& licence);
     void grantDownload (ChaosLicence& licence);
 
 private:
+    // A plain click on one row, then a shift-click or some ctrl-clicks.
+    void selectRows (PresetPane& pane, const ChaosStep& step, int i, int most);
     void clickRow (PresetPane& pane, const ChaosStep& step, ChaosLicence& licence);
     void dragSelect (PresetPane& pane, const ChaosStep& step, ChaosLicence& licence);
     void filter (PresetPane& pane, const ChaosStep& step, ChaosLicence& licence);

@@ -216,7 +216,10 @@ bool ChaosChangeJudge::isRenameOf (const juce::MemoryBlock& source, const juce::
     const auto& model = ctx.currentModel();
     if (! ChaosPresets::isPreset (model, source))
         return false;
-    const auto expected = ChaosPresets::renamed (model, source, licence.libraryNewName.substring (0, model.nameLength).trim());
+    auto name = licence.libraryNewName;
+    if (name == ChaosLicence::anyName)
+        name = ChaosPresets::nameOf (model, bytes).value_or (juce::String());
+    const auto expected = ChaosPresets::renamed (model, source, name.substring (0, model.nameLength).trim());
     return expected == bytes;
 }
 
@@ -253,6 +256,9 @@ void ChaosChangeJudge::judgeBin (ChaosLicence& licence, ChaosTally& tally)
     before = std::move (after);
 
     const auto agreed = licence.answered ("Delete requested", "Delete");
+    for (const auto& file : licence.binCandidates)
+        if (ctx.model.folder (file.getParentDirectory()).files.count (file.getFileName()) == 0 && ! file.exists())
+            ++tally.binnedMissing;
     for (const auto& [file, bytes] : removed)
     {
         if (agreed && licence.binCandidates.contains (file))
@@ -342,7 +348,10 @@ void ChaosChangeJudge::judgeSynth (int i, const ChaosStep& step, ChaosLicence& l
                 ok = ok || (granted && mayReplace);
             }
             if (! ok && licence.synth == i && slot == licence.renameSlot && renameAgreed)
-                ok = stored == ChaosPresets::normalise (model, ChaosPresets::renamed (model, before, licence.renameName));
+            {
+                const auto name = licence.renameName == ChaosLicence::anyName ? afterName : licence.renameName;
+                ok = stored == ChaosPresets::normalise (model, ChaosPresets::renamed (model, before, name));
+            }
             if (! ok)
                 faults.add ((beforeName.isEmpty() ? "a free slot was written that no upload asked for: "
                                                   : "an occupied slot was written without the user's agreement: ")

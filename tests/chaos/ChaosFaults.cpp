@@ -215,6 +215,19 @@ void ChaosFaults::fileFault (juce::uint32 r, ChaosLicence& licence)
     licence.events.add ("changed " + file.getFileName());
 }
 
+void ChaosFaults::prepare (const ChaosStep& step, ChaosLicence& licence)
+{
+    if (step.during != During::stopBox && step.during != During::unplug)
+        return;
+    const auto i = ctx.world.currentSynth();
+    if (i < 0)
+        return;
+    const auto ms = 150 + step.pick (7, 400);
+    for (const auto command : { Command::requestDump, Command::storePart, Command::deleteSlot })
+        ctx.world.synth (i).injectFault (command, Fault::delay (ms, 3));
+    licence.events.add ("synth " + juce::String (i) + " answers " + juce::String (ms) + " ms late");
+}
+
 bool ChaosFaults::during (const ChaosStep& step, ChaosSettler::Moment moment, ChaosLicence& licence)
 {
     using Moment = ChaosSettler::Moment;

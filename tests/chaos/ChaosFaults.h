@@ -14,6 +14,9 @@ public:
     explicit ChaosFaults (ChaosContext& c) : ctx (c) {}
 
     void perform (const ChaosStep& step, ChaosLicence& licence);
+    // Before the step's action: a stop or an unplug meant to land in a job
+    // needs a job that lasts, so the current synth answers slowly for a while.
+    void prepare (const ChaosStep& step, ChaosLicence& licence);
     // What the step's `during` does at this moment; false when not now.
     bool during (const ChaosStep& step, ChaosSettler::Moment moment, ChaosLicence& licence);
     // Ends a refusing bin after its steps.

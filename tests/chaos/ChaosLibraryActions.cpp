@@ -270,8 +270,12 @@ void ChaosLibraryActions::removeFolder (const ChaosStep& step, ChaosLicence& lic
         ctx.bench.dismissMenu();
         return;
     }
-    ctx.bench.click (*row, row->getRemoveZone().getCentre());
-    RealMouse::waitFor ([this] { return ! ctx.bench.isMenuOpen(); }, 1000);
+    juce::Desktop::setMousePosition (row->localPointToGlobal (row->getRemoveZone().getCentre()));
+    ctx.bench.mouse.click (*row, row->getRemoveZone().getCentre());
+    // The menu picks the item from the pointer it tracks, which the bench's
+    // events do not move on Linux: the pressed row is picked as a menu item.
+    if (! RealMouse::waitFor ([this] { return ! ctx.bench.isMenuOpen(); }, 200))
+        ctx.bench.tryPickMenuItem (folder, 200);
 }
 
 void ChaosLibraryActions::undoRemoval (const ChaosStep&, ChaosLicence& licence)

@@ -36,6 +36,9 @@ struct ChaosLicence
         juce::StringArray overwriteNames;   // files answered "Overwrite" one by one
     };
 
+    // A rename to whatever name the editor held when it was committed.
+    static inline const juce::String anyName { "\x01any" };
+
     // The synth current when the step began, -1 for none.
     int synth = -1;
 

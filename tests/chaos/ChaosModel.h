@@ -44,7 +44,7 @@ public:
     Folder& folder (const juce::File& f) { return folders[f.getFullPathName()]; }
 
     std::map<juce::String, Folder> folders;
-    std::array<Synth, 3> synths;
+    std::array<Synth, 4> synths;
     // Per folder: files the world changed since the program last read that
     // folder; its rows may show them as they were.
     std::map<juce::String, std::set<juce::String>> staleNames;

@@ -12,6 +12,16 @@ juce::Point<int> ChaosUser::showRow (PresetPane& pane, int row)
     return { 120, pane.list.getRowPosition (row, true).getCentreY() };
 }
 
+void ChaosUser::placePointer (juce::Component& component, juce::Point<int> position)
+{
+    // The window system's own pointer goes there too, and its motion is let
+    // through first: left where an earlier click put it, its events would
+    // reach the window in the middle of the gesture as a drag to that place.
+    EditorBench::activateWindowOf (component);
+    juce::Desktop::setMousePosition (component.localPointToGlobal (position));
+    bench.pump (20);
+}
+
 void ChaosUser::clickRow (PresetPane& pane, int row, juce::ModifierKeys keys)
 {
     const auto at = showRow (pane, row);
@@ -28,7 +38,7 @@ void ChaosUser::dragSelect (PresetPane& pane, int fromRow, int toRow)
 {
     const auto from = showRow (pane, fromRow);
     const auto to = juce::Point<int> (from.x, pane.list.getRowPosition (toRow, true).getCentreY());
-    EditorBench::activateWindowOf (pane);
+    placePointer (pane.list, from);
     bench.mouse.press (pane.list, from);
     bench.mouse.dragTo (pane.list, to.withY (juce::jlimit (2, pane.list.getHeight() - 2, to.y)), 6);
     bench.mouse.release();
@@ -43,7 +53,7 @@ void ChaosUser::dragAcross (PresetPane& from, int row, PresetPane& to, int toRow
         showRow (to, rowCount (to) - 1);
 
     const auto start = showRow (from, row);
-    EditorBench::activateWindowOf (from);
+    placePointer (from.list, start);
     bench.mouse.press (from.list, start);
     bench.mouse.dragTo (from.list, start + juce::Point<int> (from.list.getWidth(), 0), 4);
     bench.mouse.dragTo (to.list, target, 10);

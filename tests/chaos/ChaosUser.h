@@ -37,5 +37,7 @@ public:
     bool clickStopBox();
 
 private:
+    void placePointer (juce::Component& component, juce::Point<int> position);
+
     EditorBench& bench;
 };

@@ -92,10 +92,13 @@ bool ChaosWalk::run()
             diskFull = std::make_unique<FailingWrites> (juce::File(), 64);
        #endif
 
+        faults.prepare (step, licence);
+        actions.grantOpenRenames (licence);
         if (step.isWorldFault())
             faults.perform (step, licence);
         else
             actions.perform (step, licence);
+        actions.grantOpenRenames (licence);
 
         const auto settled = settler.settle (step, licence, [&] (ChaosSettler::Moment moment)
                                              { return faults.during (step, moment, licence); });

@@ -39,6 +39,8 @@ ChaosWorld::ChaosWorld (EditorBench& b, juce::uint64 s) : bench (b), seed (s)
     root = bench.folders.getRoot();
     extraSynths.push_back (std::make_unique<EmulatedSynth> (modelOf (0), 2));
     extraSynths.push_back (std::make_unique<EmulatedSynth> (modelOf (1), 1));
+    extraSynths.push_back (std::make_unique<EmulatedSynth> (modelOf (1), 2));
+    extraSynths.back()->setPortName ("USB MIDI Interface");
 }
 
 ChaosWorld::~ChaosWorld()

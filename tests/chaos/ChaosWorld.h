@@ -6,15 +6,17 @@
 #include <memory>
 #include <vector>
 
-// Everything around the program in a chaos walk: three synthesizers (the
-// bench's Tolvane, a second Tolvane and a Lusko), the library folders, a
+// Everything around the program in a chaos walk: four synthesizers (the
+// bench's Tolvane, a second Tolvane, a Lusko, and a Lusko behind a port
+// whose name no model matches, found only by the port picker's probe), the
+// library folders, a
 // folder of files to import, a folder outside the library and the bin. The
 // world changes only through the harness and through the program; the
 // harness's faults are made here.
 class ChaosWorld
 {
 public:
-    static constexpr int synthCount = 3;
+    static constexpr int synthCount = 4;
 
     ChaosWorld (EditorBench& bench, juce::uint64 seed);
     ~ChaosWorld();

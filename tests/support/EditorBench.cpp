@@ -283,7 +283,7 @@ bool EditorBench::tryPickMenuItem (const juce::String& text, int openWaitMs)
     {
         if (handler->getTitle() == text && handler->getActions().invoke (juce::AccessibilityActionType::press))
         {
-            RealMouse::waitFor ([] { return findMenuWindows().isEmpty(); }, 2000);
+            RealMouse::waitFor ([] { return findMenuWindows().isEmpty(); }, 1000);
             return true;
         }
     }
