@@ -135,8 +135,17 @@ struct OneNameBank
     {
         juce::MemoryBlock bytes;
         for (int i = 0; i < count; ++i)
-            for (const auto& p : makeDump ("Init", i))
+        {
+            // The fixture's seeds repeat after 128; the second part's first
+            // data bytes make each preset differ.
+            auto dump = makeDump ("Init", i);
+            auto& last = dump.back();
+            last[8] = static_cast<juce::uint8> (i & 0x7F);
+            last[9] = static_cast<juce::uint8> ((i >> 7) & 0x7F);
+            SynthProtocol::setChecksum (last);
+            for (const auto& p : dump)
                 bytes.append (p.data(), p.size());
+        }
         file.replaceWithData (bytes.getData(), bytes.getSize());
     }
 
@@ -153,6 +162,7 @@ void BM_ImportBankOfOneName (benchmark::State& state)
     EditorBench editorBench;
     auto& editor = editorBench.getEditor();
 
+    int listed = count;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -162,11 +172,12 @@ void BM_ImportBankOfOneName (benchmark::State& state)
         ImportWorkflow (editor).importPresetFiles ({ b.file }, folder.getFullPathName());
 
         state.PauseTiming();
-        if (editorBench.libraryPane().allLibrary.size() != count)
-            state.SkipWithError ("the import lost presets");
+        listed = juce::jmin (listed, editorBench.libraryPane().allLibrary.size());
         folder.deleteRecursively();
         state.ResumeTiming();
     }
+    if (listed != count)
+        state.SkipWithError (("the import listed only " + juce::String (listed) + " presets").toRawUTF8());
     state.SetItemsProcessed (static_cast<int64_t> (state.iterations()) * count);
 }
 BENCHMARK (BM_ImportBankOfOneName)->Arg (bankPresetCount)->Arg (3000)->Unit (benchmark::kMillisecond)->UseRealTime();
