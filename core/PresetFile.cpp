@@ -170,14 +170,12 @@ LibraryPreset readPresetHeader (const ModelDescriptor& model, const juce::File& 
 {
     auto preset = makeDefaultPreset (file);
 
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return preset;
-
-    juce::uint8 header[headerSize];
-    const auto got = in.read (header, headerSize);
-    if (got > 0)
-        applyHeader (preset, model, header, static_cast<size_t> (got));
+    // Through the guarded loader, so that no FIFO or device put under a
+    // preset's name can hold the window.
+    juce::MemoryBlock bytes;
+    if (loadRegularFile (file, bytes) == FileLoad::loaded)
+        applyHeader (preset, model, static_cast<const juce::uint8*> (bytes.getData()),
+                     juce::jmin (bytes.getSize(), static_cast<size_t> (headerSize)));
     return preset;
 }
 

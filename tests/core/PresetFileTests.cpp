@@ -154,6 +154,25 @@ TEST_F (PresetFileTest, HeaderOfAMissingOrShortFileKeepsTheFileName)
     bytes.setSize (30);
     const auto shortFile = addBytes ("short.syx", bytes);
     EXPECT_EQ (readPresetHeader (tolvane(), shortFile).name, "short");
+
+   #if JUCE_LINUX
+    // Opened without a writer, a FIFO would hold the read for ever.
+    const auto fifo = folder.getChildFile ("fifo.syx");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    auto header = std::async (std::launch::async, [&] { return readPresetHeader (tolvane(), fifo); });
+    if (header.wait_for (std::chrono::seconds (10)) != std::future_status::ready)
+    {
+        ADD_FAILURE() << "the read blocked on the FIFO";
+        // A writer that comes and goes lets the blocked open end.
+        while (header.wait_for (std::chrono::milliseconds (50)) != std::future_status::ready)
+        {
+            const auto writer = ::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close (writer);
+        }
+    }
+    EXPECT_EQ (header.get().name, "fifo");
+   #endif
 }
 
 TEST_F (PresetFileTest, HeaderIsReadEvenWhenTheRestOfTheFileIsBroken)
