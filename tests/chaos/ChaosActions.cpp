@@ -94,23 +94,21 @@ void ChaosActions::perform (const ChaosStep& step, ChaosLicence& licence)
 void ChaosActions::grantOpenRenames (ChaosLicence& licence)
 {
     auto& library = ctx.library();
-    if (library.renaming && licence.renameSource == juce::File())
+    if (library.renaming)
     {
         for (const auto& p : library.allLibrary)
         {
             if (p.id == library.renameKey)
             {
-                licence.renameSource = p.file;
-                licence.libraryNewName = ChaosLicence::anyName;
+                licence.libraryRenames.push_back ({ p.file, ChaosLicence::anyName });
                 licence.events.add ("a rename is open on " + p.file.getFileName());
             }
         }
     }
     auto& device = ctx.device();
-    if (device.renaming && licence.renameSlot < 0)
+    if (device.renaming)
     {
-        licence.renameSlot = device.renameKey;
-        licence.renameName = ChaosLicence::anyName;
+        licence.deviceRenames.push_back ({ device.renameKey, ChaosLicence::anyName });
         licence.events.add ("a rename is open on slot " + juce::String (device.renameKey));
     }
 }
@@ -269,15 +267,21 @@ bool ChaosActions::openRename (PresetPane& pane, int row, bool byMenu)
     return pane.renaming;
 }
 
-void ChaosActions::finishRename (PresetPane& pane, const juce::String& name, int how)
+bool ChaosActions::finishRename (PresetPane& pane, const juce::String& name, int how)
 {
     ctx.user.typeText (name);
+    // The window may lose the focus while the name is typed (its menu or a
+    // prompt going, on a busy machine later than usual): the rename is then
+    // committed with what was typed so far, as a click elsewhere would.
+    if (! pane.renaming)
+        return false;
     if (how < 6)
         ctx.user.pressKey (juce::KeyPress (juce::KeyPress::returnKey));
     else if (how < 8)
         ctx.user.pressKey (juce::KeyPress (juce::KeyPress::escapeKey));
     else
         ctx.bench.click (pane.searchField.editor); // the editor loses the focus
+    return true;
 }
 
 void ChaosActions::renameOnDevice (const ChaosStep& step, ChaosLicence& licence)
@@ -296,10 +300,11 @@ void ChaosActions::renameOnDevice (const ChaosStep& step, ChaosLicence& licence)
         return;
     }
     const auto& name = newNames()[step.pick (2, newNames().size())];
-    licence.renameSlot = slot;
-    licence.renameName = asTyped (name);
     licence.events.add ("slot " + juce::String (slot) + " to \"" + name + "\"");
-    finishRename (pane, name, step.pick (3, 10));
+    const auto typedAll = finishRename (pane, name, step.pick (3, 10));
+    licence.deviceRenames.push_back ({ slot, typedAll ? asTyped (name) : ChaosLicence::anyName });
+    if (! typedAll)
+        licence.events.add ("the rename closed while the name was typed");
 }
 
 void ChaosActions::deleteOnDevice (const ChaosStep& step, ChaosLicence& licence)

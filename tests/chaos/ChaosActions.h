@@ -19,6 +19,10 @@ public:
     // committed by whatever takes the focus next, with whatever was typed
     // into it meanwhile: the step may rename that row to any name.
     void grantOpenRenames (ChaosLicence& licence);
+    // Types the name and ends the rename: Return, Escape, or a click
+    // elsewhere. False when the rename closed before the name was all typed.
+    bool finishRename (PresetPane& pane, const juce::String& name, int how);
+
     // Grants for what the step's selections ask of the device, as they stand now.
     void grantUpload (ChaosLicence& licence);
     void grantDownload (ChaosLicence& licence);
@@ -39,8 +43,6 @@ private:
 
     // Opens the inline rename on a row, by a second click or by the row menu; false when it did not open.
     bool openRename (PresetPane& pane, int row, bool byMenu);
-    // Types the name and ends the rename: Return, Escape, or a click elsewhere.
-    void finishRename (PresetPane& pane, const juce::String& name, int how);
     // A row that holds a preset, -1 when none shows.
     int pickPresetRow (PresetPane& pane, const ChaosStep& step, int i);
 

@@ -172,9 +172,9 @@ bool ChaosChangeJudge::explainsNewContent (const juce::File& file, const juce::M
         }
     }
 
-    if (licence.renameSource != juce::File() && sameFile (folder, licence.renameSource.getParentDirectory())
-        && isRenameOf (modelBytes (licence.renameSource), bytes, licence))
-        return true;
+    for (const auto& rename : licence.libraryRenames)
+        if (sameFile (folder, rename.source.getParentDirectory()) && isRenameOf (modelBytes (rename.source), bytes, rename.name))
+            return true;
 
     if (licence.saveTarget != juce::File() && sameFile (file, licence.saveTarget) && bytes == modelBytes (licence.saveSource))
         return true;
@@ -211,12 +211,11 @@ bool ChaosChangeJudge::isDownloadOf (const ChaosLicence::DownloadGrant& grant, c
     return false;
 }
 
-bool ChaosChangeJudge::isRenameOf (const juce::MemoryBlock& source, const juce::MemoryBlock& bytes, const ChaosLicence& licence)
+bool ChaosChangeJudge::isRenameOf (const juce::MemoryBlock& source, const juce::MemoryBlock& bytes, juce::String name)
 {
     const auto& model = ctx.currentModel();
     if (! ChaosPresets::isPreset (model, source))
         return false;
-    auto name = licence.libraryNewName;
     if (name == ChaosLicence::anyName)
         name = ChaosPresets::nameOf (model, bytes).value_or (juce::String());
     const auto expected = ChaosPresets::renamed (model, source, name.substring (0, model.nameLength).trim());
@@ -256,9 +255,6 @@ void ChaosChangeJudge::judgeBin (ChaosLicence& licence, ChaosTally& tally)
     before = std::move (after);
 
     const auto agreed = licence.answered ("Delete requested", "Delete");
-    for (const auto& file : licence.binCandidates)
-        if (ctx.model.folder (file.getParentDirectory()).files.count (file.getFileName()) == 0 && ! file.exists())
-            ++tally.binnedMissing;
     for (const auto& [file, bytes] : removed)
     {
         if (agreed && licence.binCandidates.contains (file))
@@ -271,15 +267,14 @@ void ChaosChangeJudge::judgeBin (ChaosLicence& licence, ChaosTally& tally)
                 continue;
             }
         }
-        if (licence.renameSource != juce::File() && sameFile (file, licence.renameSource))
-        {
-            // Renamed away: its renamed bytes must be there now under the new name.
-            bool found = false;
-            for (const auto& [name, now] : ctx.model.folder (file.getParentDirectory()).files)
-                found = found || isRenameOf (bytes, now, licence);
-            if (found)
-                continue;
-        }
+        // Renamed away: its renamed bytes must be there now under the new name.
+        bool renamedAway = false;
+        for (const auto& rename : licence.libraryRenames)
+            if (sameFile (file, rename.source))
+                for (const auto& [name, now] : ctx.model.folder (file.getParentDirectory()).files)
+                    renamedAway = renamedAway || isRenameOf (bytes, now, rename.name);
+        if (renamedAway)
+            continue;
         faults.add ("a library file was lost: " + where (file));
     }
     if (! newInBin.empty())
@@ -347,10 +342,13 @@ void ChaosChangeJudge::judgeSynth (int i, const ChaosStep& step, ChaosLicence& l
                 const auto mayReplace = beforeName.isEmpty() || g.overwriteAgreed || contains (g.contents, ChaosPresets::normalise (model, before));
                 ok = ok || (granted && mayReplace);
             }
-            if (! ok && licence.synth == i && slot == licence.renameSlot && renameAgreed)
+            for (const auto& rename : licence.deviceRenames)
             {
-                const auto name = licence.renameName == ChaosLicence::anyName ? afterName : licence.renameName;
-                ok = stored == ChaosPresets::normalise (model, ChaosPresets::renamed (model, before, name));
+                if (! ok && licence.synth == i && slot == rename.slot && renameAgreed)
+                {
+                    const auto name = rename.name == ChaosLicence::anyName ? afterName : rename.name;
+                    ok = stored == ChaosPresets::normalise (model, ChaosPresets::renamed (model, before, name));
+                }
             }
             if (! ok)
                 faults.add ((beforeName.isEmpty() ? "a free slot was written that no upload asked for: "

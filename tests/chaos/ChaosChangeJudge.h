@@ -30,7 +30,7 @@ private:
     bool explainsNewContent (const juce::File& file, const juce::MemoryBlock& bytes, bool replacing, ChaosLicence& licence,
                              ChaosTally& tally);
     bool isDownloadOf (const ChaosLicence::DownloadGrant& grant, const juce::MemoryBlock& bytes);
-    bool isRenameOf (const juce::MemoryBlock& source, const juce::MemoryBlock& bytes, const ChaosLicence& licence);
+    bool isRenameOf (const juce::MemoryBlock& source, const juce::MemoryBlock& bytes, juce::String name);
     bool isExportedBank (const juce::MemoryBlock& bytes, const ChaosLicence& licence);
     juce::MemoryBlock modelBytes (const juce::File& file);
 

@@ -79,18 +79,11 @@ void ChaosLibraryActions::rename (const ChaosStep& step, ChaosLicence& licence)
     for (auto c : name)
         if (typed.length() < 24)
             typed += juce::String::charToString (c);
-    licence.renameSource = preset.file;
-    licence.libraryNewName = typed.trim();
     licence.events.add (preset.file.getFileName() + " to \"" + name + "\"");
-
-    ctx.user.typeText (name);
-    const auto how = step.pick (3, 10);
-    if (how < 6)
-        ctx.user.pressKey (juce::KeyPress (juce::KeyPress::returnKey));
-    else if (how < 8)
-        ctx.user.pressKey (juce::KeyPress (juce::KeyPress::escapeKey));
-    else
-        ctx.bench.click (pane.searchField.editor);
+    const auto typedAll = ChaosActions (ctx).finishRename (pane, name, step.pick (3, 10));
+    licence.libraryRenames.push_back ({ preset.file, typedAll ? typed.trim() : ChaosLicence::anyName });
+    if (! typedAll)
+        licence.events.add ("the rename closed while the name was typed");
 }
 
 void ChaosLibraryActions::saveAs (const ChaosStep& step, ChaosLicence& licence)
@@ -270,7 +263,7 @@ void ChaosLibraryActions::removeFolder (const ChaosStep& step, ChaosLicence& lic
         ctx.bench.dismissMenu();
         return;
     }
-    juce::Desktop::setMousePosition (row->localPointToGlobal (row->getRemoveZone().getCentre()));
+    EditorBench::placePointer (*row, row->getRemoveZone().getCentre());
     ctx.bench.mouse.click (*row, row->getRemoveZone().getCentre());
     // The menu picks the item from the pointer it tracks, which the bench's
     // events do not move on Linux: the pressed row is picked as a menu item.

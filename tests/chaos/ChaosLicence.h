@@ -45,14 +45,25 @@ struct ChaosLicence
     std::optional<UploadGrant> upload;
     std::optional<DownloadGrant> download;
 
-    // Device edits, by slot on the step's synth.
-    int renameSlot = -1;
-    juce::String renameName;
+    // Renames the step may commit (an open rename and the step's own), each
+    // to a name or to anyName.
+    struct LibraryRename
+    {
+        juce::File source;
+        juce::String name;
+    };
+    struct DeviceRename
+    {
+        int slot = -1;
+        juce::String name;
+    };
+    std::vector<LibraryRename> libraryRenames;
+    std::vector<DeviceRename> deviceRenames;
+
+    // Device deletes, by slot on the step's synth.
     juce::Array<int> deleteSlots;
 
     // Library files.
-    juce::File renameSource;
-    juce::String libraryNewName;
     juce::Array<juce::File> binCandidates;
     juce::File saveSource, saveTarget;
     juce::File importFolder;

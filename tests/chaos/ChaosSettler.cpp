@@ -197,7 +197,7 @@ void ChaosSettler::answerPrompt (juce::AlertWindow& prompt, const ChaosStep& ste
     if (auto* field = prompt.getTextEditor ("label"))
     {
         const auto& labels = deviceLabels();
-        user.typeInto (*field, labels[static_cast<int> ((r >> 5) % static_cast<juce::uint32> (labels.size()))], true);
+        user.typeInto (*field, labels[static_cast<int> ((r >> 5) % static_cast<juce::uint32> (labels.size()))], true, true);
     }
 
     const auto& buttons = read->buttons;
@@ -226,7 +226,7 @@ void ChaosSettler::answerPrompt (juce::AlertWindow& prompt, const ChaosStep& ste
     juce::Component::SafePointer<juce::Component> watched (&prompt);
     if (key.has_value())
     {
-        user.pressKey (*key);
+        user.pressKeyInPrompt (*key);
         if (RealMouse::waitFor ([&] { return watched == nullptr || ! watched->isCurrentlyModal(); }, 1500))
             return;
     }

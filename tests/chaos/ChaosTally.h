@@ -12,7 +12,6 @@ struct ChaosTally
     int downloadOverwrites = 0; // "Overwrite" answers, which may rewrite a file with the same bytes
     int imports = 0;            // files an import created
     int binned = 0;             // files that went to the bin
-    int binnedMissing = 0;      // files asked for that were already gone from disk
     std::set<juce::String> storedSlots;  // "synth:slot" of every completed store
     std::set<juce::String> deletedSlots; // "synth:slot" of every acknowledged delete
     bool deviceMayHaveGivenUp = false;   // faults, a stop or an unplug: the program may count less than was done

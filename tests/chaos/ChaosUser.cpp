@@ -14,12 +14,9 @@ juce::Point<int> ChaosUser::showRow (PresetPane& pane, int row)
 
 void ChaosUser::placePointer (juce::Component& component, juce::Point<int> position)
 {
-    // The window system's own pointer goes there too, and its motion is let
-    // through first: left where an earlier click put it, its events would
-    // reach the window in the middle of the gesture as a drag to that place.
+    // The window system's own pointer goes there too (see EditorBench::placePointer).
     EditorBench::activateWindowOf (component);
-    juce::Desktop::setMousePosition (component.localPointToGlobal (position));
-    bench.pump (20);
+    EditorBench::placePointer (component, position);
 }
 
 void ChaosUser::clickRow (PresetPane& pane, int row, juce::ModifierKeys keys)
@@ -60,29 +57,49 @@ void ChaosUser::dragAcross (PresetPane& from, int row, PresetPane& to, int toRow
     bench.mouse.release();
 }
 
-void ChaosUser::typeInto (juce::TextEditor& field, const juce::String& text, bool replace)
+void ChaosUser::typeInto (juce::TextEditor& field, const juce::String& text, bool replace, bool inPrompt)
 {
     bench.click (field);
+    if (! field.hasKeyboardFocus (true))
+        return;
+    const auto send = [&] (const juce::KeyPress& key) { inPrompt ? pressKeyInPrompt (key) : pressKey (key); };
     if (replace)
-        field.selectAll();
-    if (field.hasKeyboardFocus (true))
-        typeText (text.isEmpty() && replace ? juce::String() : text);
-    if (text.isEmpty() && replace && field.hasKeyboardFocus (true))
-        pressKey (juce::KeyPress (juce::KeyPress::backspaceKey));
+        send (juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 'a'));
+    if (text.isEmpty())
+    {
+        send (juce::KeyPress (juce::KeyPress::backspaceKey));
+        return;
+    }
+    for (auto c : text)
+        send (juce::KeyPress (static_cast<int> (c), {}, c));
 }
 
 void ChaosUser::pressKey (const juce::KeyPress& key)
 {
+    // A key meant for the window must not answer a prompt that opened under
+    // it: prompts are answered by the settler alone, which notes the answer.
+    if (bench.findPrompt() != nullptr)
+        return;
     if (juce::Component::getCurrentlyFocusedComponent() == nullptr)
         bench.getEditor().grabKeyboardFocus();
     if (juce::Component::getCurrentlyFocusedComponent() != nullptr)
         bench.pressKey (key);
 }
 
+void ChaosUser::pressKeyInPrompt (const juce::KeyPress& key)
+{
+    if (juce::Component::getCurrentlyFocusedComponent() != nullptr)
+        bench.pressKey (key);
+}
+
 void ChaosUser::typeText (const juce::String& text)
 {
-    if (text.isNotEmpty() && juce::Component::getCurrentlyFocusedComponent() != nullptr)
-        bench.typeText (text);
+    for (auto c : text)
+    {
+        if (bench.findPrompt() != nullptr || juce::Component::getCurrentlyFocusedComponent() == nullptr)
+            return;
+        bench.typeText (juce::String::charToString (c));
+    }
 }
 
 bool ChaosUser::chooseFromAppMenu (const juce::String& item)

@@ -25,9 +25,11 @@ public:
     void dragAcross (PresetPane& from, int row, PresetPane& to, int toRow);
 
     // Clicks into the field, then types; `replace` selects what is there first.
-    void typeInto (juce::TextEditor& field, const juce::String& text, bool replace);
-    // To whatever has the keyboard focus; the window takes it when nothing has.
+    void typeInto (juce::TextEditor& field, const juce::String& text, bool replace, bool inPrompt = false);
+    // To whatever has the keyboard focus; the window takes it when nothing
+    // has. Nothing while a prompt is open: see pressKeyInPrompt.
     void pressKey (const juce::KeyPress& key);
+    void pressKeyInPrompt (const juce::KeyPress& key);
     void typeText (const juce::String& text);
 
     bool chooseFromAppMenu (const juce::String& item);

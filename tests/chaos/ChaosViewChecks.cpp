@@ -191,11 +191,8 @@ void ChaosViewChecks::checkStatus (const juce::String& status, const ChaosLicenc
         claim ("files were written", n[0], tally.imports, false);
     if (status.startsWith ("No new files imported into"))
         claim ("files were written", 0, tally.imports, false);
-    // A row whose file the world had removed counts as moved; mending that is
-    // under way elsewhere, so for now such rows may count.
-    if (const auto n = match (status, "Moved (\\d+) presets? to Bin"); ! n.empty())
-        if (n[0] < tally.binned || n[0] > tally.binned + tally.binnedMissing)
-            claim ("files went to the bin", n[0], tally.binned, false);
+    if (const auto n = match (status, "Moved (\\d+) presets? to Bin.*"); ! n.empty())
+        claim ("files went to the bin", n[0], tally.binned, false);
 
     if (status.startsWith ("Exported "))
     {

@@ -222,6 +222,18 @@ void EditorBench::activateWindowOf (juce::Component& component)
     RealMouse::waitFor ([peer] { return peer->isFocused(); }, 500);
 }
 
+void EditorBench::placePointer (juce::Component& component, juce::Point<int> position)
+{
+    // Two moves, so that the system reports one even when the pointer is
+    // there already; reports come in order, so once JUCE has the last one,
+    // every older one is behind it.
+    const auto target = component.localPointToGlobal (position);
+    const auto source = juce::Desktop::getInstance().getMainMouseSource();
+    juce::Desktop::setMousePosition (target + juce::Point<int> (1, 1));
+    juce::Desktop::setMousePosition (target);
+    RealMouse::waitFor ([&] { return source.getScreenPosition().roundToInt() == target; }, 1000);
+}
+
 void EditorBench::clickWith (juce::ModifierKeys::Flags button, juce::Component& component, std::optional<juce::Point<int>> position,
                              juce::ModifierKeys keys)
 {
@@ -231,7 +243,7 @@ void EditorBench::clickWith (juce::ModifierKeys::Flags button, juce::Component& 
     // JUCE asks the window system where the pointer is, now and then during
     // a click (a button then checks that it is still over it), so the system
     // pointer goes where the click is.
-    juce::Desktop::setMousePosition (component.localPointToGlobal (point));
+    placePointer (component, point);
     mouse.click (component, point, button, keys);
 }
 

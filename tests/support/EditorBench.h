@@ -109,6 +109,11 @@ public:
     // Makes the component's window the active one, as a click on it would;
     // for gestures made with `mouse` directly (presses, drags).
     static void activateWindowOf (juce::Component& component);
+    // Puts the window system's own pointer there and waits until JUCE has
+    // heard of it: a move the system reports late would otherwise reach the
+    // window in the middle of the next gesture, and JUCE gives a press to
+    // the component under the pointer's last reported place.
+    static void placePointer (juce::Component& component, juce::Point<int> position);
 
     // ---- popup menus ----
     struct MenuItem
