@@ -263,7 +263,7 @@ void ChaosLibraryActions::removeFolder (const ChaosStep& step, ChaosLicence& lic
         ctx.bench.dismissMenu();
         return;
     }
-    EditorBench::placePointer (*row, row->getRemoveZone().getCentre());
+    ctx.bench.placePointer (*row, row->getRemoveZone().getCentre());
     ctx.bench.mouse.click (*row, row->getRemoveZone().getCentre());
     // The menu picks the item from the pointer it tracks, which the bench's
     // events do not move on Linux: the pressed row is picked as a menu item.

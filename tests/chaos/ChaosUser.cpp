@@ -16,7 +16,7 @@ void ChaosUser::placePointer (juce::Component& component, juce::Point<int> posit
 {
     // The window system's own pointer goes there too (see EditorBench::placePointer).
     EditorBench::activateWindowOf (component);
-    EditorBench::placePointer (component, position);
+    bench.placePointer (component, position);
 }
 
 void ChaosUser::clickRow (PresetPane& pane, int row, juce::ModifierKeys keys)

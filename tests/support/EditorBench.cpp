@@ -2,6 +2,7 @@
 
 #include "support/DumpFixtures.h"
 #include "support/EditorTestAccess.h"
+#include "support/SystemPointer.h"
 #include "support/TestPaths.h"
 
 #include "core/SupportedModels.h"
@@ -222,16 +223,38 @@ void EditorBench::activateWindowOf (juce::Component& component)
     RealMouse::waitFor ([peer] { return peer->isFocused(); }, 500);
 }
 
+namespace
+{
+// The last place JUCE dispatched a mouse move to, as the events say it:
+// asking JUCE where the pointer is would ask the window system, whose answer
+// is live and proves nothing about what has been dispatched.
+struct DispatchedMoves final : juce::MouseListener
+{
+    DispatchedMoves() { juce::Desktop::getInstance().addGlobalMouseListener (this); }
+    ~DispatchedMoves() override { juce::Desktop::getInstance().removeGlobalMouseListener (this); }
+
+    void mouseMove (const juce::MouseEvent& e) override { last = e.getScreenPosition(); }
+    void mouseDrag (const juce::MouseEvent& e) override { last = e.getScreenPosition(); }
+
+    juce::Point<int> last { -1000000, -1000000 };
+};
+} // namespace
+
 void EditorBench::placePointer (juce::Component& component, juce::Point<int> position)
 {
-    // Two moves, so that the system reports one even when the pointer is
-    // there already; reports come in order, so once JUCE has the last one,
-    // every older one is behind it.
+    // Reports come in order, so once JUCE has dispatched the move to the
+    // target, every older one is behind it. A report that a query of JUCE's
+    // read off its connection meanwhile waits there until the next report
+    // arrives: the pointer is moved again until this one has come through.
     const auto target = component.localPointToGlobal (position);
-    const auto source = juce::Desktop::getInstance().getMainMouseSource();
-    juce::Desktop::setMousePosition (target + juce::Point<int> (1, 1));
-    juce::Desktop::setMousePosition (target);
-    RealMouse::waitFor ([&] { return source.getScreenPosition().roundToInt() == target; }, 1000);
+    DispatchedMoves moves;
+    for (int attempt = 0; attempt < 20; ++attempt)
+    {
+        moveSystemPointer (target.x + 1, target.y + 1);
+        moveSystemPointer (target.x, target.y);
+        if (RealMouse::waitFor ([&] { return moves.last == target; }, 50))
+            return;
+    }
 }
 
 void EditorBench::clickWith (juce::ModifierKeys::Flags button, juce::Component& component, std::optional<juce::Point<int>> position,

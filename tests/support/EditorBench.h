@@ -111,9 +111,9 @@ public:
     static void activateWindowOf (juce::Component& component);
     // Puts the window system's own pointer there and waits until JUCE has
     // heard of it: a move the system reports late would otherwise reach the
-    // window in the middle of the next gesture, and JUCE gives a press to
-    // the component under the pointer's last reported place.
-    static void placePointer (juce::Component& component, juce::Point<int> position);
+    // window in the middle of the next gesture, as a drag to where the
+    // pointer was, or give a press to the component it was over then.
+    void placePointer (juce::Component& component, juce::Point<int> position);
 
     // ---- popup menus ----
     struct MenuItem
