@@ -273,10 +273,12 @@ void LibraryFileActions::moveLibraryPresetsToBin (int result, const juce::Array<
     auto& bin = RecycleBin::getCurrent();
     for (const auto& preset : presets)
     {
-        if (bin.moveToBin (preset.file))
-            moved.add (preset.id);
-        else if (! preset.file.exists())
+        // Only the preset file itself goes: a folder put in its place
+        // meanwhile is not the file the user asked to move.
+        if (! preset.file.existsAsFile())
             gone.add (preset.id);
+        else if (bin.moveToBin (preset.file))
+            moved.add (preset.id);
     }
 
     editor.libraryPane.removeLibraryPresets (moved);

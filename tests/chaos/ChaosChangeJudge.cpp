@@ -148,6 +148,10 @@ void ChaosChangeJudge::judgeFolder (const juce::File& folder, ChaosLicence& lice
     for (const auto& sub : after.subfolders)
         if (before.subfolders.find (sub) == before.subfolders.end())
             faults.add ("a folder appeared: " + where (folder.getChildFile (sub)));
+    // The program deletes and moves files only, never a folder of the user's.
+    for (const auto& sub : before.subfolders)
+        if (after.subfolders.find (sub) == after.subfolders.end())
+            faults.add ("a folder went: " + where (folder.getChildFile (sub)));
 
     before = std::move (after);
 }
@@ -252,6 +256,9 @@ void ChaosChangeJudge::judgeBin (ChaosLicence& licence, ChaosTally& tally)
     for (const auto& [name, bytes] : after.files)
         if (before.files.find (name) == before.files.end())
             newInBin.push_back (bytes);
+    for (const auto& sub : after.subfolders)
+        if (before.subfolders.find (sub) == before.subfolders.end())
+            faults.add ("a folder was moved to the bin: " + sub);
     before = std::move (after);
 
     const auto agreed = licence.answered ("Delete requested", "Delete");

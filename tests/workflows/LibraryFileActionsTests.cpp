@@ -499,3 +499,26 @@ TEST_F (FileActions, FilesGoneFromDiskAreNeverReportedAsSavedOrMoved)
     EXPECT_EQ (rowNames(), "");
     EXPECT_EQ (bench.bin.getBinnedFiles().size(), 1);
 }
+
+TEST_F (FileActions, AFolderInPlaceOfAListedPresetIsNeverMovedToTheBin)
+{
+    writePreset (library(), "A.syx", "A");
+    writePreset (library(), "B.syx", "B");
+    rescan();
+
+    // Under the program, B.syx becomes a folder holding a file of the user's.
+    const auto b = library().getChildFile ("B.syx");
+    ASSERT_TRUE (b.deleteFile());
+    ASSERT_TRUE (b.createDirectory());
+    writeFile (b.getChildFile ("notes.txt"), juce::MemoryBlock ("keep", 4));
+
+    selectFiles ({ "A.syx", "B.syx" });
+    bench.getEditor().doLibraryDelete();
+    ASSERT_TRUE (waitForPrompt ("Delete requested").has_value());
+    bench.pressPromptButton ("Delete");
+
+    EXPECT_EQ (bench.getStatusText(), "Moved 1 preset to Bin (1 file was already gone)");
+    EXPECT_TRUE (b.getChildFile ("notes.txt").existsAsFile()) << "the folder stays where it is";
+    EXPECT_EQ (bench.bin.getBinnedFiles(), juce::Array<juce::File> ({ library().getChildFile ("A.syx") }));
+    EXPECT_EQ (rowNames(), "");
+}
