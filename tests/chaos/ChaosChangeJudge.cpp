@@ -301,8 +301,7 @@ void ChaosChangeJudge::judgeSynth (int i, const ChaosStep& step, ChaosLicence& l
 
     // A fault, a stop or an unplug can cut a store or a delete off from its
     // answer: the program cannot know how that slot ended.
-    const auto cutOff = synth.countFaultsUsed() > 0 || step.during == ChaosStep::During::stopBox
-                        || step.during == ChaosStep::During::unplug || step.kind == ChaosStep::Kind::unplugSynth
+    const auto cutOff = synth.countFaultsUsed() > 0 || step.during != ChaosStep::During::nothing || step.kind == ChaosStep::Kind::unplugSynth
                         || step.kind == ChaosStep::Kind::restart || step.kind == ChaosStep::Kind::deviceMenu
                         || step.kind == ChaosStep::Kind::connectToggle || step.kind == ChaosStep::Kind::refreshDevice;
     tally.deviceMayHaveGivenUp = tally.deviceMayHaveGivenUp || cutOff;

@@ -161,6 +161,8 @@ void ChaosFaults::fileFault (juce::uint32 r, ChaosLicence& licence)
     const auto what = (r >> 6) % 7;
     const auto name = names.isEmpty() ? juce::String ("External.syx") : names[static_cast<int> ((r >> 9) % static_cast<juce::uint32> (names.size()))];
     auto file = folder.getChildFile (name);
+    if (file.isDirectory())
+        return;
     const auto modelIndex = static_cast<int> ((r >> 20) % 4 == 0 ? 1 : 0);
     juce::MemoryBlock bytes;
 
@@ -217,7 +219,8 @@ void ChaosFaults::fileFault (juce::uint32 r, ChaosLicence& licence)
 
 void ChaosFaults::prepare (const ChaosStep& step, ChaosLicence& licence)
 {
-    if (step.during != During::stopBox && step.during != During::unplug)
+    if (step.during != During::stopBox && step.during != During::unplug && step.during != During::restart
+        && step.during != During::refreshDevice && step.during != During::switchDevice)
         return;
     const auto i = ctx.world.currentSynth();
     if (i < 0)
@@ -231,6 +234,20 @@ void ChaosFaults::prepare (const ChaosStep& step, ChaosLicence& licence)
 bool ChaosFaults::during (const ChaosStep& step, ChaosSettler::Moment moment, ChaosLicence& licence)
 {
     using Moment = ChaosSettler::Moment;
+
+    // Inside a job, a while after it began: at its first item or later.
+    if (moment == Moment::jobRunning)
+    {
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        if (jobSeenAt <= 0.0 || jobSeenStep != step.index)
+        {
+            jobSeenAt = now;
+            jobSeenStep = step.index;
+        }
+        if (now - jobSeenAt < step.pick (7, 1200))
+            return false;
+    }
+
     switch (step.during)
     {
         case During::stopBox:
@@ -274,6 +291,35 @@ bool ChaosFaults::during (const ChaosStep& step, ChaosSettler::Moment moment, Ch
                 return false;
             fileFault (step.r[6], licence);
             return true;
+
+        case During::restart:
+            ctx.bench.restart();
+            licence.events.add ("the program quit and started again meanwhile");
+            return true;
+
+        case During::refreshDevice:
+            if (moment != Moment::jobRunning)
+                return false;
+            licence.events.add (ctx.user.chooseFromAppMenu ("Refresh Device") ? "Refresh Device meanwhile" : "Refresh Device not offered");
+            return true;
+
+        case During::switchDevice:
+        {
+            if (moment != Moment::jobRunning)
+                return false;
+            const auto current = ctx.currentModel().name;
+            ctx.bench.click (ctx.bench.connectionPill());
+            RealMouse::waitFor ([this] { return ctx.bench.isMenuOpen(); }, 1000);
+            juce::String other;
+            for (const auto& item : ctx.bench.readMenu())
+                if (item.enabled && item.text != current && other.isEmpty() && ! item.text.endsWith ("...") && item.text != "Disconnect")
+                    other = item.text;
+            if (other.isNotEmpty() && ctx.bench.tryPickMenuItem (other, 500))
+                licence.events.add ("switched to " + other + " meanwhile");
+            else if (ctx.bench.isMenuOpen())
+                ctx.bench.dismissMenu();
+            return true;
+        }
 
         case During::nothing:
         case During::diskFull:

@@ -36,4 +36,6 @@ private:
 
     ChaosContext& ctx;
     int binRefusingSteps = 0;
+    double jobSeenAt = 0.0;
+    int jobSeenStep = -1;
 };

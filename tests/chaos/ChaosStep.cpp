@@ -33,10 +33,10 @@ const Weighted kinds[] = {
     { Kind::categoryDevice, 1, "category device" },
     { Kind::escapeKey, 2, "Escape" },
     { Kind::deleteKey, 1, "Delete key" },
-    { Kind::upload, 6, "upload" },
-    { Kind::download, 6, "download" },
-    { Kind::dragToDevice, 3, "drag to device" },
-    { Kind::dragToLibrary, 3, "drag to library" },
+    { Kind::upload, 8, "upload" },
+    { Kind::download, 8, "download" },
+    { Kind::dragToDevice, 4, "drag to device" },
+    { Kind::dragToLibrary, 4, "drag to library" },
     { Kind::renameDevicePreset, 3, "rename on device" },
     { Kind::deleteDevicePresets, 3, "delete on device" },
     { Kind::renameLibraryPreset, 3, "rename in library" },
@@ -71,8 +71,24 @@ struct WeightedDuring
     const char* name;
 };
 
+// Transfers are where a stop or an unplug means most: more of them come there.
+const WeightedDuring transferDurings[] = {
+    { During::nothing, 44, "" },
+    { During::stopBox, 16, "stop box" },
+    { During::unplug, 13, "unplug" },
+    { During::plugInOther, 6, "plug in another" },
+    { During::fileFault, 5, "file fault" },
+    { During::diskFull, 5, "disk full" },
+    { During::restart, 4, "quit and restart" },
+    { During::refreshDevice, 4, "refresh device" },
+    { During::switchDevice, 3, "switch device" },
+};
+
 const WeightedDuring durings[] = {
-    { During::nothing, 72, "" },
+    { During::restart, 1, "quit and restart" },
+    { During::refreshDevice, 0, "refresh device" },
+    { During::switchDevice, 0, "switch device" },
+    { During::nothing, 71, "" },
     { During::stopBox, 8, "stop box" },
     { During::unplug, 7, "unplug" },
     { During::plugInOther, 4, "plug in another" },
@@ -121,16 +137,21 @@ ChaosStep ChaosStep::make (juce::uint64 seed, int index)
 
     if (! step.isWorldFault())
     {
-        auto d = static_cast<int> (random (seed, 1 + static_cast<juce::uint64> (index), 101) % static_cast<juce::uint64> (totalWeight (durings)));
-        for (const auto& w : durings)
+        const auto transfer = step.kind == Kind::upload || step.kind == Kind::download || step.kind == Kind::dragToDevice
+                              || step.kind == Kind::dragToLibrary || step.kind == Kind::renameDevicePreset
+                              || step.kind == Kind::deleteDevicePresets;
+        const auto pickFrom = [&] (const auto& table)
         {
-            if (d < w.weight)
+            auto d = static_cast<int> (random (seed, 1 + static_cast<juce::uint64> (index), 101) % static_cast<juce::uint64> (totalWeight (table)));
+            for (const auto& w : table)
             {
-                step.during = w.during;
-                break;
+                if (d < w.weight)
+                    return w.during;
+                d -= w.weight;
             }
-            d -= w.weight;
-        }
+            return During::nothing;
+        };
+        step.during = transfer ? pickFrom (transferDurings) : pickFrom (durings);
     }
     return step;
 }
@@ -159,7 +180,7 @@ const char* ChaosStep::nameOf (Kind kind)
 
 const char* ChaosStep::nameOf (During during)
 {
-    for (const auto& w : durings)
+    for (const auto& w : transferDurings)
         if (w.during == during)
             return w.name;
     return "?";

@@ -69,7 +69,10 @@ struct ChaosStep
         unplug,          // the current synth unplugged once a job runs or a prompt is open
         plugInOther,     // another synth plugged in while a prompt is open
         fileFault,       // a library file changed under the program while a prompt is open
-        diskFull         // writes fail for the whole step
+        diskFull,        // writes fail for the whole step
+        restart,         // the program quits and starts again once a job runs or a prompt is open
+        refreshDevice,   // "Refresh Device" once a job runs
+        switchDevice     // another device chosen in the device menu once a job runs
     };
 
     int index = 0;
