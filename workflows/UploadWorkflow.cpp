@@ -206,8 +206,9 @@ void UploadWorkflow::uploadPresetsJob (const Job& job, juce::Thread& thread)
         }
     }
 
-    // Files not taken now never will be.
-    readAhead->stopReading();
+    // Files not taken now never will be. The reader is joined here, off the
+    // message thread, unless a read that hangs would hold the job past its stop.
+    readAhead->finishReading (thread);
 
     outcome.interrupted = ! outcome.stopped && firstUnfinished < job.count;
     for (int i = firstUnfinished; i < job.count; ++i)
