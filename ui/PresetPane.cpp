@@ -180,7 +180,7 @@ void PresetPane::setLibraryFolders (const juce::StringArray& newFolders, const j
 
 int PresetPane::getUsedSlotCount() const
 {
-    return (int) std::count_if (allSlots.begin(), allSlots.end(), [] (const DeviceSlot& s) { return s.name.isNotEmpty(); });
+    return (int) std::count_if (allSlots.begin(), allSlots.end(), [] (const DeviceSlot& s) { return s.isUsed(); });
 }
 
 int PresetPane::getSelectedRowCount() const

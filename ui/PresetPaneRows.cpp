@@ -66,12 +66,12 @@ void PresetPaneRows::updateDeviceSlot (int slot, const juce::String& name, int c
     if (entry == allSlots.end())
         return;
 
-    const auto usedBefore = entry->name.isNotEmpty();
+    const auto usedBefore = entry->isUsed();
     entry->name = name;
     entry->category = category;
 
     // The free count in the header follows the slots, not just the row.
-    if (usedBefore != name.isNotEmpty())
+    if (usedBefore != entry->isUsed())
         pane.repaint (pane.getHeaderLayout().countRow);
 
     if (isFilterActive())

@@ -33,7 +33,7 @@ int PresetPaneSelection::getPresetCount() const
     const auto& slots = pane.visibleSlots;
     int count = 0;
     forEachSelectedVisibleRow (slots.size(), [&] (int row) {
-        if (slots.getReference (row).name.isNotEmpty())
+        if (slots.getReference (row).isUsed())
             ++count;
     });
     return count;
@@ -63,7 +63,7 @@ juce::Array<int> PresetPaneSelection::getKeys() const
 bool PresetPaneSelection::rowHoldsPreset (int row) const
 {
     if (pane.kind == PresetPane::Kind::Device)
-        return row >= 0 && row < pane.visibleSlots.size() && pane.visibleSlots.getReference (row).name.isNotEmpty();
+        return row >= 0 && row < pane.visibleSlots.size() && pane.visibleSlots.getReference (row).isUsed();
     return row >= 0 && row < pane.visibleLibrary.size();
 }
 
@@ -138,7 +138,7 @@ void PresetPaneSelection::selectAllUsedSlots()
     pane.list.deselectAllRows();
     juce::SparseSet<int> used;
     for (int row = 0; row < pane.visibleSlots.size(); ++row)
-        if (pane.visibleSlots.getReference (row).name.isNotEmpty())
+        if (pane.visibleSlots.getReference (row).isUsed())
             used.addRange ({ row, row + 1 });
 
     // One change for the whole set, which reports it once.
