@@ -55,6 +55,9 @@ protected:
 
     void pressUpload()
     {
+        // A job's thread ends a moment after its summary shows, later still
+        // on a busy machine; a press before that is refused as in progress.
+        ASSERT_TRUE (waitForJobEnd());
         editor().setStatusText ({});
         ASSERT_TRUE (bench.transferRail().upload.isEnabled());
         bench.click (bench.transferRail().upload);
