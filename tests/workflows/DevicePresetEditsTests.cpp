@@ -37,14 +37,18 @@ protected:
                                         });
     }
 
+    // Neither before the last job's thread has ended: it ends a moment after
+    // its summary shows, and a start before that is refused as in progress.
     void rename (int slot, const juce::String& name)
     {
+        ASSERT_TRUE (waitForJobEnd());
         editor().setStatusText ({});
         editor().confirmDeviceRename (slot, name);
     }
 
     void deleteSlots (std::initializer_list<int> slots)
     {
+        ASSERT_TRUE (waitForJobEnd());
         editor().setStatusText ({});
         selectSlots (slots);
         editor().doDelete();
@@ -250,7 +254,6 @@ TEST_F (DeviceEditTest, AnAnswerGivenAfterTheNamesWereLoadedAgainTouchesOnlyTheP
                                  putPreset (4, "Four");
                                  putPreset (7, "Warm Pad");
                              }));
-        ASSERT_TRUE (waitForJobEnd());
         c.ask();
         ASSERT_TRUE (waitForPrompt (c.prompt));
 

@@ -67,6 +67,9 @@ protected:
 
     void download (std::initializer_list<int> slots, bool prefix)
     {
+        // Not before the last job's thread has ended: it ends a moment after
+        // its summary shows, and a start before that is refused as in progress.
+        ASSERT_TRUE (waitForJobEnd());
         bench.getProcessor().addSlotNumPrefix = prefix;
         editor().setStatusText ({});
         selectSlots (slots);
@@ -102,6 +105,7 @@ TEST_F (DownloadTest, SavesEachSelectedPresetByteForByteNamedAsTheSlotToggleSays
         if (bench.transferRail().slotNumbers.getToggleState() != c.prefix)
             bench.click (bench.transferRail().slotNumbers);
         selectSlots ({ 120, 5, 17 });
+        ASSERT_TRUE (waitForJobEnd());
         ASSERT_TRUE (bench.transferRail().download.isEnabled());
         bench.click (bench.transferRail().download);
 
