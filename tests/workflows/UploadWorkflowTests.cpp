@@ -326,14 +326,15 @@ TEST_F (UploadTest, AnAnswerGivenAfterTheNamesWereLoadedAgainStoresOnlyWhereTheP
           "Device presets changed - upload cancelled" },
     };
 
+    ASSERT_TRUE (connect());
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        // Each case from a fresh start of the program.
-        synth().clearAllSlots();
-        putPreset (1, "Old 1");
-        bench.restart();
-        ASSERT_TRUE (connect());
+        ASSERT_TRUE (replug ([this]
+                             {
+                                 synth().clearAllSlots();
+                                 putPreset (1, "Old 1");
+                             }));
         for (const auto& f : shownFolder().findChildFiles (juce::File::findFiles, false, "*"))
             f.deleteFile();
         const auto a = addLibraryFile ("001_A.syx", "A");
