@@ -78,11 +78,18 @@ public:
 
     ~LingeringReaders()
     {
-        deleteEnded();
-        // One still inside its read as the program ends goes with the process:
+        // As the program ends, a reader only finishing its file is given a
+        // moment; one still inside its read after that goes with the process:
         // waiting for it could hold the exit for as long as the read hangs.
+        const auto deadline = juce::Time::getMillisecondCounter() + 1000;
         for (auto& reader : readers)
-            reader.release();
+        {
+            const auto now = juce::Time::getMillisecondCounter();
+            if (reader->waitForThreadToExit (now < deadline ? static_cast<int> (deadline - now) : 0))
+                reader.reset();
+            else
+                reader.release();
+        }
     }
 
 private:
