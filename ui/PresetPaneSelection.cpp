@@ -67,6 +67,24 @@ bool PresetPaneSelection::rowHoldsPreset (int row) const
     return row >= 0 && row < pane.visibleLibrary.size();
 }
 
+int PresetPaneSelection::getKeyOfRow (int row) const
+{
+    if (pane.kind == PresetPane::Kind::Device)
+        return row >= 0 && row < pane.visibleSlots.size() ? pane.visibleSlots.getReference (row).slot : -1;
+    return row >= 0 && row < pane.visibleLibrary.size() ? pane.visibleLibrary.getReference (row).id : -1;
+}
+
+int PresetPaneSelection::findVisibleRowOfKey (int key) const
+{
+    if (pane.kind == PresetPane::Kind::Device)
+        return findVisibleRowOfSlot (key);
+
+    for (int row = 0; row < pane.visibleLibrary.size(); ++row)
+        if (pane.visibleLibrary.getReference (row).id == key)
+            return row;
+    return -1;
+}
+
 int PresetPaneSelection::findVisibleRowOfSlot (int slot) const
 {
     for (int row = 0; row < pane.visibleSlots.size(); ++row)

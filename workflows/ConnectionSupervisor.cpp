@@ -4,6 +4,7 @@
 #include "core/MidiDevice.h"
 #include "core/PresetFile.h"
 #include "workflows/DeviceList.h"
+#include "workflows/EditorLayout.h"
 #include "workflows/PelmoraAudioProcessorEditor.h"
 #include "workflows/PortProbe.h"
 #include "workflows/TransferJobs.h"
@@ -56,9 +57,7 @@ void ConnectionSupervisor::checkDeviceInfo()
     auto& e = editor;
     if (e.device->takeInfoChanged())
     {
-        // The pill's width follows its texts.
-        e.connectionPill.setDetailText (e.device->getDeviceInfo());
-        e.resized();
+        showDeviceInfo();
 
         if (! e.awaitingDeviceInfo && e.connectionState != 2)
             return;
@@ -254,6 +253,14 @@ void ConnectionSupervisor::pushDeviceToViews()
     editor.libraryPane.setDeviceModel (editor.currentDevice);
     editor.devicePane.setDeviceModel (editor.currentDevice);
     editor.connectionPill.setDevice (editor.currentDevice);
+    // The pill's width follows its texts: a new label or number must not be cut.
+    EditorLayout (editor).layOutHeader();
+}
+
+void ConnectionSupervisor::showDeviceInfo()
+{
+    editor.connectionPill.setDetailText (editor.device->getDeviceInfo());
+    EditorLayout (editor).layOutHeader();
 }
 
 void ConnectionSupervisor::applyDeviceColour()

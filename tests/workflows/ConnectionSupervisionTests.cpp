@@ -360,6 +360,43 @@ TEST (ConnectionSupervision, ADeviceOfTheOtherModelBringsItsColourAndItsLibraryP
     EXPECT_EQ (bench.getLibraryRows().front().name, "Lusko Bass");
 }
 
+TEST (ConnectionSupervision, AnotherDeviceShowsNoInformationLineUntilItAnswers)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (EditorBench&)> switchDevices;
+    };
+    const Case cases[] = {
+        { "picked from the device menu", [] (EditorBench& b)
+          {
+              b.click (b.connectionPill());
+              ASSERT_TRUE (b.pickMenuItem ("Tolvane 2"));
+          } },
+        { "connected on its own once the first is unplugged", [] (EditorBench& b) { b.ports.unplug (b.getSynth()); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EditorBench bench;
+        ExtraSynths extra (bench);
+        auto& second = extra.plugIn (tolvaneModel(), 2);
+        second.injectFault (Command::requestInfo, EmulatedSynth::Fault::silent());
+        ASSERT_TRUE (waitForSettled (bench));
+        auto& pill = bench.connectionPill();
+        ASSERT_EQ (pill.getDetailText(), "TV 2.04 R117");
+
+        c.switchDevices (bench);
+        ASSERT_TRUE (bench.waitUntil ([&]
+                                      {
+                                          return stateOf (bench) == 1
+                                                 && Access::currentDevice (bench.getEditor()).deviceKey == second.describe().deviceKey;
+                                      },
+                                      "the second device connected"));
+        EXPECT_EQ (pill.getDetailText(), "") << "the first device's line under the second's name";
+    }
+}
+
 TEST (ConnectionSupervision, WhileAJobRunsItsProgressStaysAndThePortsStayOpen)
 {
     EditorBench bench;
