@@ -75,17 +75,25 @@ void MidiDevice::collectDumpPart (const juce::uint8* data, int size)
 {
     const auto count = data[6];
     const auto number = data[7];
+    const auto bytes = static_cast<size_t> (size);
     {
         const juce::ScopedLock sl (dumpLock);
         if (number == 1)
+        {
             dumpParts.clear();
-        // No valid dump has more parts; a device that never sends a part 1
-        // must not make the collection grow without end.
-        if (dumpParts.size() < static_cast<size_t> (Sysex::maxDumpParts))
+            dumpBytes = 0;
+        }
+        // No valid dump has more parts or more bytes: a device that never
+        // sends a part 1, or sends parts of any size, must not make the
+        // collection grow without end. A part left out spoils the dump.
+        if (dumpParts.size() < static_cast<size_t> (Sysex::maxDumpParts) && bytes <= Sysex::maxDumpBytes - dumpBytes)
+        {
             dumpParts.emplace_back (data, data + size);
+            dumpBytes += bytes;
+        }
         // Only a dump whose part 1 was heard can be a reply to a request sent
         // since: a tail alone belongs to a dump that began before.
-        if (number == count && dumpParts.front()[7] == 1)
+        if (number == count && ! dumpParts.empty() && dumpParts.front()[7] == 1)
             ++wholeDumpsHeard;
     }
 
@@ -98,6 +106,7 @@ MidiDevice::Dump MidiDevice::takeDumpParts()
     Dump parts;
     const juce::ScopedLock sl (dumpLock);
     parts.swap (dumpParts);
+    dumpBytes = 0;
     return parts;
 }
 

@@ -115,6 +115,7 @@ private:
     std::atomic<bool> connected { false };
     juce::CriticalSection dumpLock;
     Dump dumpParts;
+    size_t dumpBytes = 0; // of dumpParts
     std::unique_ptr<FunctionThread> job;
 
     // Whole dumps heard so far, part 1 to the last (input thread), and what
