@@ -370,6 +370,50 @@ TEST_F (ConnectedDeviceTest, DisconnectEndsAWaitAtOnce)
     }
 }
 
+// A driver may never finish a send; a job stopped inside one is then killed
+// where the platform does that (TerminateThread on Windows), and whatever it
+// held stays taken. So nothing the window does with the ports may wait for a
+// send under way.
+TEST_F (ConnectedDeviceTest, ASendStuckInTheDriverHoldsUpNothingTheWindowDoes)
+{
+    synth.fillWithPresets();
+    const auto output = synth.getOutputPort().identifier;
+    ports.setSendsStall (output, true);
+    auto stuck = startJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (5, t); });
+    ASSERT_TRUE (ports.waitForStalledSends (output, 1));
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        { "a request to the same port", [this] { device->requestDeviceInfo(); } },
+        { "closing the ports", [this] { device->disconnectPorts(); } },
+        { "opening them again", [this] { EXPECT_TRUE (device->connectPorts()); } },
+        { "a request to the reopened port", [this] { device->requestDeviceInfo(); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto done = std::async (std::launch::async, c.act);
+        if (done.wait_for (std::chrono::seconds (5)) != std::future_status::ready)
+        {
+            ADD_FAILURE() << "it waited for the stuck send";
+            ports.setSendsStall (output, false);
+        }
+        done.get();
+    }
+    ASSERT_TRUE (synth.waitForReceived (Sysex::Command::requestInfo, 1));
+
+    // Once the driver lets it go, the stuck send goes out and is answered.
+    ports.setSendsStall (output, false);
+    EXPECT_TRUE (stuck.get());
+    ASSERT_TRUE (synth.waitUntilIdle());
+    EXPECT_TRUE (synth.isSlotFree (5));
+    EXPECT_EQ (synth.countReceived (Sysex::Command::requestInfo), 1) << "the request to the stuck port was dropped";
+}
+
 TEST_F (ConnectedDeviceTest, UnplugDuringAStoreEndsItAtOnce)
 {
     // Stands in for the editor, which notices a vanished port in the lists and closes the device's ports.
@@ -649,18 +693,41 @@ TEST_F (ConnectedDeviceTest, DumpThatNeverComesHoldsUpTheNextRequestAtMostThreeS
     EXPECT_LT (elapsed, 3000.0 + 600.0);
 }
 
-// A part answered only after its wait ran out is sent again; the answer to the
-// second send is still owed when the first one's arrives, and must not pass
-// for the answer to the next part, which the synth refuses.
-TEST_F (ConnectedDeviceTest, AcknowledgementOwedToAResentPartIsNotTakenForTheNextPart)
+// A part answered only after its wait ran out is sent again, and no answer
+// tells which of the two sends it answers. None may pass for the answer to
+// the next part, which the synth refuses: the store is reported stored only
+// when the synth holds it. Held-back answers come when the program sends
+// again, so the order does not depend on how busy the machine is.
+TEST_F (ConnectedDeviceTest, AnswersOwedToAResentPartAreNeverTakenForTheNextPart)
 {
+    using Fault = EmulatedSynth::Fault;
     const auto dump = makePresetDump (model, "Slow Start", 2, 4);
-    synth.injectFault (Sysex::Command::storePart, EmulatedSynth::Fault::delay (3500, 1));
-    synth.injectFault (Sysex::Command::storePart, EmulatedSynth::Fault::delay (100, 1)); // the resend, answered soon
-    // Refused a moment after the part arrives: any answer still on its way comes first.
-    synth.injectFault (Sysex::Command::storePart, EmulatedSynth::Fault::refuse (3, 1, 50));
 
-    EXPECT_FALSE (runJob ([&] (juce::Thread& t) { return device->storePresetDump (dump, 12, t); }));
-    EXPECT_NE (synth.getPreset (12), dump);
-    EXPECT_EQ (synth.countReceived (Sysex::Command::storePart), 5);
+    struct Case
+    {
+        const char* what;
+        std::vector<Fault> faults;
+        int sends;
+    };
+    const Case cases[] = {
+        { "the first send answered once the resend went out, the resend at once",
+          { Fault::heldBack(), Fault::answer (1), Fault::refuse (3) }, 2 + 3 },
+        // Its first answer comes within the resend's wait, its second only after that wait.
+        { "each send answered only once the next went out", { Fault::heldBack(), Fault::heldBack(), Fault::refuse (3) }, 3 },
+        { "the third send answered at once", { Fault::heldBack(), Fault::heldBack(), Fault::answer (1), Fault::refuse (3) }, 3 + 3 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        synth.clearFaults();
+        synth.clearRecords();
+        synth.clearAllSlots();
+        for (const auto& f : c.faults)
+            synth.injectFault (Sysex::Command::storePart, f);
+
+        EXPECT_FALSE (runJob ([&] (juce::Thread& t) { return device->storePresetDump (dump, 12, t); }));
+        ASSERT_TRUE (synth.waitUntilIdle());
+        EXPECT_TRUE (synth.isSlotFree (12));
+        EXPECT_EQ (synth.countReceived (Sysex::Command::storePart), c.sends);
+    }
 }
