@@ -167,14 +167,31 @@ TEST_F (ConnectedDeviceTest, MessageThreadJobAndInputThreadTogether)
         return good;
     });
 
+    // One request of each kind on its way at a time, as the editor's timer
+    // sends them: the synth answers in turn, so a reply to the job never
+    // queues behind more than one of ours, however slow the machine.
     int listsApplied = 0;
-    for (int round = 0; job.wait_for (std::chrono::milliseconds (0)) != std::future_status::ready; ++round)
+    bool infoAwaited = false;
+    bool listAwaited = false;
+    while (job.wait_for (std::chrono::milliseconds (0)) != std::future_status::ready)
     {
-        device->requestDeviceInfo();
-        if (round % 10 == 0)
+        if (device->takeInfoChanged())
+            infoAwaited = false;
+        if (device->takeSlotsChanged())
+        {
+            ++listsApplied;
+            listAwaited = false;
+        }
+        if (! infoAwaited)
+        {
+            device->requestDeviceInfo();
+            infoAwaited = true;
+        }
+        if (! listAwaited)
+        {
             device->requestNameList (model.slotCount);
-        listsApplied += device->takeSlotsChanged() ? 1 : 0;
-        device->takeInfoChanged();
+            listAwaited = true;
+        }
         EXPECT_LE (device->getDeviceInfo().length(), 12);
         EXPECT_EQ (device->getSlotTable().getSlots().size(), model.slotCount);
         juce::Thread::sleep (1);
