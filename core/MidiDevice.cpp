@@ -10,7 +10,7 @@ constexpr int waitLimitMs = 3000;
 constexpr int maxSends = 3;
 constexpr int jobStopTimeoutMs = 3000;
 // How long a send waits for another one to leave the port before it gives up.
-constexpr int sendLockTimeoutMs = 100;
+constexpr int sendWaitLimitMs = 100;
 
 bool containsIdentifier (const juce::Array<juce::MidiDeviceInfo>& ports, const juce::String& identifier)
 {
@@ -208,11 +208,23 @@ bool MidiDevice::sendMessage (const juce::MidiMessage& message)
         return false;
 
     // A driver may never finish a send, and a job stopped in one is killed
-    // where the platform does that, leaving this lock taken: whoever comes
-    // next gives up soon, and the window never waits for it.
-    std::unique_lock<std::timed_mutex> sending (target->sendLock, std::chrono::milliseconds (sendLockTimeoutMs));
-    if (! sending.owns_lock())
-        return false;
+    // where the platform does that, leaving its send never ended: whoever
+    // comes next gives up soon, and the window never waits for it.
+    {
+        std::unique_lock<std::mutex> lock (target->mutex);
+        if (! target->sendEnded.wait_for (lock, std::chrono::milliseconds (sendWaitLimitMs), [&] { return ! target->sending; }))
+            return false;
+        target->sending = true;
+    }
+    // Ends the send also when a cancelled thread unwinds through it.
+    const juce::ScopeGuard endSend { [&target]
+                                     {
+                                         {
+                                             const std::lock_guard<std::mutex> lock (target->mutex);
+                                             target->sending = false;
+                                         }
+                                         target->sendEnded.notify_one();
+                                     } };
     target->port->sendMessageNow (message);
     return true;
 }

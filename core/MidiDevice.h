@@ -5,6 +5,7 @@
 #include "core/ModelDescriptor.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -114,14 +115,17 @@ private:
     juce::String deviceInfo;
     // Guards deviceInfo alone: a 0x41 reply may replace it while the message thread reads it.
     juce::CriticalSection infoLock;
-    // An open output and the lock that keeps its sends whole. Shared with
-    // the sends under way, so that closing the ports never waits for a send
-    // stuck in the driver: the port closes when its last send has returned.
+    // An open output, and whether a send is in it: one at a time keeps
+    // each message whole. Shared with the sends under way, so that closing
+    // the ports never waits for a send stuck in the driver: the port closes
+    // when its last send has returned. No lock is held during a send.
     struct OpenOutput
     {
         explicit OpenOutput (std::unique_ptr<MidiPorts::Output> p) : port (std::move (p)) {}
         std::unique_ptr<MidiPorts::Output> port;
-        std::timed_mutex sendLock;
+        std::mutex mutex;
+        std::condition_variable sendEnded;
+        bool sending = false;
     };
 
     const ModelDescriptor descriptor;

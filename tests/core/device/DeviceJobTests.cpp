@@ -156,6 +156,17 @@ TEST_F (ConnectedDeviceTest, MessageThreadJobAndInputThreadTogether)
     synth.fillWithPresets();
     const auto stored = makePresetDump (model, "Busy", 3, 5, 80, 5);
 
+    // One request of each kind on its way at a time, as the editor's timer
+    // sends them: the synth answers in turn, so a reply to the job never
+    // queues behind more than one of ours, however slow the machine. The
+    // first go out before the job starts, which may end before this thread
+    // runs again.
+    device->requestDeviceInfo();
+    device->requestNameList (model.slotCount);
+    bool infoAwaited = true;
+    bool listAwaited = true;
+    int listsApplied = 0;
+
     auto job = startJob ([&] (juce::Thread& t)
     {
         int good = 0;
@@ -167,12 +178,6 @@ TEST_F (ConnectedDeviceTest, MessageThreadJobAndInputThreadTogether)
         return good;
     });
 
-    // One request of each kind on its way at a time, as the editor's timer
-    // sends them: the synth answers in turn, so a reply to the job never
-    // queues behind more than one of ours, however slow the machine.
-    int listsApplied = 0;
-    bool infoAwaited = false;
-    bool listAwaited = false;
     while (job.wait_for (std::chrono::milliseconds (0)) != std::future_status::ready)
     {
         if (device->takeInfoChanged())
