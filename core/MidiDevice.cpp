@@ -1,6 +1,7 @@
 #include "core/MidiDevice.h"
 
 #include "core/FunctionThread.h"
+#include "core/PresetFile.h"
 #include "core/Sysex.h"
 
 namespace
@@ -9,6 +10,8 @@ constexpr int waitSliceMs = 250;
 constexpr int waitLimitMs = 3000;
 constexpr int maxSends = 3;
 constexpr int jobStopTimeoutMs = 3000;
+// A dump larger than a preset file may be is no preset.
+constexpr size_t maxDumpBytes = static_cast<size_t> (maxPresetFileSize);
 // How long a send waits for another one to leave the port before it gives up.
 constexpr int sendWaitLimitMs = 100;
 
@@ -88,7 +91,7 @@ void MidiDevice::collectDumpPart (const juce::uint8* data, int size)
         // No valid dump has more parts or more bytes: a device that never
         // sends a part 1, or sends parts of any size, must not make the
         // collection grow without end. A part left out spoils the dump.
-        if (dumpParts.size() < static_cast<size_t> (Sysex::maxDumpParts) && bytes <= Sysex::maxDumpBytes - dumpBytes)
+        if (dumpParts.size() < static_cast<size_t> (Sysex::maxDumpParts) && bytes <= maxDumpBytes - dumpBytes)
         {
             dumpParts.emplace_back (data, data + size);
             dumpBytes += bytes;

@@ -16,10 +16,6 @@ using Dump = std::vector<Message>;
 constexpr juce::uint8 start = 0xF0;
 constexpr juce::uint8 end = 0xF7;
 constexpr int maxDumpParts = 127;
-// The most bytes a preset's parts hold together: what the import takes as
-// one file. A larger dump is not a preset, and the device's input never
-// collects more.
-constexpr size_t maxDumpBytes = size_t { 64 } << 20;
 constexpr size_t minMessageSize = 8;
 
 namespace Command

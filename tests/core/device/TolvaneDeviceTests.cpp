@@ -1,3 +1,4 @@
+#include "core/PresetFile.h"
 #include "core/SupportedModels.h"
 #include "core/Sysex.h"
 #include "core/TolvaneDevice.h"
@@ -151,7 +152,7 @@ TEST_F (DeviceInputTest, NeverCollectsMorePartsThanADumpCanHave)
 }
 
 // A device that sends parts of any size, or never ends a dump, costs at most
-// what one preset can hold.
+// what one preset file can hold.
 TEST_F (DeviceInputTest, NeverCollectsMoreBytesThanADumpCanHold)
 {
     auto partOf = [this] (int count, int number, size_t bytes)
@@ -168,7 +169,8 @@ TEST_F (DeviceInputTest, NeverCollectsMoreBytesThanADumpCanHold)
             total += p.size();
         return total;
     };
-    const auto quarter = Sysex::maxDumpBytes / 4;
+    const auto maxDumpBytes = static_cast<size_t> (maxPresetFileSize);
+    const auto quarter = maxDumpBytes / 4;
 
     receive (partOf (100, 1, 200));
     const auto huge = partOf (100, 2, quarter);
@@ -176,10 +178,10 @@ TEST_F (DeviceInputTest, NeverCollectsMoreBytesThanADumpCanHold)
         receive (huge);
     const auto parts = device.takeDumpParts();
     EXPECT_EQ (parts.size(), 4u);
-    EXPECT_LE (bytesOf (parts), Sysex::maxDumpBytes);
+    EXPECT_LE (bytesOf (parts), maxDumpBytes);
 
     // A part 1 larger than any preset begins nothing; what follows it is no dump.
-    receive (partOf (2, 1, Sysex::maxDumpBytes + 1));
+    receive (partOf (2, 1, maxDumpBytes + 1));
     receive (partOf (2, 2, 100));
     EXPECT_EQ (device.takeDumpParts().size(), 1u);
 }
