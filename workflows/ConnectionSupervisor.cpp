@@ -196,6 +196,11 @@ void ConnectionSupervisor::openDeviceConnection()
     auto& e = editor;
     if (e.device->connectPorts())
     {
+        // What the device said before the ports reopened answers nothing asked
+        // from now on: a list or information not yet taken would pass for the
+        // replies awaited below.
+        e.device->takeInfoChanged();
+        e.device->takeSlotsChanged();
         // A new name list is asked for; until it is complete the old one proves nothing.
         markSlotNamesUnknown();
         e.setConnectionState (1);
