@@ -11,10 +11,25 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <thread>
 
 inline double nowMs()
 {
     return juce::Time::getMillisecondCounterHiRes();
+}
+
+// Polls for what the synth cannot announce by itself, such as a part on its way.
+template <typename Condition>
+bool waitUntil (Condition condition, int timeoutMs = 5000)
+{
+    const auto end = nowMs() + timeoutMs;
+    while (! condition())
+    {
+        if (nowMs() > end)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+    return true;
 }
 
 inline std::vector<juce::uint8> bytesOf (const juce::MidiMessage& m)
