@@ -2,7 +2,8 @@
 # Installs what is missing, then builds and runs every test:
 #   1. the normal build (warnings are errors) and the whole suite;
 #   2. a clang build with AddressSanitizer and UndefinedBehaviorSanitizer, the
-#      whole suite again, then each libFuzzer target for a bounded time;
+#      whole suite again (fixed seeds of the chaos walk included), one chaos
+#      walk of a random seed, then each libFuzzer target for a bounded time;
 #   3. a clang build with ThreadSanitizer and the device tests;
 #   4. a mingw-w64 Windows build and the whole suite under Wine.
 # --quick runs step 1 only.
@@ -42,6 +43,13 @@ configure build-asan "${clang_args[@]}" -DPELMORA_SANITIZE=address,undefined -DP
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
   with_display ctest --test-dir build-asan -j "$jobs" --output-on-failure
+
+# ---- chaos walk: one random seed under the sanitizers, printed first -------
+# (the fixed seeds ran with the suite above, as the ctest "ChaosWalk.FixedSeeds")
+echo "== chaos walk, a random seed"
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
+  ./scripts/chaos.sh --build-dir build-asan --steps 150
+# ---- end of chaos walk -------------------------------------------------------
 
 echo "== fuzzers, ${fuzz_seconds}s each"
 mkdir -p build-asan/fuzz-corpus

@@ -3,13 +3,15 @@
 #include "ChaosPresets.h"
 #include "support/DumpFixtures.h"
 
+#include <algorithm>
+
 namespace
 {
 using Command = juce::uint8;
 
 bool contains (const std::vector<juce::MemoryBlock>& blocks, const juce::MemoryBlock& b)
 {
-    return std::find (blocks.begin(), blocks.end(), b) != blocks.end();
+    return std::any_of (blocks.begin(), blocks.end(), [&] (const juce::MemoryBlock& x) { return ChaosPresets::same (x, b); });
 }
 
 bool sameFile (const juce::File& a, const juce::File& b)
@@ -138,7 +140,7 @@ void ChaosChangeJudge::judgeFolder (const juce::File& folder, ChaosLicence& lice
                 faults.add ("a file appeared that nothing in the step explains: " + where (file) + " ("
                             + juce::String ((int) bytes.getSize()) + " bytes)");
         }
-        else if (it->second != bytes)
+        else if (! ChaosPresets::same (it->second, bytes))
         {
             if (! explainsNewContent (file, bytes, true, licence, tally))
                 faults.add ("a library file changed that nothing in the step allowed: " + where (file) + " (was "
@@ -180,7 +182,7 @@ bool ChaosChangeJudge::explainsNewContent (const juce::File& file, const juce::M
         if (sameFile (folder, rename.source.getParentDirectory()) && isRenameOf (modelBytes (rename.source), bytes, rename.name))
             return true;
 
-    if (licence.saveTarget != juce::File() && sameFile (file, licence.saveTarget) && bytes == modelBytes (licence.saveSource))
+    if (licence.saveTarget != juce::File() && sameFile (file, licence.saveTarget) && ChaosPresets::same (bytes, modelBytes (licence.saveSource)))
         return true;
 
     if (! replacing && licence.importFolder != juce::File() && sameFile (folder, licence.importFolder))
@@ -210,7 +212,7 @@ bool ChaosChangeJudge::isDownloadOf (const ChaosLicence::DownloadGrant& grant, c
     const auto written = ChaosPresets::normalise (model, bytes);
     const auto& slots = ctx.model.synths[static_cast<size_t> (grant.synth)].slots;
     for (auto slot : grant.slots)
-        if (slot >= 1 && slot <= static_cast<int> (slots.size()) && ChaosPresets::normalise (model, slots[static_cast<size_t> (slot - 1)]) == written)
+        if (slot >= 1 && slot <= static_cast<int> (slots.size()) && ChaosPresets::same (ChaosPresets::normalise (model, slots[static_cast<size_t> (slot - 1)]), written))
             return true;
     return false;
 }
@@ -223,7 +225,7 @@ bool ChaosChangeJudge::isRenameOf (const juce::MemoryBlock& source, const juce::
     if (name == ChaosLicence::anyName)
         name = ChaosPresets::nameOf (model, bytes).value_or (juce::String());
     const auto expected = ChaosPresets::renamed (model, source, name.substring (0, model.nameLength).trim());
-    return expected == bytes;
+    return ChaosPresets::same (expected, bytes);
 }
 
 bool ChaosChangeJudge::isExportedBank (const juce::MemoryBlock& bytes, const ChaosLicence& licence)
@@ -235,7 +237,7 @@ bool ChaosChangeJudge::isExportedBank (const juce::MemoryBlock& bytes, const Cha
     {
         bool matched = false;
         while (! matched && next < licence.exportSources.size())
-            matched = ChaosPresets::join (ChaosPresets::split (modelBytes (licence.exportSources[next++]))) == preset;
+            matched = ChaosPresets::same (ChaosPresets::join (ChaosPresets::split (modelBytes (licence.exportSources[next++]))), preset);
         if (! matched)
             return false;
     }
@@ -250,7 +252,7 @@ void ChaosChangeJudge::judgeBin (ChaosLicence& licence, ChaosTally& tally)
     for (const auto& [name, bytes] : before.files)
     {
         const auto it = after.files.find (name);
-        if (it == after.files.end() || it->second != bytes)
+        if (it == after.files.end() || ! ChaosPresets::same (it->second, bytes))
             faults.add ("a file in the bin changed or went: " + name);
     }
     for (const auto& [name, bytes] : after.files)
@@ -266,7 +268,9 @@ void ChaosChangeJudge::judgeBin (ChaosLicence& licence, ChaosTally& tally)
     {
         if (agreed && licence.binCandidates.contains (file))
         {
-            const auto it = std::find (newInBin.begin(), newInBin.end(), bytes);
+            const auto& lost = bytes;
+            const auto it = std::find_if (newInBin.begin(), newInBin.end(),
+                                          [&lost] (const juce::MemoryBlock& b) { return ChaosPresets::same (b, lost); });
             if (it != newInBin.end())
             {
                 newInBin.erase (it);
@@ -319,7 +323,7 @@ void ChaosChangeJudge::judgeSynth (int i, const ChaosStep& step, ChaosLicence& l
     {
         auto& before = m.slots[static_cast<size_t> (slot - 1)];
         auto after = ChaosModel::readSlot (ctx.world, i, slot);
-        if (before == after)
+        if (ChaosPresets::same (before, after))
             continue;
 
         const auto beforeName = ChaosPresets::nameOf (model, before).value_or (juce::String());
@@ -343,7 +347,7 @@ void ChaosChangeJudge::judgeSynth (int i, const ChaosStep& step, ChaosLicence& l
                 for (const auto& f : g.files)
                 {
                     juce::MemoryBlock now;
-                    granted = granted || (f.loadFileAsData (now) && ChaosPresets::normalise (model, now) == stored);
+                    granted = granted || (f.loadFileAsData (now) && ChaosPresets::same (ChaosPresets::normalise (model, now), stored));
                 }
                 const auto mayReplace = beforeName.isEmpty() || g.overwriteAgreed || contains (g.contents, ChaosPresets::normalise (model, before));
                 ok = ok || (granted && mayReplace);
@@ -353,7 +357,7 @@ void ChaosChangeJudge::judgeSynth (int i, const ChaosStep& step, ChaosLicence& l
                 if (! ok && licence.synth == i && slot == rename.slot && renameAgreed)
                 {
                     const auto name = rename.name == ChaosLicence::anyName ? afterName : rename.name;
-                    ok = stored == ChaosPresets::normalise (model, ChaosPresets::renamed (model, before, name));
+                    ok = ChaosPresets::same (stored, ChaosPresets::normalise (model, ChaosPresets::renamed (model, before, name)));
                 }
             }
             if (! ok)

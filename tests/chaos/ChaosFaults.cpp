@@ -178,7 +178,10 @@ void ChaosFaults::fileFault (juce::uint32 r, ChaosLicence& licence)
             bytes.setSize (bytes.getSize() / 2);
             break;
         case 2: // junk
-            bytes.append ("\xF0\x01\x02 junk \xF7 more junk", 22);
+        {
+            static const char junk[] = "\xF0\x01\x02 junk \xF7 more junk";
+            bytes.append (junk, sizeof (junk) - 1);
+        }
             break;
         case 3: // gone
             file.deleteFile();

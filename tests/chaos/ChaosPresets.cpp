@@ -2,9 +2,16 @@
 
 #include "support/DumpFixtures.h"
 
+#include <cstring>
+
 namespace ChaosPresets
 {
 using namespace SynthProtocol;
+
+bool same (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    return a.getSize() == b.getSize() && (a.getSize() == 0 || std::memcmp (a.getData(), b.getData(), a.getSize()) == 0);
+}
 
 Messages split (const juce::MemoryBlock& bytes)
 {

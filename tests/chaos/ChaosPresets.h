@@ -11,6 +11,9 @@ namespace ChaosPresets
 {
 using Messages = SynthProtocol::Dump;
 
+// The same bytes. JUCE's own comparison hands memcmp a null pointer for an empty block.
+bool same (const juce::MemoryBlock& a, const juce::MemoryBlock& b);
+
 // Each F0 up to the next F7; bytes outside messages and a last open message dropped.
 Messages split (const juce::MemoryBlock& bytes);
 juce::MemoryBlock join (const Messages& messages);

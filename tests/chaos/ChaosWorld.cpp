@@ -142,10 +142,10 @@ void ChaosWorld::fillLibrary (const juce::File& folder, int count, int stream)
                                       stream * 100 + n));
     }
 
-    // Not presets: a bank, junk and a text file; and a folder named like a preset.
-    juce::MemoryBlock bank;
-    bank.append (makePreset (0, "Bank A", 1, 1, stream * 7).getData(), 60);
-    writeBytes (folder.getChildFile ("junk.syx"), bank);
+    // Not presets: a preset cut short, a text file, and a folder named like a preset.
+    auto cut = makePreset (0, "Cut Short", 1, 1, stream * 7);
+    cut.setSize (cut.getSize() / 2);
+    writeBytes (folder.getChildFile ("junk.syx"), cut);
     writeBytes (folder.getChildFile ("notes.txt"), juce::MemoryBlock ("not a preset", 12));
     folder.getChildFile ("Folder.syx").createDirectory();
 }
