@@ -210,6 +210,11 @@ void UploadWorkflow::uploadPresetsJob (const Job& job, juce::Thread& thread)
         {
             outcome.stopped = stopped;
             firstUnfinished = ok ? i + 1 : i;
+            if (! ok && read->result == PresetFileReadAhead::Result::preset)
+            {
+                outcome.cutOffSlot = slot;
+                outcome.cutOffPreset = preset;
+            }
             break;
         }
     }
@@ -315,7 +320,13 @@ void UploadWorkflow::finishUpload (const Outcome& outcome)
     // A pane without rows waits for the device's own name list; the table
     // would show the device's presets as free.
     if (editor.devicePane.areSlotNamesKnown())
+    {
+        // A store cut off before its answer may have reached the device: its
+        // slot shows that preset, so that nothing is stored over it unasked.
+        if (outcome.cutOffSlot > 0)
+            showStoredPreset (outcome.cutOffSlot, outcome.cutOffPreset.name, outcome.cutOffPreset.category, outcome.deviceKey);
         editor.devicePane.setDeviceSlots (editor.device->getSlotTable().getSlots());
+    }
     editor.devicePane.deselectAll();
     editor.libraryPane.deselectAll();
 

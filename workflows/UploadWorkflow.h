@@ -59,6 +59,10 @@ public:
         juce::Array<LibraryPreset> unfinishedPresets;
         juce::Array<int> unfinishedSlots;
         juce::StringArray unfinishedNamesBefore;
+        // The store that a stop or the device's going cut off before its
+        // answer: the device may hold that preset now. 0: none.
+        int cutOffSlot = 0;
+        LibraryPreset cutOffPreset;
     };
 
     // "UPLOAD", or library rows dropped on the device pane: the selected

@@ -47,7 +47,7 @@ juce::StringArray ChaosChangeJudge::judge (const ChaosStep& step, ChaosLicence& 
         downloads.push_back (*licence.download);
     if (licence.upload.has_value())
         uploads.push_back (*licence.upload);
-    addResumedGrants (licence);
+    addResumedGrants (licence, tally);
     readAnswers (licence, tally);
 
     const auto bin = ctx.world.binFolder();
@@ -71,12 +71,13 @@ juce::StringArray ChaosChangeJudge::judge (const ChaosStep& step, ChaosLicence& 
     return faults;
 }
 
-void ChaosChangeJudge::addResumedGrants (ChaosLicence& licence)
+void ChaosChangeJudge::addResumedGrants (ChaosLicence& licence, ChaosTally& tally)
 {
     for (const auto& a : licence.answers)
     {
         if (a.button != "Resume")
             continue;
+        tally.severalJobs = true;
         if (a.title.startsWith ("Download"))
             downloads.insert (downloads.end(), pastDownloads.begin(), pastDownloads.end());
         if (a.title.startsWith ("Upload"))
@@ -171,9 +172,13 @@ bool ChaosChangeJudge::explainsNewContent (const juce::File& file, const juce::M
             continue;
         if (bytes.isEmpty() && ! replacing)
             return true; // a file created for a dump that never came (the Part leaves it)
-        if (isDownloadOf (g, bytes))
+        if (const auto slot = downloadedSlot (g, bytes); slot > 0)
         {
             ++tally.downloadWrites;
+            if (! replacing && ! isNamedAfter (file, g.synth, slot, bytes))
+                faults.add ("a download is named after another preset than it holds: " + where (file) + " holds slot "
+                            + juce::String (slot) + ", \""
+                            + ChaosPresets::nameOf (ctx.world.synth (g.synth).getModel(), bytes).value_or (juce::String()) + "\"");
             return true;
         }
     }
@@ -204,17 +209,39 @@ bool ChaosChangeJudge::explainsNewContent (const juce::File& file, const juce::M
     return false;
 }
 
-bool ChaosChangeJudge::isDownloadOf (const ChaosLicence::DownloadGrant& grant, const juce::MemoryBlock& bytes)
+int ChaosChangeJudge::downloadedSlot (const ChaosLicence::DownloadGrant& grant, const juce::MemoryBlock& bytes)
 {
     if (grant.synth < 0)
-        return false;
+        return 0;
     const auto& model = ctx.world.synth (grant.synth).getModel();
     const auto written = ChaosPresets::normalise (model, bytes);
     const auto& slots = ctx.model.synths[static_cast<size_t> (grant.synth)].slots;
     for (auto slot : grant.slots)
-        if (slot >= 1 && slot <= static_cast<int> (slots.size()) && ChaosPresets::same (ChaosPresets::normalise (model, slots[static_cast<size_t> (slot - 1)]), written))
-            return true;
-    return false;
+        if (slot >= 1 && slot <= static_cast<int> (slots.size())
+            && ChaosPresets::same (ChaosPresets::normalise (model, slots[static_cast<size_t> (slot - 1)]), written))
+            return slot;
+    return 0;
+}
+
+bool ChaosChangeJudge::isNamedAfter (const juce::File& file, int synth, int slot, const juce::MemoryBlock& bytes)
+{
+    // [the slot's "%03d_"] + the preset's name as a file name [+ " (n)" beside a taken name] + ".syx"
+    const auto& model = ctx.world.synth (synth).getModel();
+    // Not getFileNameWithoutExtension: ".syx", the file of a name made only of
+    // characters a file name cannot hold, has no stem, not the stem ".syx".
+    const auto fileName = file.getFileName();
+    auto stem = fileName.endsWithIgnoreCase (".syx") ? fileName.dropLastCharacters (4) : fileName;
+    const auto prefix = juce::String::formatted ("%03d_", slot);
+    if (stem.startsWith (prefix))
+        stem = stem.substring (prefix.length());
+    const auto legal = juce::File::createLegalFileName (ChaosPresets::nameOf (model, bytes).value_or (juce::String()));
+    if (stem == legal)
+        return true;
+    if (! stem.startsWith (legal))
+        return false;
+    const auto sibling = stem.substring (legal.length()).trimStart();
+    return sibling.startsWithChar ('(') && sibling.endsWithChar (')') && sibling.length() > 2
+           && sibling.substring (1, sibling.length() - 1).containsOnly ("0123456789");
 }
 
 bool ChaosChangeJudge::isRenameOf (const juce::MemoryBlock& source, const juce::MemoryBlock& bytes, juce::String name)

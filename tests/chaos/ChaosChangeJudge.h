@@ -21,7 +21,7 @@ public:
     juce::StringArray judge (const ChaosStep& step, ChaosLicence& licence, ChaosTally& tally);
 
 private:
-    void addResumedGrants (ChaosLicence& licence);
+    void addResumedGrants (ChaosLicence& licence, ChaosTally& tally);
     void readAnswers (ChaosLicence& licence, ChaosTally& tally);
     void judgeFolder (const juce::File& folder, ChaosLicence& licence, ChaosTally& tally);
     void judgeBin (ChaosLicence& licence, ChaosTally& tally);
@@ -29,7 +29,9 @@ private:
 
     bool explainsNewContent (const juce::File& file, const juce::MemoryBlock& bytes, bool replacing, ChaosLicence& licence,
                              ChaosTally& tally);
-    bool isDownloadOf (const ChaosLicence::DownloadGrant& grant, const juce::MemoryBlock& bytes);
+    // The granted slot whose preset these bytes are, 0 for none.
+    int downloadedSlot (const ChaosLicence::DownloadGrant& grant, const juce::MemoryBlock& bytes);
+    bool isNamedAfter (const juce::File& file, int synth, int slot, const juce::MemoryBlock& bytes);
     bool isRenameOf (const juce::MemoryBlock& source, const juce::MemoryBlock& bytes, juce::String name);
     bool isExportedBank (const juce::MemoryBlock& bytes, const ChaosLicence& licence);
     juce::MemoryBlock modelBytes (const juce::File& file);

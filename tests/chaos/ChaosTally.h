@@ -15,5 +15,6 @@ struct ChaosTally
     std::set<juce::String> storedSlots;  // "synth:slot" of every completed store
     std::set<juce::String> deletedSlots; // "synth:slot" of every acknowledged delete
     bool deviceMayHaveGivenUp = false;   // faults, a stop or an unplug: the program may count less than was done
+    bool severalJobs = false;            // a job taken up again in the step: the summary tells of the last one only
     bool worldChangedFiles = false;
 };

@@ -169,13 +169,13 @@ void ChaosViewChecks::checkStatus (const juce::String& status, const ChaosLicenc
 
     const auto stored = countFor (tally.storedSlots);
     const auto deleted = countFor (tally.deletedSlots);
-    const auto loose = tally.deviceMayHaveGivenUp;
+    const auto loose = tally.deviceMayHaveGivenUp || tally.severalJobs;
 
     for (const auto* p : { "Downloaded (\\d+) presets? to library", "Download stopped - saved (\\d+) presets?",
                            "Download cancelled - saved (\\d+) presets?", "Download stopped - .* disconnected \\(saved (\\d+) presets?\\)" })
     {
         if (const auto n = match (status, p); ! n.empty())
-            if (n[0] < tally.downloadWrites || n[0] > tally.downloadWrites + tally.downloadOverwrites)
+            if ((n[0] < tally.downloadWrites && ! tally.severalJobs) || n[0] > tally.downloadWrites + tally.downloadOverwrites)
                 faults.add ("the status line misreports what happened: \"" + status + "\", but " + juce::String (tally.downloadWrites)
                             + " files were written");
     }

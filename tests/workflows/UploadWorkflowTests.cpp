@@ -468,7 +468,8 @@ TEST_F (UploadTest, TheMeterAndRowsFollowEachPresetAndTheStopBoxEndsTheUpload)
     bench.click (bench.statusBar(), bench.statusBar().getStopButtonBounds().getCentre());
     ASSERT_TRUE (waitForStatus ("Upload stopped - uploaded 2 of 5"));
     EXPECT_FALSE (record().resume) << "a stop on the same device is not offered again";
-    EXPECT_EQ (meterUsed(), 3);
+    EXPECT_EQ (deviceRowName (4), "C") << "C's first part reached the device: its slot is not shown free";
+    EXPECT_EQ (meterUsed(), 4);
     EXPECT_TRUE (bench.libraryPane().getSelectedLibraryIds().isEmpty());
 }
 
@@ -529,6 +530,34 @@ TEST_F (UploadTest, AStoreAcknowledgedJustBeforeAStopCountsAndShows)
     EXPECT_EQ (deviceRowName (2), "B") << "what the device holds is shown";
     EXPECT_EQ (meterUsed(), 2);
     EXPECT_EQ (synth().countReceived (storePart), 4) << "C never sent";
+}
+
+TEST_F (UploadTest, AStoreCutOffBeforeItsAnswerNeverLeavesItsSlotLookingFree)
+{
+    synth().clearAllSlots();
+    ASSERT_TRUE (connect());
+    const auto a = addLibraryFile ("A.syx", "A", 1);
+    const auto b = addLibraryFile ("B.syx", "B", 1);
+    listLibrary();
+
+    // The device takes A into slot 1 and answers late; the stop comes first.
+    synth().injectFault (storePart, Fault::delay (3000, 1));
+    selectLibrary ({ "A.syx" });
+    pressUpload();
+    ASSERT_TRUE (waitForRequests (storePart, 1));
+    ASSERT_TRUE (bench.waitUntil ([&] { return ! bench.statusBar().getStopButtonBounds().isEmpty(); }, "the stop box"));
+    bench.click (bench.statusBar(), bench.statusBar().getStopButtonBounds().getCentre());
+    ASSERT_TRUE (waitForStatus ("Upload stopped - uploaded 0 of 1"));
+    ASSERT_TRUE (holds (1, a));
+    EXPECT_EQ (deviceRowName (1), "A") << "the slot may hold A, so it is not shown free";
+
+    // Shown free, slot 1 would take B unasked.
+    ASSERT_TRUE (waitForJobEnd());
+    selectLibrary ({ "B.syx" });
+    pressUpload();
+    ASSERT_TRUE (waitForStatus ("Uploaded 1 preset to Tolvane: slot 2"));
+    EXPECT_TRUE (holds (1, a));
+    EXPECT_TRUE (holds (2, b));
 }
 
 TEST_F (UploadTest, AnUnpluggedUploadResumesIntoItsSlotsAndAsksOnlyAboutAPresetItDidNotExpect)
