@@ -147,7 +147,23 @@ void LibraryFileActions::copyPresetFile (const juce::File& source, const juce::F
     }
 
     if (target.getParentDirectory() == juce::File (editor.libraryPane.currentFolder))
-        editor.libraryPane.addLibraryPreset (readPresetHeader (editor.currentDevice, target));
+    {
+        // The source may have changed under the program since it was listed:
+        // the copy is listed only as what it is, a preset of the model or not.
+        juce::MemoryBlock copied;
+        if (loadRegularFile (target, copied) == FileLoad::loaded && isValidPresetFile (editor.currentDevice, copied))
+        {
+            editor.libraryPane.addLibraryPreset (readPresetHeader (editor.currentDevice, target));
+        }
+        else
+        {
+            juce::Array<int> rows;
+            for (const auto& preset : editor.libraryPane.allLibrary)
+                if (preset.file == target)
+                    rows.add (preset.id);
+            editor.libraryPane.removeLibraryPresets (rows);
+        }
+    }
 
     editor.setStatusText ("Saved preset to " + target.getFullPathName());
 }

@@ -79,7 +79,7 @@ void ChaosFaults::deviceFault (const ChaosStep& step, ChaosLicence& licence)
     const auto times = 1 + step.pick (2, 3);
     juce::String what;
 
-    switch (step.pick (3, 17))
+    switch (step.pick (3, 18))
     {
         case 0: synth.injectFault (anyCommand, Fault::silent (1)); what = "silent once"; break;
         case 1:
@@ -109,6 +109,11 @@ void ChaosFaults::deviceFault (const ChaosStep& step, ChaosLicence& licence)
         case 15:
             ctx.bench.ports.failNextOpens (synth.getOutputPort().identifier, 1 + step.pick (4, 3));
             what = "port busy";
+            break;
+        case 16:
+            // Later than the program waits: it sends again, and the late answer must not pass for another.
+            synth.injectFault (anyCommand, Fault::delay (3200 + step.pick (4, 800), 1));
+            what = "an answer later than the wait";
             break;
         default: synth.injectFault (Command::requestDump, Fault::slowParts (20 + step.pick (4, 200), 1)); what = "slow parts"; break;
     }

@@ -522,3 +522,22 @@ TEST_F (FileActions, AFolderInPlaceOfAListedPresetIsNeverMovedToTheBin)
     EXPECT_EQ (bench.bin.getBinnedFiles(), juce::Array<juce::File> ({ library().getChildFile ("A.syx") }));
     EXPECT_EQ (rowNames(), "");
 }
+
+TEST_F (FileActions, SaveAsListsTheCopyOnlyWhenItIsAPresetOfTheModel)
+{
+    writePreset (library(), "Pad.syx", "Pad");
+    writePreset (library(), "Keys.syx", "Keys");
+    rescan();
+
+    // Under the program, the listed files stop being presets of the model.
+    writeFile (library().getChildFile ("Pad.syx"), presetBytes ("Pad", 0, lusko()));
+    writeFile (library().getChildFile ("Keys.syx"), juce::MemoryBlock ("not a preset", 12));
+
+    saveAs ("Pad.syx", library().getChildFile ("Pad Copy.syx"));
+    EXPECT_EQ (waitForStatus(), "Saved preset to " + library().getChildFile ("Pad Copy.syx").getFullPathName());
+    saveAs ("Keys.syx", library().getChildFile ("Keys Copy.syx"));
+    EXPECT_EQ (waitForStatus(), "Saved preset to " + library().getChildFile ("Keys Copy.syx").getFullPathName());
+
+    EXPECT_EQ (readAll (library().getChildFile ("Pad Copy.syx")), presetBytes ("Pad", 0, lusko()));
+    EXPECT_EQ (rowFileNames (true), "Keys.syx, Pad.syx") << "rows only for presets of the model";
+}
