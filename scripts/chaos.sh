@@ -9,12 +9,18 @@
 # when missing), --no-shrink, --only LIST (just these steps of the walk).
 #
 # A walk that fails is run again in a fresh program, cut to the prefix that
-# ends with the failing step; then steps that the failure does not need are
-# left out one group at a time, each try a fresh start of the program. The
+# ends with the failing step; then to the shortest tail of that prefix that
+# still fails, and steps that the failure does not need are left out one group
+# at a time, each try a fresh start of the program. The
 # seed and the steps that still fail are printed last, with the command that
 # replays them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# One display for the walk and every try of the shrinking, rather than one each.
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$@"
+fi
 
 seed=""
 steps=200
@@ -39,15 +45,11 @@ if [ ! -x "$program" ]; then
   cmake --build "$build" --target PelmoraChaos
 fi
 
-with_display() {
-  if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1920x1080x24" "$@"; fi
-}
-
 log="$(mktemp)"
 trap 'rm -f "$log" "$log.try"' EXIT
 
 walk() {
-  with_display "$program" --seed "$seed" "$@"
+  "$program" --seed "$seed" "$@"
 }
 
 # The index of the step a failed walk ended at, from its listing.
@@ -90,8 +92,20 @@ if ! fails "$prefix"; then
   exit 1
 fi
 
-# Leave out groups of earlier steps, halving the group while nothing goes.
+# Most failures need only the last few steps: the shortest tail of the
+# prefix that still fails is tried first, doubling its length.
 IFS=, read -r -a kept <<<"$prefix"
+n=1
+while [ "$n" -lt "${#kept[@]}" ]; do
+  tail=("${kept[@]: -n}")
+  if fails "$(IFS=,; echo "${tail[*]}")"; then
+    kept=("${tail[@]}")
+    break
+  fi
+  n=$(( n * 2 ))
+done
+
+# Then leave out groups of earlier steps, halving the group while nothing goes.
 group=$(( ${#kept[@]} / 2 ))
 tries=0
 while [ "$group" -ge 1 ] && [ "$tries" -lt 200 ]; do

@@ -259,15 +259,28 @@ bool ChaosChangeJudge::isExportedBank (const juce::MemoryBlock& bytes, const Cha
 {
     const auto& model = ctx.currentModel();
     const auto presets = ChaosPresets::bankPresets (model, bytes);
+    const auto marked = ChaosPresets::bankSlots (model, bytes);
+    // Slot numbers are kept only when the prompt about them was answered with its tick.
+    bool keepSlots = false;
+    for (const auto& a : licence.answers)
+        keepSlots = keepSlots || (a.title == "Slot numbers found in selected preset files" && a.button == "Export" && a.ticked);
     int next = 0;
-    for (const auto& preset : presets)
+    juce::StringArray wrongMarkers;
+    for (size_t k = 0; k < presets.size(); ++k)
     {
         bool matched = false;
         while (! matched && next < licence.exportSources.size())
-            matched = ChaosPresets::same (ChaosPresets::join (ChaosPresets::split (modelBytes (licence.exportSources[next++]))), preset);
+            matched = ChaosPresets::same (ChaosPresets::join (ChaosPresets::split (modelBytes (licence.exportSources[next++]))), presets[k]);
         if (! matched)
             return false;
+        const auto source = licence.exportSources[next - 1].getFileName();
+        const auto expected = keepSlots ? ChaosPresets::slotPrefix (source, model.slotCount) : -1;
+        if (k >= marked.size() || marked[k] != expected)
+            wrongMarkers.add (source + " marked " + juce::String (k < marked.size() ? marked[k] : -1));
     }
+    if (presets.size() >= 2 && ! wrongMarkers.isEmpty())
+        faults.add ("an exported bank's slot markers differ from the files' prefixes (" + juce::String (keepSlots ? "kept" : "not kept")
+                    + "): " + wrongMarkers.joinIntoString ("; "));
     return presets.size() >= 2;
 }
 
@@ -336,6 +349,16 @@ void ChaosChangeJudge::judgeSynth (int i, const ChaosStep& step, ChaosLicence& l
                         || step.kind == ChaosStep::Kind::restart || step.kind == ChaosStep::Kind::deviceMenu
                         || step.kind == ChaosStep::Kind::connectToggle || step.kind == ChaosStep::Kind::refreshDevice;
     tally.deviceMayHaveGivenUp = tally.deviceMayHaveGivenUp || cutOff;
+
+    // What the program sends is well formed, always; and a real device would
+    // accept it, unless a fault or a cut-off made the program send a store
+    // part again that had arrived after all.
+    for (const auto& r : synth.getMalformed())
+        if (r.bytes.size() < 3 || (r.bytes[1] == model.manufacturerId && r.bytes[2] == model.modelId)) // a probe asks every model
+            faults.add ("synth " + juce::String (i) + " received a malformed message of " + juce::String ((int) r.bytes.size()) + " bytes");
+    if (! cutOff)
+        for (const auto& r : synth.getRefused())
+            faults.add ("synth " + juce::String (i) + " received a message a device refuses: " + r.refusal);
     if (synth.countReceived (SynthProtocol::Command::requestNameList) > 0)
         m.uncertain.clear();
     if (cutOff)

@@ -79,7 +79,7 @@ void ChaosFaults::deviceFault (const ChaosStep& step, ChaosLicence& licence)
     const auto times = 1 + step.pick (2, 3);
     juce::String what;
 
-    switch (step.pick (3, 18))
+    switch (step.pick (3, 22))
     {
         case 0: synth.injectFault (anyCommand, Fault::silent (1)); what = "silent once"; break;
         case 1:
@@ -114,6 +114,15 @@ void ChaosFaults::deviceFault (const ChaosStep& step, ChaosLicence& licence)
             // Later than the program waits: it sends again, and the late answer must not pass for another.
             synth.injectFault (anyCommand, Fault::delay (3200 + step.pick (4, 800), 1));
             what = "an answer later than the wait";
+            break;
+        case 17: synth.injectFault (Command::requestDump, Fault::truncatedDump (1)); what = "a dump cut short of its name"; break;
+        case 18: synth.injectFault (Command::requestInfo, Fault::shortInfo (1)); what = "short device information"; break;
+        case 19: synth.injectFault (anyCommand, Fault::unplug()); what = "unplugs instead of answering"; break;
+        case 20:
+            // Refused late, with a status of its own, at a part of the store's choosing.
+            synth.injectFault (Command::storePart, Fault::answer (step.pick (4, 3)));
+            synth.injectFault (Command::storePart, Fault::refuse (1, 1 + step.pick (5, 0x7E), 200 + step.pick (6, 1500)));
+            what = "store part refused late";
             break;
         default: synth.injectFault (Command::requestDump, Fault::slowParts (20 + step.pick (4, 200), 1)); what = "slow parts"; break;
     }

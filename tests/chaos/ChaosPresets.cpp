@@ -140,6 +140,25 @@ std::vector<juce::MemoryBlock> bankPresets (const ModelDescriptor& model, const 
     return presets;
 }
 
+std::vector<int> bankSlots (const ModelDescriptor& model, const juce::MemoryBlock& bytes)
+{
+    std::vector<int> slots;
+    int marked = -1;
+    for (const auto& m : split (bytes))
+    {
+        if (m.size() == 10 && m[1] == model.manufacturerId && m[2] == 0x7D && m[4] == 0x01)
+        {
+            marked = 1 + (((m[6] & 0x07) << 7) | m[7]);
+            continue;
+        }
+        if (m.size() < 8 || m[4] != Command::dumpPart || m[2] != model.modelId || m[7] != 1)
+            continue;
+        slots.push_back (marked);
+        marked = -1;
+    }
+    return slots;
+}
+
 int slotPrefix (const juce::String& fileName, int slotCount)
 {
     const auto base = fileName.upToLastOccurrenceOf (".", false, false);

@@ -37,6 +37,8 @@ int categoryOf (const ModelDescriptor& model, const juce::MemoryBlock& bytes);
 
 // The presets of a bank (slot markers skipped), each as its joined parts.
 std::vector<juce::MemoryBlock> bankPresets (const ModelDescriptor& model, const juce::MemoryBlock& bytes);
+// For each of those presets, the slot of the marker right before it; -1 for none.
+std::vector<int> bankSlots (const ModelDescriptor& model, const juce::MemoryBlock& bytes);
 
 // The slot a file name's "%03d_" prefix holds, -1 for none.
 int slotPrefix (const juce::String& fileName, int slotCount);
