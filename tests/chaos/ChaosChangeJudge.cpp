@@ -225,23 +225,27 @@ int ChaosChangeJudge::downloadedSlot (const ChaosLicence::DownloadGrant& grant, 
 
 bool ChaosChangeJudge::isNamedAfter (const juce::File& file, int synth, int slot, const juce::MemoryBlock& bytes)
 {
-    // [the slot's "%03d_"] + the preset's name as a file name [+ " (n)" beside a taken name] + ".syx"
+    // [the slot's "%03d_"] + the preset's name as a file name + ".syx", or,
+    // beside a taken name, that name's sibling with a number in brackets. A
+    // name made only of characters a file name cannot hold gives ".syx",
+    // whose sibling is ".syx(2).syx" the way a sibling is named.
     const auto& model = ctx.world.synth (synth).getModel();
-    // Not getFileNameWithoutExtension: ".syx", the file of a name made only of
-    // characters a file name cannot hold, has no stem, not the stem ".syx".
-    const auto fileName = file.getFileName();
-    auto stem = fileName.endsWithIgnoreCase (".syx") ? fileName.dropLastCharacters (4) : fileName;
-    const auto prefix = juce::String::formatted ("%03d_", slot);
-    if (stem.startsWith (prefix))
-        stem = stem.substring (prefix.length());
     const auto legal = juce::File::createLegalFileName (ChaosPresets::nameOf (model, bytes).value_or (juce::String()));
-    if (stem == legal)
-        return true;
-    if (! stem.startsWith (legal))
-        return false;
-    const auto sibling = stem.substring (legal.length()).trimStart();
-    return sibling.startsWithChar ('(') && sibling.endsWithChar (')') && sibling.length() > 2
-           && sibling.substring (1, sibling.length() - 1).containsOnly ("0123456789");
+    const auto fileName = file.getFileName();
+    for (const auto& prefix : { juce::String(), juce::String::formatted ("%03d_", slot) })
+    {
+        const auto named = file.getSiblingFile (prefix + legal + ".syx");
+        if (fileName == named.getFileName())
+            return true;
+        const auto stem = named.getFileNameWithoutExtension();
+        const auto extension = named.getFileExtension();
+        if (! fileName.startsWith (stem) || ! fileName.endsWith (extension) || fileName.length() < stem.length() + extension.length() + 3)
+            continue;
+        const auto sibling = fileName.substring (stem.length(), fileName.length() - extension.length()).trimStart();
+        if (sibling.startsWithChar ('(') && sibling.endsWithChar (')') && sibling.substring (1, sibling.length() - 1).containsOnly ("0123456789"))
+            return true;
+    }
+    return false;
 }
 
 bool ChaosChangeJudge::isRenameOf (const juce::MemoryBlock& source, const juce::MemoryBlock& bytes, juce::String name)
