@@ -285,20 +285,25 @@ void LibraryFileActions::moveLibraryPresetsToBin (int result, const juce::Array<
     // A file already gone from disk (its folder deleted, say) was not moved
     // and is not counted as moved; its row goes all the same, since it
     // stands for nothing any more.
-    juce::Array<int> moved, gone;
+    juce::Array<juce::File> moved, gone;
     auto& bin = RecycleBin::getCurrent();
     for (const auto& preset : presets)
     {
         // Only the preset file itself goes: a folder put in its place
         // meanwhile is not the file the user asked to move.
         if (! preset.file.existsAsFile())
-            gone.add (preset.id);
+            gone.add (preset.file);
         else if (bin.moveToBin (preset.file))
-            moved.add (preset.id);
+            moved.add (preset.file);
     }
 
-    editor.libraryPane.removeLibraryPresets (moved);
-    editor.libraryPane.removeLibraryPresets (gone);
+    // The rows go by file: a rescan while the prompt was open (a device of
+    // the other model came and went) gave them ids of their own.
+    juce::Array<int> rows;
+    for (const auto& row : editor.libraryPane.allLibrary)
+        if (moved.contains (row.file) || gone.contains (row.file))
+            rows.add (row.id);
+    editor.libraryPane.removeLibraryPresets (rows);
     editor.libraryPane.list.deselectAllRows();
     editor.updateControls();
 

@@ -523,6 +523,24 @@ TEST_F (FileActions, AFolderInPlaceOfAListedPresetIsNeverMovedToTheBin)
     EXPECT_EQ (rowNames(), "");
 }
 
+TEST_F (FileActions, MovedPresetsLeaveTheListAlsoWhenItWasReadAgainWhileTheyWereAskedAbout)
+{
+    writePreset (library(), "A.syx", "A");
+    writePreset (library(), "B.syx", "B");
+    rescan();
+
+    selectFiles ({ "B.syx" });
+    bench.getEditor().doLibraryDelete();
+    ASSERT_TRUE (waitForPrompt ("Delete requested").has_value());
+    // Meanwhile the folder is read again, as a device of the other model coming and going does: every row gets a new id.
+    rescan();
+    bench.pressPromptButton ("Delete");
+
+    EXPECT_EQ (bench.getStatusText(), "Moved 1 preset to Bin");
+    EXPECT_EQ (bench.bin.getBinnedFiles(), juce::Array<juce::File> ({ library().getChildFile ("B.syx") }));
+    EXPECT_EQ (rowNames(), "A") << "no row for a file now in the bin";
+}
+
 TEST_F (FileActions, SaveAsListsTheCopyOnlyWhenItIsAPresetOfTheModel)
 {
     writePreset (library(), "Pad.syx", "Pad");
