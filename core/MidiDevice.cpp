@@ -397,10 +397,20 @@ void MidiDevice::settleOwedDump (juce::Thread& thread)
                      [this] { return wholeDumpsHeard.load() == wholeDumpsWhenOwed.load(); });
 }
 
-bool MidiDevice::storePresetDump (const Dump& parts, int slot, juce::Thread& thread)
+bool MidiDevice::storePresetDump (const Dump& parts, int slot, juce::Thread& thread, bool* anySent)
 {
+    if (anySent != nullptr)
+        *anySent = false;
     if (! isValidPresetDump (descriptor, parts))
         return false;
+
+    // An answer still owed to an earlier store is awaited before the first
+    // part, so that a stop meanwhile is known to have sent nothing.
+    settleOwedAcks (thread);
+    if (shouldStopWaiting (thread))
+        return false;
+    if (anySent != nullptr)
+        *anySent = true;
 
     for (const auto& part : parts)
         if (! sendWithAck (buildStoreMessage (descriptor, part, slot), thread))

@@ -65,7 +65,9 @@ public:
     bool waitForEvent (juce::WaitableEvent& event, juce::Thread& thread);
     bool sendWithAck (const juce::MidiMessage& message, juce::Thread& thread);
     Dump requestPresetDump (int slot, juce::Thread& thread);
-    bool storePresetDump (const Dump& parts, int slot, juce::Thread& thread);
+    // `anySent`, when given, tells whether a part went out: a store that
+    // failed before that cannot have changed the slot.
+    bool storePresetDump (const Dump& parts, int slot, juce::Thread& thread, bool* anySent = nullptr);
     bool deleteDeviceSlot (int slot, juce::Thread& thread);
 
     // Replies, for the job and the message thread.

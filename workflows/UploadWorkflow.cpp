@@ -181,7 +181,8 @@ void UploadWorkflow::uploadPresetsJob (const Job& job, juce::Thread& thread)
 
         const auto& preset = job.presets.getReference (i);
         const auto slot = job.slots[i];
-        const auto ok = upload.storePreset (preset.file, *read, slot, thread);
+        bool anySent = false;
+        const auto ok = upload.storePreset (preset.file, *read, slot, thread, &anySent);
 
         // Acknowledged means stored on the device, whatever comes next: it
         // is shown, counted, and never sent again by a resume.
@@ -210,7 +211,7 @@ void UploadWorkflow::uploadPresetsJob (const Job& job, juce::Thread& thread)
         {
             outcome.stopped = stopped;
             firstUnfinished = ok ? i + 1 : i;
-            if (! ok && read->result == PresetFileReadAhead::Result::preset)
+            if (! ok && anySent)
             {
                 outcome.cutOffSlot = slot;
                 outcome.cutOffPreset = preset;
@@ -248,14 +249,14 @@ bool UploadWorkflow::uploadPresetFile (const juce::File& file, int slot, juce::T
 }
 
 bool UploadWorkflow::storePreset (const juce::File& file, const PresetFileReadAhead::ReadFile& read, int slot,
-                                  juce::Thread& thread)
+                                  juce::Thread& thread, bool* anySent)
 {
     // Nothing is sent for a file that is no preset; the user learns which file it was.
     auto& device = *editor.device;
     switch (read.result)
     {
         case PresetFileReadAhead::Result::preset:
-            return device.storePresetDump (read.parts, slot, thread);
+            return device.storePresetDump (read.parts, slot, thread, anySent);
         case PresetFileReadAhead::Result::unreadable:
             TransferJobs (editor).postStatus ("Cannot open file: " + file.getFullPathName());
             return false;

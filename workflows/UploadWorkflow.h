@@ -93,7 +93,8 @@ public:
     // is not acknowledged.
     bool uploadPresetFile (const juce::File& file, int slot, juce::Thread& thread);
     // The same for a file already read (the job reads ahead while the device stores).
-    bool storePreset (const juce::File& file, const PresetFileReadAhead::ReadFile& read, int slot, juce::Thread& thread);
+    bool storePreset (const juce::File& file, const PresetFileReadAhead::ReadFile& read, int slot, juce::Thread& thread,
+                      bool* anySent = nullptr);
 
     // Posted by the job; deviceKey is the job's, so that a preset stored on
     // one device never shows in another's slots.

@@ -560,6 +560,35 @@ TEST_F (UploadTest, AStoreCutOffBeforeItsAnswerNeverLeavesItsSlotLookingFree)
     EXPECT_TRUE (holds (2, b));
 }
 
+TEST_F (UploadTest, AStopBeforeAStoreWentOutLeavesItsSlotAsItWas)
+{
+    synth().clearAllSlots();
+    ASSERT_TRUE (connect());
+    addLibraryFile ("A.syx", "A", 1);
+    addLibraryFile ("B.syx", "B", 1);
+    listLibrary();
+
+    // A is stopped while its answer is late: the answer stays owed to the next store.
+    synth().injectFault (storePart, Fault::delay (8000, 1));
+    selectLibrary ({ "A.syx" });
+    pressUpload();
+    ASSERT_TRUE (waitForRequests (storePart, 1));
+    ASSERT_TRUE (bench.waitUntil ([&] { return ! bench.statusBar().getStopButtonBounds().isEmpty(); }, "the stop box"));
+    bench.click (bench.statusBar(), bench.statusBar().getStopButtonBounds().getCentre());
+    ASSERT_TRUE (waitForStatus ("Upload stopped - uploaded 0 of 1"));
+
+    // B's store waits for that answer (up to 3 s) before it sends anything; the stop comes first.
+    selectLibrary ({ "B.syx" });
+    pressUpload();
+    ASSERT_TRUE (bench.waitUntil ([&] { return ! bench.statusBar().getStopButtonBounds().isEmpty(); }, "the stop box"));
+    bench.click (bench.statusBar(), bench.statusBar().getStopButtonBounds().getCentre());
+    ASSERT_TRUE (waitForStatus ("Upload stopped - uploaded 0 of 1"));
+    ASSERT_EQ (synth().countReceived (storePart), 1) << "B never went out";
+    EXPECT_EQ (deviceRowName (1), "A") << "A may be in slot 1";
+    EXPECT_EQ (deviceRowName (2), "") << "nothing reached slot 2: it is shown free, as it is";
+    EXPECT_TRUE (synth().isSlotFree (2));
+}
+
 TEST_F (UploadTest, AnUnpluggedUploadResumesIntoItsSlotsAndAsksOnlyAboutAPresetItDidNotExpect)
 {
     struct Case
