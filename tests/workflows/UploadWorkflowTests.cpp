@@ -64,6 +64,21 @@ protected:
         bench.click (bench.transferRail().upload);
     }
 
+    // An upload refused before its job began: none runs, so none can store
+    // later, and the synths, once they have taken in all that was sent, have
+    // no store.
+    void expectNothingStored (std::vector<EmulatedSynth*> synths = {})
+    {
+        if (synths.empty())
+            synths.push_back (&synth());
+        EXPECT_FALSE (Access::device (editor()).isJobRunning());
+        for (auto* s : synths)
+        {
+            EXPECT_TRUE (s->waitUntilIdle());
+            EXPECT_EQ (s->countReceived (storePart), 0);
+        }
+    }
+
     int meterUsed() { return Access::capacityMeter (editor()).getUsed(); }
     PendingResume& record() { return Access::pendingResume (editor()); }
 
@@ -139,9 +154,7 @@ TEST_F (UploadTest, NeedsASelectedLibraryPresetAndAFreeSlot)
     EXPECT_FALSE (bench.transferRail().upload.isEnabled());
     editor().doUpload();
     EXPECT_EQ (bench.getStatusText(), "Device is full - no free slots");
-
-    bench.pump (300);
-    EXPECT_EQ (synth().countReceived (storePart), 0);
+    expectNothingStored();
 }
 
 TEST_F (UploadTest, TheSlotOccupiedPromptsAnswers)
@@ -354,8 +367,7 @@ TEST_F (UploadTest, AnAnswerGivenAfterTheNamesWereLoadedAgainStoresOnlyWhereTheP
         ASSERT_TRUE (waitForStatus (c.status));
         if (juce::String (c.status).contains ("cancelled"))
         {
-            bench.pump (300);
-            EXPECT_EQ (synth().countReceived (storePart), 0);
+            expectNothingStored();
             for (int slot = 1; slot <= 3; ++slot)
                 EXPECT_EQ (synth().getPreset (slot), before[static_cast<size_t> (slot - 1)]) << "slot " << slot;
             continue;
@@ -640,15 +652,13 @@ TEST_F (UploadTest, SlotsWhoseNamesNeverArrivedAreNeverTakenForFree)
     EXPECT_FALSE (bench.transferRail().upload.isEnabled());
     editor().doUpload(); // as a drop does, with the button off
     EXPECT_EQ (bench.getStatusText(), refusal);
-    bench.pump (300);
-    EXPECT_EQ (synth().countReceived (storePart), 0);
+    expectNothingStored();
     EXPECT_EQ (synth().getPresetName (1), "Keep Me");
 
     // Nor does an interrupted upload taken up again while the names are unknown.
     UploadWorkflow (editor()).resumeUpload (bench.libraryPane().allLibrary, { 1, 2 }, { "", "" });
     EXPECT_EQ (bench.getStatusText(), refusal);
-    bench.pump (300);
-    EXPECT_EQ (synth().countReceived (storePart), 0);
+    expectNothingStored();
 
     // What the sentence says works: the names load and the upload asks about slot 1.
     bench.click (bench.menuButton());
@@ -682,9 +692,7 @@ TEST_F (UploadTest, AnAnswerGivenAfterAnotherDeviceBecameCurrentStoresNothing)
 
     ASSERT_TRUE (bench.pressPromptButton ("Overwrite"));
     EXPECT_TRUE (waitForStatus ("Device changed - upload cancelled"));
-    bench.pump (300);
-    EXPECT_EQ (lusko.countReceived (storePart), 0);
-    EXPECT_EQ (synth().countReceived (storePart), 0);
+    expectNothingStored ({ &lusko, &synth() });
 }
 
 TEST_F (UploadTest, ResultsOfOneDeviceNeverReachAnothersSlots)
