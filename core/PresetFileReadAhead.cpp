@@ -291,7 +291,7 @@ const PresetFileReadAhead::ReadFile* PresetFileReadAhead::takeNext (juce::Thread
             s.readerWake.notify_one();
         }
     }
-    if (taken >= s.files.size())
+    if (taken >= s.files.size() || endedByStop)
         return nullptr;
 
     auto& slot = s.ring[static_cast<size_t> (taken) % maxFilesAhead];
@@ -318,6 +318,9 @@ const PresetFileReadAhead::ReadFile* PresetFileReadAhead::takeNext (juce::Thread
             if (thread.threadShouldExit() || s.stopping || (giveUp != nullptr && giveUp()))
             {
                 s.takerWaits = false;
+                // A taker told that the files have ended must not be handed
+                // one later, when a read under way at the stop returns.
+                endedByStop = s.stopping;
                 return nullptr;
             }
             s.takerWake.wait_for (held, exitCheckInterval);

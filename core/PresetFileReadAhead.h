@@ -52,7 +52,8 @@ public:
     // The next file, in order; waits for its read. It stays valid until the
     // next call, which gives its slot back to the reader. Null once every
     // file has been taken, or when, while it waits, `thread` is told to exit
-    // or `giveUp` (asked every few milliseconds) returns true.
+    // or `giveUp` (asked every few milliseconds) returns true. After a
+    // stop, null for good from the first file not yet read.
     const ReadFile* takeNext (juce::Thread& thread, const std::function<bool()>& giveUp = nullptr);
 
     // One file, read and checked on the calling thread.
@@ -80,6 +81,7 @@ private:
     std::unique_ptr<juce::Thread> reader;
     bool readsItself = false; // no thread of its own could be started
     bool holdsSlot = false;   // the last file returned is still in use
+    bool endedByStop = false; // nothing was returned for a stop
 
     JUCE_DECLARE_NON_COPYABLE (PresetFileReadAhead)
 };

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <thread>
 
 #if ! JUCE_WINDOWS
  #include <sys/stat.h>
@@ -59,6 +60,20 @@ protected:
             taken.push_back (*next);
         }
         return taken;
+    }
+
+    // Until the reader, stopped, has ended; finishing gives up at once while
+    // it is still inside a read.
+    bool waitForReaderToEnd (PresetFileReadAhead& readAhead)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+        while (! readAhead.finishReading (thread))
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::yield();
+        }
+        return true;
     }
 
     TemporaryFolder folder;
@@ -289,24 +304,27 @@ TEST_F (PresetFileReadAheadTest, ItsReaderIsJoinedEvenWhenItEndsBeforeItsStartHa
 
 TEST_F (PresetFileReadAheadTest, AfterAStopOnlyFilesAlreadyReadAreTaken)
 {
-    constexpr int count = 1000;
-    juce::Array<juce::File> files;
-    for (int i = 0; i < count; ++i)
-        files.add (addPreset ("p" + juce::String (i) + ".syx", i));
+    // Stopped while the reader is held inside a read: the files before it
+    // come, in order, then nothing, at once; nor does the file being read
+    // as it stopped come once that read has returned.
+    constexpr int count = 300;
+    constexpr int readBeforeStop = 100;
+    const auto files = addPresets (count);
 
+    HeldReads reads;
+    reads.hold (files[readBeforeStop]);
     PresetFileReadAhead readAhead (tolvane(), files);
-    ASSERT_NE (readAhead.takeNext (thread), nullptr);
+    ASSERT_TRUE (reads.waitForRead (files[readBeforeStop]));
     readAhead.stopReading();
 
-    // Whatever was read before the stop comes in order; then nothing, at once.
-    const auto start = std::chrono::steady_clock::now();
-    int taken = 1;
-    while (const auto* next = readAhead.takeNext (thread))
-    {
-        ASSERT_EQ (next->parts, dumps["p" + juce::String (taken) + ".syx"]) << "file " << taken;
-        ++taken;
-    }
-    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (2));
-    EXPECT_LE (taken, 1 + static_cast<int> (PresetFileReadAhead::maxFilesAhead));
+    const auto taken = takeAll (readAhead, count);
+    ASSERT_EQ (taken.size(), static_cast<size_t> (readBeforeStop));
+    for (int i = 0; i < readBeforeStop; ++i)
+        ASSERT_EQ (taken[static_cast<size_t> (i)].parts, dumps["p" + juce::String (i) + ".syx"]) << "file " << i;
+    EXPECT_EQ (reads.countHeld(), 1) << "the read was not waited for";
+
+    reads.release();
+    ASSERT_TRUE (waitForReaderToEnd (readAhead));
     EXPECT_EQ (readAhead.takeNext (thread), nullptr);
+    EXPECT_FALSE (reads.anyOutlasted());
 }
