@@ -143,6 +143,19 @@ void UploadWorkflow::runUpload (juce::Array<LibraryPreset> presets, juce::Array<
     editor.updateControls();
 }
 
+namespace
+{
+LibraryPreset presetAsSent (const ModelDescriptor& model, LibraryPreset preset, const PresetFileReadAhead::ReadFile& read)
+{
+    if (read.result != PresetFileReadAhead::Result::preset || read.parts.empty())
+        return preset;
+    const auto& first = read.parts.front();
+    preset.name = readDumpName (model, first.data(), first.size()).value_or (juce::String());
+    preset.category = readDumpCategory (model, first.data(), first.size()).value_or (-1);
+    return preset;
+}
+} // namespace
+
 void UploadWorkflow::uploadPresetsJob (const Job& job, juce::Thread& thread)
 {
     auto& device = *job.editor->device;
@@ -180,10 +193,12 @@ void UploadWorkflow::uploadPresetsJob (const Job& job, juce::Thread& thread)
             break;
         }
 
-        const auto& preset = job.presets.getReference (i);
         const auto slot = job.slots[i];
         bool anySent = false;
-        const auto ok = upload.storePreset (preset.file, *read, slot, thread, &anySent);
+        const auto ok = upload.storePreset (job.presets.getReference (i).file, *read, slot, thread, &anySent);
+        // The slot is shown with the name and category that were sent: the
+        // file may have changed under the program since it was listed.
+        const auto preset = presetAsSent (device.getDescriptor(), job.presets.getReference (i), *read);
 
         // Acknowledged means stored on the device, whatever comes next: it
         // is shown, counted, and never sent again by a resume.

@@ -8,6 +8,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -600,6 +601,28 @@ TEST_F (UploadTest, AStopBeforeAStoreWentOutLeavesItsSlotAsItWas)
     EXPECT_EQ (deviceRowName (1), "A") << "A may be in slot 1";
     EXPECT_EQ (deviceRowName (2), "") << "nothing reached slot 2: it is shown free, as it is";
     EXPECT_TRUE (synth().isSlotFree (2));
+}
+
+TEST_F (UploadTest, ASlotShowsThePresetSentThereWhenItsFileChangedSinceItWasListed)
+{
+    synth().clearAllSlots();
+    ASSERT_TRUE (connect());
+    addLibraryFile ("A.syx", "A", 1);
+    listLibrary();
+
+    // Under the program, the listed file comes to hold another preset.
+    const auto b = makePresetDump (model(), "B", 1, 7, 60, 99);
+    writeMessages (shownFolder().getChildFile ("A.syx"), b);
+
+    selectLibrary ({ "A.syx" });
+    pressUpload();
+    ASSERT_TRUE (waitForStatus ("Uploaded 1 preset to Tolvane: slot 1"));
+    ASSERT_TRUE (holds (1, b));
+    EXPECT_EQ (deviceRowName (1), "B") << "the row says what the device holds, not what the file held when listed";
+    const auto& rows = bench.devicePane().allSlots;
+    const auto first = std::find_if (rows.begin(), rows.end(), [] (const DeviceSlot& row) { return row.slot == 1; });
+    ASSERT_NE (first, rows.end());
+    EXPECT_EQ (first->category, 7);
 }
 
 TEST_F (UploadTest, AnUnpluggedUploadResumesIntoItsSlotsAndAsksOnlyAboutAPresetItDidNotExpect)
