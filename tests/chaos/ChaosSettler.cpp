@@ -185,6 +185,7 @@ void ChaosSettler::answerPrompt (juce::AlertWindow& prompt, const ChaosStep& ste
     const auto read = bench.readPrompt();
     ChaosLicence::Answer answer { read->title, read->message, {}, false };
 
+    juce::Component::SafePointer<juce::ToggleButton> tickBox;
     for (auto* child : prompt.getChildren())
     {
         if (auto* toggle = dynamic_cast<juce::ToggleButton*> (child))
@@ -192,6 +193,7 @@ void ChaosSettler::answerPrompt (juce::AlertWindow& prompt, const ChaosStep& ste
             if (((r >> 3) & 1) != 0)
                 bench.click (*toggle);
             answer.ticked = toggle->getToggleState();
+            tickBox = toggle;
         }
     }
     if (auto* field = prompt.getTextEditor ("label"))
@@ -231,5 +233,14 @@ void ChaosSettler::answerPrompt (juce::AlertWindow& prompt, const ChaosStep& ste
             return;
     }
     if (watched != nullptr && watched->isCurrentlyModal())
+    {
+        // Return on a tick box that has the focus clicks it and never
+        // reaches the prompt: the answer goes with the tick as it is now.
+        if (tickBox != nullptr && tickBox->getToggleState() != licence.answers.back().ticked)
+        {
+            licence.answers.back().ticked = tickBox->getToggleState();
+            licence.events.add (juce::String ("the key ") + (tickBox->getToggleState() ? "ticked" : "unticked") + " the box");
+        }
         bench.pressPromptButton (button);
+    }
 }
