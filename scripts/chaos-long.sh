@@ -39,7 +39,8 @@ seq "${seeds%-*}" "${seeds#*-}" | xargs -P "$parallel" -I{} sh -c \
 elapsed=$(( $(date +%s) - started ))
 
 # Each walk ends with "seed N: S steps in T s, passed" and its longest stalls.
-cat "$logs"/seed-*.log | awk -v elapsed="$elapsed" '
+# (A beep the window sounds goes to the output as a BEL of its own.)
+cat "$logs"/seed-*.log | tr -d '\a' | awk -v elapsed="$elapsed" '
   /^seed [0-9]+: [0-9]+ steps in/ {
     seed = $2; sub(":", "", seed); n++; total += $3
   }
@@ -63,7 +64,7 @@ grep -v '^@' "$logs/figures.txt"
 failed=0
 for log in "$logs"/seed-*.log; do
   seed="${log##*seed-}"; seed="${seed%.log}"
-  if ! grep -q "^seed $seed: .*passed$" "$log"; then
+  if ! tr -d '\a' <"$log" | grep -q "^seed $seed: .*passed$"; then
     [ "$failed" = 1 ] || echo "FAILED:"
     failed=1
     echo "  seed $seed: $(grep -m1 -E 'BROKEN|HANG|AddressSanitizer|runtime error' "$log" || echo 'no summary: a crash or a hang, see its log') - scripts/chaos.sh --seed $seed --steps $steps"
