@@ -56,7 +56,8 @@ walk() {
 failing_step() {
   local at
   at="$(grep -oE '(FAILED|HANG) at step #[0-9]+' "$1" | grep -oE '[0-9]+$' | tail -1 || true)"
-  [ -n "$at" ] || at="$(grep -oE '^#[0-9]+ ' "$1" | tr -d '# ' | tail -1 || true)"
+  # (a beep of the window's is a BEL in the listing, at the start of a line)
+  [ -n "$at" ] || at="$(tr -d '\a' <"$1" | grep -oE '^#[0-9]+ ' | tr -d '# ' | tail -1 || true)"
   echo "${at:-0}"
 }
 
