@@ -228,7 +228,8 @@ bool ChaosChangeJudge::isNamedAfter (const juce::File& file, int synth, int slot
     // [the slot's "%03d_"] + the preset's name as a file name + ".syx", or,
     // beside a taken name, that name's sibling with a number in brackets. A
     // name made only of characters a file name cannot hold gives ".syx",
-    // whose sibling is ".syx(2).syx" the way a sibling is named.
+    // whose siblings are ".syx.syx", then ".syx(2).syx", the way a sibling
+    // is named.
     const auto& model = ctx.world.synth (synth).getModel();
     const auto legal = juce::File::createLegalFileName (ChaosPresets::nameOf (model, bytes).value_or (juce::String()));
     const auto fileName = file.getFileName();
@@ -239,6 +240,8 @@ bool ChaosChangeJudge::isNamedAfter (const juce::File& file, int synth, int slot
             return true;
         const auto stem = named.getFileNameWithoutExtension();
         const auto extension = named.getFileExtension();
+        if (fileName == stem + extension)
+            return true;
         if (! fileName.startsWith (stem) || ! fileName.endsWith (extension) || fileName.length() < stem.length() + extension.length() + 3)
             continue;
         const auto sibling = fileName.substring (stem.length(), fileName.length() - extension.length()).trimStart();
