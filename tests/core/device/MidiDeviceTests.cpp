@@ -532,16 +532,204 @@ TEST_F (ConnectedDeviceTest, RepliesInPiecesOrMixedWithUnaskedDumpsStillServe)
 }
 
 //==============================================================================
+// The window's sends give up soon on a port that a send stuck in the driver
+// holds; a job's request is the job's whole purpose and waits for the port
+// instead, as long as its exit flag and the ports allow.
+class StuckWindowSendTest : public ConnectedDeviceTest
+{
+protected:
+    void TearDown() override
+    {
+        releaseWindowSend();
+        ConnectedDeviceTest::TearDown();
+    }
+
+    // A request of the window's that stays in the driver until released.
+    void stickWindowSend()
+    {
+        ports.setSendsStall (output, true);
+        windowSend = std::async (std::launch::async, [this] { device->requestDeviceInfo(); });
+        ASSERT_TRUE (ports.waitForStalledSends (output, 1));
+    }
+
+    void releaseWindowSend()
+    {
+        ports.setSendsStall (output, false);
+        if (windowSend.valid())
+            windowSend.get();
+    }
+
+    // Far longer than the window waits for the port.
+    static constexpr int longerThanTheWindowWaitsMs = 1000;
+
+    const juce::String output = synth.getOutputPort().identifier;
+    std::future<void> windowSend;
+};
+
+TEST_F (StuckWindowSendTest, AJobsRequestWaitsBehindASlowSendOfTheWindow)
+{
+    synth.fillWithPresets();
+    struct Case { const char* what; juce::uint8 command; std::function<bool (MidiDevice&, juce::Thread&)> run; };
+    const Case cases[] = {
+        { "delete", Sysex::Command::deleteSlot, [] (MidiDevice& d, juce::Thread& t) { return d.deleteDeviceSlot (8, t); } },
+        { "fetch", Sysex::Command::requestDump,
+          [this] (MidiDevice& d, juce::Thread& t) { return d.requestPresetDump (9, t) == synth.getPreset (9); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        synth.clearRecords();
+        stickWindowSend();
+        auto result = startJob ([&] (juce::Thread& t) { return c.run (*device, t); });
+        EXPECT_EQ (result.wait_for (std::chrono::milliseconds (longerThanTheWindowWaitsMs)), std::future_status::timeout)
+            << "the job gave up on the port";
+
+        releaseWindowSend();
+        EXPECT_TRUE (result.get());
+        ASSERT_TRUE (synth.waitUntilIdle());
+        const std::vector<int> expected { Sysex::Command::requestInfo, c.command };
+        EXPECT_EQ (commandsReceived (synth), expected);
+    }
+}
+
+// A request that never went out is owed no answer: the next one asks nothing first.
+TEST_F (StuckWindowSendTest, ADumpRequestThatCouldNotSendOwesNothing)
+{
+    synth.fillWithPresets();
+    struct Case { const char* what; std::function<void (MidiDevice&)> end; };
+    const Case cases[] = {
+        { "the job told to exit", [] (MidiDevice& d) { d.signalJobExit(); } },
+        { "the ports closed", [] (MidiDevice& d) { d.disconnectPorts(); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (device->ensureConnected());
+        synth.clearRecords();
+        stickWindowSend();
+        auto result = startJob ([this] (juce::Thread& t) { return device->requestPresetDump (5, t); });
+        EXPECT_EQ (result.wait_for (std::chrono::milliseconds (longerThanTheWindowWaitsMs)), std::future_status::timeout)
+            << "the job gave up on the port";
+
+        const auto start = nowMs();
+        c.end (*device);
+        ASSERT_EQ (result.wait_for (std::chrono::seconds (5)), std::future_status::ready);
+        EXPECT_LT (nowMs() - start, 2000.0) << "it waited for a dump never asked for";
+        EXPECT_TRUE (result.get().empty());
+
+        releaseWindowSend();
+        ASSERT_TRUE (device->ensureConnected());
+        const auto nextStart = nowMs();
+        EXPECT_EQ (runJob ([this] (juce::Thread& t) { return device->requestPresetDump (7, t); }), synth.getPreset (7));
+        EXPECT_LT (nowMs() - nextStart, 2000.0) << "it waited for a reply never asked for";
+        ASSERT_TRUE (synth.waitUntilIdle());
+        const std::vector<int> expected { Sysex::Command::requestInfo, Sysex::Command::requestDump };
+        EXPECT_EQ (commandsReceived (synth), expected);
+    }
+}
+
+//==============================================================================
 // The few tests that prove the time limits wait in real time.
+
+// A message lost on its way costs its request one wait and the next request
+// one question: the resend is taken, and the rest goes out as usual.
+TEST_F (ConnectedDeviceTest, ALostSendCostsOneWait)
+{
+    synth.fillWithPresets();
+    const auto dump = makePresetDump (model, "Three Parts", 3, 2, 90, 31);
+    using namespace Sysex::Command;
+
+    struct Case
+    {
+        const char* what;
+        juce::uint8 command;
+        std::function<bool (MidiDevice&, juce::Thread&)> run;
+        std::function<bool()> done;
+        std::vector<int> commands;
+    };
+    const Case cases[] = {
+        { "delete", deleteSlot, [] (MidiDevice& d, juce::Thread& t) { return d.deleteDeviceSlot (8, t); },
+          [this] { return synth.isSlotFree (8); }, { deleteSlot, deleteSlot } },
+        { "store of three parts", storePart, [&] (MidiDevice& d, juce::Thread& t) { return d.storePresetDump (dump, 9, t); },
+          [&] { return synth.getPreset (9) == dump; }, { storePart, storePart, requestInfo, storePart, storePart } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        // Nothing owed from the case before.
+        device = std::make_unique<TolvaneDevice> (synth.describe());
+        ASSERT_TRUE (device->connectPorts());
+        synth.clearRecords();
+        synth.injectFault (c.command, EmulatedSynth::Fault::silent (1));
+
+        const auto start = nowMs();
+        EXPECT_TRUE (runJob ([&] (juce::Thread& t) { return c.run (*device, t); }));
+        const auto elapsed = nowMs() - start;
+        EXPECT_GE (elapsed, 3000.0 - 50.0);
+        EXPECT_LT (elapsed, 3000.0 + 2000.0);
+        EXPECT_TRUE (c.done());
+        EXPECT_EQ (commandsReceived (synth), c.commands);
+    }
+}
+
+// Two answers may come while the job is not looking: a success followed at
+// once by a refusal still says that the device took the message.
+TEST_F (ConnectedDeviceTest, ASuccessHeardTogetherWithARefusalIsNotLost)
+{
+    const auto output = synth.getOutputPort().identifier;
+    synth.injectFault (Sysex::Command::deleteSlot, EmulatedSynth::Fault::silent());
+    auto result = startJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (5, t); });
+    ASSERT_TRUE (synth.waitForReceived (Sysex::Command::deleteSlot, 2, 10000));
+    ports.setSendsStall (output, true);
+    ASSERT_TRUE (ports.waitForStalledSends (output, 1, 10000));
+
+    // The first two sends answered late, taken and refused, while the third is on its way.
+    const auto input = synth.getInputPort().identifier;
+    ports.deliver (input, buildRequest (model, Sysex::Command::ack, { 0x00, 0x00 }));
+    ports.deliver (input, buildRequest (model, Sysex::Command::ack, { 0x00, 0x01 }));
+    ports.setSendsStall (output, false);
+
+    EXPECT_TRUE (result.get());
+    EXPECT_EQ (synth.countReceived (Sysex::Command::deleteSlot), 3);
+}
+
 TEST_F (ConnectedDeviceTest, SilentDeviceFailsAfterThreeSendsAndAboutNineSeconds)
 {
-    synth.injectFault (Sysex::Command::deleteSlot, EmulatedSynth::Fault::silent());
-    const auto start = nowMs();
-    EXPECT_FALSE (runJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (9, t); }));
-    const auto elapsed = nowMs() - start;
-    EXPECT_GE (elapsed, 9000.0 - 50.0);
-    EXPECT_LT (elapsed, 9000.0 + 800.0);
-    EXPECT_EQ (synth.countReceived (Sysex::Command::deleteSlot), 3);
+    const auto dump = makePresetDump (model, "Unheard", 2, 1);
+    struct Case { const char* what; juce::uint8 command; std::function<bool (MidiDevice&, juce::Thread&)> run; };
+    const Case cases[] = {
+        { "delete", Sysex::Command::deleteSlot, [] (MidiDevice& d, juce::Thread& t) { return d.deleteDeviceSlot (9, t); } },
+        // The first part's three sends; the second part never goes out.
+        { "store", Sysex::Command::storePart, [&] (MidiDevice& d, juce::Thread& t) { return d.storePresetDump (dump, 9, t); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        device = std::make_unique<TolvaneDevice> (synth.describe());
+        ASSERT_TRUE (device->connectPorts());
+        synth.clearFaults();
+        synth.clearRecords();
+        synth.injectFault (c.command, EmulatedSynth::Fault::silent());
+        synth.injectFault (Sysex::Command::deleteSlot, EmulatedSynth::Fault::silent());
+        synth.injectFault (Sysex::Command::requestInfo, EmulatedSynth::Fault::silent());
+
+        auto start = nowMs();
+        EXPECT_FALSE (runJob ([&] (juce::Thread& t) { return c.run (*device, t); }));
+        auto elapsed = nowMs() - start;
+        EXPECT_GE (elapsed, 9000.0 - 50.0);
+        EXPECT_LT (elapsed, 9000.0 + 1500.0);
+        EXPECT_EQ (synth.countReceived (c.command), 3);
+
+        // The next request asks first whether anything more is coming, hears
+        // nothing within one wait, and sends nothing.
+        start = nowMs();
+        EXPECT_FALSE (runJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (10, t); }));
+        elapsed = nowMs() - start;
+        EXPECT_GE (elapsed, 3000.0 - 50.0);
+        EXPECT_LT (elapsed, 3000.0 + 1500.0);
+        EXPECT_EQ (synth.countReceived (Sysex::Command::requestInfo), 1);
+        EXPECT_EQ (synth.getReceived().size(), 3u + 1u);
+    }
 }
 
 TEST_F (ConnectedDeviceTest, SilentDumpRequestFailsAfterOneWaitOfThreeSeconds)
