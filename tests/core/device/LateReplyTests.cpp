@@ -270,7 +270,8 @@ TEST_F (ConnectedDeviceTest, AnUnansweredQuestionFailsTheRequestUnsent)
         const auto elapsed = nowMs() - start;
         EXPECT_GE (elapsed, c.minMs);
         EXPECT_LT (elapsed, 3000.0 + 2000.0);
-        EXPECT_EQ (synth.countReceived (Sysex::Command::deleteSlot), 1) << "slot 6 was asked to be deleted";
+        // Counted as they arrive: the synth takes nothing in behind the held answer.
+        EXPECT_EQ (synth.countArrived(), sentBefore + 1) << "slot 6 was asked to be deleted";
 
         // Asked again, the synth lets delete 5's answer go, then answers both questions.
         EXPECT_FALSE (runJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (7, t); }));

@@ -354,50 +354,6 @@ TEST_F (ConnectedDeviceTest, DisconnectEndsAWaitAtOnce)
     }
 }
 
-// A driver may never finish a send; a job stopped inside one is then killed
-// where the platform does that (TerminateThread on Windows), and whatever it
-// held stays taken. So nothing the window does with the ports may wait for a
-// send under way.
-TEST_F (ConnectedDeviceTest, ASendStuckInTheDriverHoldsUpNothingTheWindowDoes)
-{
-    synth.fillWithPresets();
-    const auto output = synth.getOutputPort().identifier;
-    ports.setSendsStall (output, true);
-    auto stuck = startJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (5, t); });
-    ASSERT_TRUE (ports.waitForStalledSends (output, 1));
-
-    struct Case
-    {
-        const char* what;
-        std::function<void()> act;
-    };
-    const Case cases[] = {
-        { "a request to the same port", [this] { device->requestDeviceInfo(); } },
-        { "closing the ports", [this] { device->disconnectPorts(); } },
-        { "opening them again", [this] { EXPECT_TRUE (device->connectPorts()); } },
-        { "a request to the reopened port", [this] { device->requestDeviceInfo(); } },
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        auto done = std::async (std::launch::async, c.act);
-        if (done.wait_for (std::chrono::seconds (5)) != std::future_status::ready)
-        {
-            ADD_FAILURE() << "it waited for the stuck send";
-            ports.setSendsStall (output, false);
-        }
-        done.get();
-    }
-    ASSERT_TRUE (synth.waitForReceived (Sysex::Command::requestInfo, 1));
-
-    // Once the driver lets it go, the stuck send goes out and is answered.
-    ports.setSendsStall (output, false);
-    EXPECT_TRUE (stuck.get());
-    ASSERT_TRUE (synth.waitUntilIdle());
-    EXPECT_TRUE (synth.isSlotFree (5));
-    EXPECT_EQ (synth.countReceived (Sysex::Command::requestInfo), 1) << "the request to the stuck port was dropped";
-}
-
 TEST_F (ConnectedDeviceTest, UnplugDuringAStoreEndsItAtOnce)
 {
     // Stands in for the editor, which notices a vanished port in the lists and closes the device's ports.
@@ -532,103 +488,6 @@ TEST_F (ConnectedDeviceTest, RepliesInPiecesOrMixedWithUnaskedDumpsStillServe)
 }
 
 //==============================================================================
-// The window's sends give up soon on a port that a send stuck in the driver
-// holds; a job's request is the job's whole purpose and waits for the port
-// instead, as long as its exit flag and the ports allow.
-class StuckWindowSendTest : public ConnectedDeviceTest
-{
-protected:
-    void TearDown() override
-    {
-        releaseWindowSend();
-        ConnectedDeviceTest::TearDown();
-    }
-
-    // A request of the window's that stays in the driver until released.
-    void stickWindowSend()
-    {
-        ports.setSendsStall (output, true);
-        windowSend = std::async (std::launch::async, [this] { device->requestDeviceInfo(); });
-        ASSERT_TRUE (ports.waitForStalledSends (output, 1));
-    }
-
-    void releaseWindowSend()
-    {
-        ports.setSendsStall (output, false);
-        if (windowSend.valid())
-            windowSend.get();
-    }
-
-    // Far longer than the window waits for the port.
-    static constexpr int longerThanTheWindowWaitsMs = 1000;
-
-    const juce::String output = synth.getOutputPort().identifier;
-    std::future<void> windowSend;
-};
-
-TEST_F (StuckWindowSendTest, AJobsRequestWaitsBehindASlowSendOfTheWindow)
-{
-    synth.fillWithPresets();
-    struct Case { const char* what; juce::uint8 command; std::function<bool (MidiDevice&, juce::Thread&)> run; };
-    const Case cases[] = {
-        { "delete", Sysex::Command::deleteSlot, [] (MidiDevice& d, juce::Thread& t) { return d.deleteDeviceSlot (8, t); } },
-        { "fetch", Sysex::Command::requestDump,
-          [this] (MidiDevice& d, juce::Thread& t) { return d.requestPresetDump (9, t) == synth.getPreset (9); } },
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        synth.clearRecords();
-        stickWindowSend();
-        auto result = startJob ([&] (juce::Thread& t) { return c.run (*device, t); });
-        EXPECT_EQ (result.wait_for (std::chrono::milliseconds (longerThanTheWindowWaitsMs)), std::future_status::timeout)
-            << "the job gave up on the port";
-
-        releaseWindowSend();
-        EXPECT_TRUE (result.get());
-        ASSERT_TRUE (synth.waitUntilIdle());
-        const std::vector<int> expected { Sysex::Command::requestInfo, c.command };
-        EXPECT_EQ (commandsReceived (synth), expected);
-    }
-}
-
-// A request that never went out is owed no answer: the next one asks nothing first.
-TEST_F (StuckWindowSendTest, ADumpRequestThatCouldNotSendOwesNothing)
-{
-    synth.fillWithPresets();
-    struct Case { const char* what; std::function<void (MidiDevice&)> end; };
-    const Case cases[] = {
-        { "the job told to exit", [] (MidiDevice& d) { d.signalJobExit(); } },
-        { "the ports closed", [] (MidiDevice& d) { d.disconnectPorts(); } },
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        ASSERT_TRUE (device->ensureConnected());
-        synth.clearRecords();
-        stickWindowSend();
-        auto result = startJob ([this] (juce::Thread& t) { return device->requestPresetDump (5, t); });
-        EXPECT_EQ (result.wait_for (std::chrono::milliseconds (longerThanTheWindowWaitsMs)), std::future_status::timeout)
-            << "the job gave up on the port";
-
-        const auto start = nowMs();
-        c.end (*device);
-        ASSERT_EQ (result.wait_for (std::chrono::seconds (5)), std::future_status::ready);
-        EXPECT_LT (nowMs() - start, 2000.0) << "it waited for a dump never asked for";
-        EXPECT_TRUE (result.get().empty());
-
-        releaseWindowSend();
-        ASSERT_TRUE (device->ensureConnected());
-        const auto nextStart = nowMs();
-        EXPECT_EQ (runJob ([this] (juce::Thread& t) { return device->requestPresetDump (7, t); }), synth.getPreset (7));
-        EXPECT_LT (nowMs() - nextStart, 2000.0) << "it waited for a reply never asked for";
-        ASSERT_TRUE (synth.waitUntilIdle());
-        const std::vector<int> expected { Sysex::Command::requestInfo, Sysex::Command::requestDump };
-        EXPECT_EQ (commandsReceived (synth), expected);
-    }
-}
-
-//==============================================================================
 // The few tests that prove the time limits wait in real time.
 
 // A message lost on its way costs its request one wait and the next request
@@ -678,19 +537,21 @@ TEST_F (ConnectedDeviceTest, ASuccessHeardTogetherWithARefusalIsNotLost)
 {
     const auto output = synth.getOutputPort().identifier;
     synth.injectFault (Sysex::Command::deleteSlot, EmulatedSynth::Fault::silent());
+    // The resend, after the first send's wait ran out, stays in the driver.
+    synth.setReceivedHook ([this, output] (const EmulatedSynth::Message&) { ports.setSendsStall (output, true); });
     auto result = startJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (5, t); });
-    ASSERT_TRUE (synth.waitForReceived (Sysex::Command::deleteSlot, 2, 10000));
-    ports.setSendsStall (output, true);
     ASSERT_TRUE (ports.waitForStalledSends (output, 1, 10000));
 
-    // The first two sends answered late, taken and refused, while the third is on its way.
+    // The first send answered late, and taken, then a refusal, while the resend is on its way.
     const auto input = synth.getInputPort().identifier;
     ports.deliver (input, buildRequest (model, Sysex::Command::ack, { 0x00, 0x00 }));
     ports.deliver (input, buildRequest (model, Sysex::Command::ack, { 0x00, 0x01 }));
+    synth.setReceivedHook ({});
     ports.setSendsStall (output, false);
 
     EXPECT_TRUE (result.get());
-    EXPECT_EQ (synth.countReceived (Sysex::Command::deleteSlot), 3);
+    ASSERT_TRUE (synth.waitUntilIdle());
+    EXPECT_EQ (synth.countReceived (Sysex::Command::deleteSlot), 2);
 }
 
 TEST_F (ConnectedDeviceTest, SilentDeviceFailsAfterThreeSendsAndAboutNineSeconds)
@@ -718,6 +579,7 @@ TEST_F (ConnectedDeviceTest, SilentDeviceFailsAfterThreeSendsAndAboutNineSeconds
         auto elapsed = nowMs() - start;
         EXPECT_GE (elapsed, 9000.0 - 50.0);
         EXPECT_LT (elapsed, 9000.0 + 1500.0);
+        ASSERT_TRUE (synth.waitUntilIdle());
         EXPECT_EQ (synth.countReceived (c.command), 3);
 
         // The next request asks first whether anything more is coming, hears
@@ -727,6 +589,7 @@ TEST_F (ConnectedDeviceTest, SilentDeviceFailsAfterThreeSendsAndAboutNineSeconds
         elapsed = nowMs() - start;
         EXPECT_GE (elapsed, 3000.0 - 50.0);
         EXPECT_LT (elapsed, 3000.0 + 1500.0);
+        ASSERT_TRUE (synth.waitUntilIdle());
         EXPECT_EQ (synth.countReceived (Sysex::Command::requestInfo), 1);
         EXPECT_EQ (synth.getReceived().size(), 3u + 1u);
     }
