@@ -172,12 +172,16 @@ bool ChaosChangeJudge::explainsNewContent (const juce::File& file, const juce::M
             continue;
         if (bytes.isEmpty() && ! replacing)
             return true; // a file created for a dump that never came (the Part leaves it)
-        if (const auto slot = downloadedSlot (g, bytes); slot > 0)
+        // Several granted slots may hold the same preset: any of them may have given the file.
+        if (const auto slots = downloadedSlots (g, bytes); ! slots.isEmpty())
         {
             ++tally.downloadWrites;
-            if (! replacing && ! isNamedAfter (file, g.synth, slot, bytes))
+            bool named = replacing;
+            for (auto slot : slots)
+                named = named || isNamedAfter (file, g.synth, slot, bytes);
+            if (! named)
                 faults.add ("a download is named after another preset than it holds: " + where (file) + " holds slot "
-                            + juce::String (slot) + ", \""
+                            + juce::String (slots.getFirst()) + ", \""
                             + ChaosPresets::nameOf (ctx.world.synth (g.synth).getModel(), bytes).value_or (juce::String()) + "\"");
             return true;
         }
@@ -209,18 +213,19 @@ bool ChaosChangeJudge::explainsNewContent (const juce::File& file, const juce::M
     return false;
 }
 
-int ChaosChangeJudge::downloadedSlot (const ChaosLicence::DownloadGrant& grant, const juce::MemoryBlock& bytes)
+juce::Array<int> ChaosChangeJudge::downloadedSlots (const ChaosLicence::DownloadGrant& grant, const juce::MemoryBlock& bytes)
 {
+    juce::Array<int> found;
     if (grant.synth < 0)
-        return 0;
+        return found;
     const auto& model = ctx.world.synth (grant.synth).getModel();
     const auto written = ChaosPresets::normalise (model, bytes);
     const auto& slots = ctx.model.synths[static_cast<size_t> (grant.synth)].slots;
     for (auto slot : grant.slots)
         if (slot >= 1 && slot <= static_cast<int> (slots.size())
             && ChaosPresets::same (ChaosPresets::normalise (model, slots[static_cast<size_t> (slot - 1)]), written))
-            return slot;
-    return 0;
+            found.add (slot);
+    return found;
 }
 
 bool ChaosChangeJudge::isNamedAfter (const juce::File& file, int synth, int slot, const juce::MemoryBlock& bytes)

@@ -29,8 +29,8 @@ private:
 
     bool explainsNewContent (const juce::File& file, const juce::MemoryBlock& bytes, bool replacing, ChaosLicence& licence,
                              ChaosTally& tally);
-    // The granted slot whose preset these bytes are, 0 for none.
-    int downloadedSlot (const ChaosLicence::DownloadGrant& grant, const juce::MemoryBlock& bytes);
+    // The granted slots whose preset these bytes are.
+    juce::Array<int> downloadedSlots (const ChaosLicence::DownloadGrant& grant, const juce::MemoryBlock& bytes);
     bool isNamedAfter (const juce::File& file, int synth, int slot, const juce::MemoryBlock& bytes);
     bool isRenameOf (const juce::MemoryBlock& source, const juce::MemoryBlock& bytes, juce::String name);
     bool isExportedBank (const juce::MemoryBlock& bytes, const ChaosLicence& licence);
