@@ -128,6 +128,6 @@ done
 list="$(IFS=,; echo "${kept[*]}")"
 echo
 echo "== seed $seed fails with ${#kept[@]} of $((last + 1)) steps: $list"
-walk --only "$list" 2>&1 | grep -E '^#|BROKEN|FAILED|HANG' || true
+walk --only "$list" 2>&1 | tr -d '\a' | grep -E '^#|BROKEN|FAILED|HANG' || true
 echo "replay: scripts/chaos.sh --seed $seed --only $list"
 exit 1
