@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/EmulatedSynth.h"
+#include "support/Patience.h"
 #include "support/RealMouse.h"
 #include "support/RecordingLinkOpener.h"
 #include "support/ScriptedFileDialogs.h"
@@ -97,7 +98,7 @@ public:
     // ---- the message loop ----
     // Runs the loop until the condition holds; after the limit, a test
     // failure naming what was awaited, and false.
-    bool waitUntil (const std::function<bool()>& condition, const juce::String& what, int timeoutMs = 5000);
+    bool waitUntil (const std::function<bool()>& condition, const juce::String& what, int timeoutMs = patientWaitMs);
     static void pump (int milliseconds);
 
     // ---- mouse: real events through the window's peer ----

@@ -178,6 +178,8 @@ void EmulatedSynth::injectFault (juce::uint8 command, Fault fault)
     if (fault.times == 0 || fault.times < always)
         return;
     const std::lock_guard<std::mutex> lock (stateMutex);
+    if (fault.kind == Fault::Kind::held)
+        fault.heldBy = ++heldFaultsInjected;
     faults[command].push_back (fault);
 }
 
@@ -187,6 +189,20 @@ void EmulatedSynth::clearFaults()
     faults.clear();
     silentSlots.clear();
     messagesBeforeUnplug = -1;
+}
+
+void EmulatedSynth::releaseHeld()
+{
+    int injected = 0;
+    {
+        const std::lock_guard<std::mutex> lock (stateMutex);
+        injected = heldFaultsInjected;
+    }
+    {
+        const std::lock_guard<std::mutex> lock (queueMutex);
+        releasedUpTo = juce::jmax (releasedUpTo, injected);
+    }
+    queueChanged.notify_all();
 }
 
 void EmulatedSynth::silenceSlot (int slot)
@@ -271,7 +287,7 @@ void EmulatedSynth::clearRecords()
 bool EmulatedSynth::waitUntilIdle (int timeoutMs) const
 {
     std::unique_lock<std::mutex> lock (queueMutex);
-    return idle.wait_for (lock, std::chrono::milliseconds (timeoutMs), [this] { return inbox.empty() && ! busy; });
+    return idle.wait_for (lock, std::chrono::milliseconds (timeoutMs), [this] { return (inbox.empty() && ! busy) || holding; });
 }
 
 bool EmulatedSynth::waitForReceived (juce::uint8 command, int count, int timeoutMs) const
@@ -374,6 +390,8 @@ void EmulatedSynth::performSteps (const std::vector<Step>& steps)
 {
     for (const auto& step : steps)
     {
+        if (step.heldBy > 0 && ! waitForReleaseUnlessStopping (step.heldBy))
+            return;
         if (step.delayMs > 0 && ! sleepUnlessStopping (step.delayMs))
             return;
 
@@ -398,6 +416,16 @@ bool EmulatedSynth::sleepUnlessStopping (int ms)
 {
     std::unique_lock<std::mutex> lock (queueMutex);
     return ! queueChanged.wait_for (lock, std::chrono::milliseconds (ms), [this] { return stopping; });
+}
+
+bool EmulatedSynth::waitForReleaseUnlessStopping (int heldBy)
+{
+    std::unique_lock<std::mutex> lock (queueMutex);
+    holding = true;
+    idle.notify_all();
+    queueChanged.wait (lock, [this, heldBy] { return stopping || releasedUpTo >= heldBy; });
+    holding = false;
+    return ! stopping;
 }
 
 void EmulatedSynth::deliver (const Step& step)
@@ -576,6 +604,8 @@ std::vector<EmulatedSynth::Step> EmulatedSynth::respond (const Message& message)
     {
         if (f->kind == Fault::Kind::delay || f->kind == Fault::Kind::refuse)
             steps.front().delayMs = f->delayMs;
+        if (f->kind == Fault::Kind::held)
+            steps.front().heldBy = f->heldBy;
         if (f->kind == Fault::Kind::slowParts)
             for (auto& step : steps)
                 step.delayMs = f->delayMs;

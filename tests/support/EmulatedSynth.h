@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ModelDescriptor.h"
+#include "support/Patience.h"
 #include "support/SynthProtocol.h"
 
 #include <condition_variable>
@@ -37,7 +38,9 @@
 //     EXPECT_TRUE (synth.getRefused().empty());
 //
 // Faults shape the answers to the requests of one command, as a real USB
-// device may: late (delay, slowParts), broken (invalidDump, truncatedDump,
+// device may: late (delay, slowParts, or held until the test calls
+// releaseHeld, for a test that must act while an answer is awaited however
+// slow the machine), broken (invalidDump, truncatedDump,
 // unfinishedDump, partialNameList, restartedNameList, shortInfo), refused, missing
 // (silent), mixed with a dump sent unasked (unsolicitedDump, whole or only
 // its tail), or handed to the program in pieces (splitReplies: JUCE's partial
@@ -81,7 +84,8 @@ public:
             shortInfo,         // 0x40: a 0x41 reply of 17 bytes, too short to hold the text
             answer,            // answers as usual: lets a later fault hit a later request
             badChecksumDump,   // 0x12: every part with a checksum one off
-            wrongPartCount     // 0x12: every part counts one part more than are sent
+            wrongPartCount,    // 0x12: every part counts one part more than are sent
+            held               // the answer waits for releaseHeld(); later answers wait behind it
         };
 
         Kind kind = Kind::silent;
@@ -91,6 +95,7 @@ public:
         int slot = 1;
         int fromPart = 1;
         int chunkBytes = 0;
+        int heldBy = 0; // held: set by injectFault, counting the held faults
 
         static Fault silent (int times = always) { return { Kind::silent, times }; }
         static Fault delay (int ms, int times = always) { return { Kind::delay, times, ms }; }
@@ -114,6 +119,7 @@ public:
         static Fault answer (int times) { return { Kind::answer, times }; }
         static Fault badChecksumDump (int times = 1) { return { Kind::badChecksumDump, times }; }
         static Fault wrongPartCount (int times = 1) { return { Kind::wrongPartCount, times }; }
+        static Fault held (int times = 1) { return { Kind::held, times }; }
     };
 
     using Message = SynthProtocol::Message;
@@ -168,6 +174,9 @@ public:
     void injectFault (juce::uint8 command, Fault fault);
     // Also ends silenceSlot and unplugAfterMessages.
     void clearFaults();
+    // Lets go the answers of every held fault injected so far, those held
+    // now and those still to come; held faults injected later still hold.
+    void releaseHeld();
 
     // Sent from the synth's thread, in turn with its answers.
     void sendUnsolicited (Message message);
@@ -183,10 +192,11 @@ public:
     std::vector<Message> getSent() const;
     void clearRecords();
 
-    // Until everything received or queued so far has been answered and delivered.
-    bool waitUntilIdle (int timeoutMs = 5000) const;
+    // Until everything received or queued so far has been answered and
+    // delivered, or waits behind a held answer.
+    bool waitUntilIdle (int timeoutMs = patientWaitMs) const;
     // Until count well-formed messages of the command have arrived.
-    bool waitForReceived (juce::uint8 command, int count, int timeoutMs = 5000) const;
+    bool waitForReceived (juce::uint8 command, int count, int timeoutMs = patientWaitMs) const;
 
     // No answer to any request that names the slot (0x12, 0x13, 0x14), however
     // often it is asked; other slots are answered as usual.
@@ -219,6 +229,7 @@ private:
         bool unplug = false;
         int chunkBytes = 0; // above 0: handed over in pieces first
         int chunkDelayMs = 0;
+        int heldBy = 0;     // above 0: waits until releaseHeld() lets that held fault go
     };
 
     struct Task
@@ -237,6 +248,7 @@ private:
     void performSteps (const std::vector<Step>& steps);
     void deliver (const Step& step);
     bool sleepUnlessStopping (int ms);
+    bool waitForReleaseUnlessStopping (int heldBy);
 
     // Under stateMutex.
     std::vector<Step> respond (const Message& message);
@@ -272,6 +284,7 @@ private:
     bool answersInline = false;
     std::vector<int> silentSlots;
     int messagesBeforeUnplug = -1;
+    int heldFaultsInjected = 0;
     std::function<void (const Message&)> receivedHook;
 
     mutable std::mutex linkMutex;
@@ -284,6 +297,8 @@ private:
     std::deque<Task> inbox;
     bool busy = false;
     bool stopping = false;
+    bool holding = false;
+    int releasedUpTo = 0;
     std::thread worker;
 
     JUCE_DECLARE_NON_COPYABLE (EmulatedSynth)

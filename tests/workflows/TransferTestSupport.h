@@ -51,7 +51,7 @@ protected:
             bench.devicePane().list.selectRow (slot - 1, true, false);
     }
 
-    bool waitForStatus (const juce::String& text, int timeoutMs = 8000)
+    bool waitForStatus (const juce::String& text, int timeoutMs = patientWaitMs)
     {
         if (bench.waitUntil ([&] { return bench.getStatusText() == text; }, "the status \"" + text + "\"", timeoutMs))
             return true;
@@ -59,12 +59,12 @@ protected:
         return false;
     }
 
-    bool waitForJobEnd (int timeoutMs = 8000)
+    bool waitForJobEnd (int timeoutMs = patientWaitMs)
     {
         return bench.waitUntil ([&] { return ! Access::device (editor()).isJobRunning(); }, "the job to end", timeoutMs);
     }
 
-    bool waitForPrompt (const juce::String& title, int timeoutMs = 5000)
+    bool waitForPrompt (const juce::String& title, int timeoutMs = patientWaitMs)
     {
         return bench.waitUntil ([&] { return bench.readPrompt().has_value() && bench.readPrompt()->title == title; },
                                 "the prompt \"" + title + "\"", timeoutMs);

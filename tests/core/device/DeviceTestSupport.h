@@ -17,6 +17,11 @@ inline double nowMs()
     return juce::Time::getMillisecondCounterHiRes();
 }
 
+// "At once" for the device's waits: well within one of their 250 ms slices,
+// whose end is what stops a wait that nobody woke, and still room for a
+// loaded machine or a sanitizer build to schedule the threads.
+constexpr double atOnceMs = 200.0;
+
 inline std::vector<juce::uint8> bytesOf (const juce::MidiMessage& m)
 {
     return { m.getRawData(), m.getRawData() + m.getRawDataSize() };
@@ -59,7 +64,7 @@ protected:
     auto runJob (Fn fn) -> decltype (fn (std::declval<juce::Thread&>()))
     {
         auto future = startJob (fn);
-        if (future.wait_for (std::chrono::seconds (20)) != std::future_status::ready)
+        if (future.wait_for (std::chrono::milliseconds (patientWaitMs)) != std::future_status::ready)
         {
             ADD_FAILURE() << "the job did not end";
             device->signalJobExit();

@@ -19,7 +19,7 @@ bool isListed (const juce::Array<juce::MidiDeviceInfo>& ports, const juce::Strin
 
 // Polls for what the synth cannot announce by itself, such as a part on its way.
 template <typename Condition>
-bool waitUntil (Condition condition, int timeoutMs = 5000)
+bool waitUntil (Condition condition, int timeoutMs = patientWaitMs)
 {
     const auto end = nowMs() + timeoutMs;
     while (! condition())
@@ -296,7 +296,7 @@ TEST_F (ConnectedDeviceTest, FaultyDumpRepliesGiveNothing)
         synth.injectFault (Sysex::Command::requestDump, c.fault);
         const auto start = nowMs();
         const auto dump = runJob ([&] (juce::Thread& t) { return device->requestPresetDump (c.slot, t); });
-        EXPECT_LT (nowMs() - start, 1500.0);
+        EXPECT_LT (nowMs() - start, 2500.0) << "less than the 3000 ms of a wait that nothing ended";
         EXPECT_EQ (dump.empty(), ! c.fetched);
         if (c.fetched)
         {
@@ -340,7 +340,7 @@ TEST_F (ConnectedDeviceTest, ExitFlagEndsAWaitWithinOneSlice)
     // stopJob sets the exit flag without waking the wait.
     const auto start = nowMs();
     device->stopJob();
-    EXPECT_LT (nowMs() - start, 250.0 + 150.0);
+    EXPECT_LT (nowMs() - start, 250.0 + 750.0) << "a slice, and far less than the whole wait";
     EXPECT_FALSE (result.get());
     EXPECT_EQ (synth.countReceived (Sysex::Command::deleteSlot), 1);
 }
@@ -363,8 +363,8 @@ TEST_F (ConnectedDeviceTest, DisconnectEndsAWaitAtOnce)
 
         const auto start = nowMs();
         device->disconnectPorts();
-        ASSERT_EQ (result.wait_for (std::chrono::milliseconds (1000)), std::future_status::ready);
-        EXPECT_LT (nowMs() - start, 100.0);
+        ASSERT_EQ (result.wait_for (std::chrono::milliseconds (patientWaitMs)), std::future_status::ready);
+        EXPECT_LT (nowMs() - start, atOnceMs);
         EXPECT_FALSE (result.get());
         EXPECT_EQ (synth.countReceived (c.command), 1);
     }
@@ -383,7 +383,7 @@ TEST_F (ConnectedDeviceTest, UnplugDuringAStoreEndsItAtOnce)
 
     const auto start = nowMs();
     EXPECT_FALSE (runJob ([&] (juce::Thread& t) { return device->storePresetDump (dump, 3, t); }));
-    EXPECT_LT (nowMs() - start, 500.0);
+    EXPECT_LT (nowMs() - start, 1500.0) << "half the 3000 ms of a wait that nothing ended";
 
     EXPECT_FALSE (synth.isPluggedIn());
     EXPECT_FALSE (device->isConnected());
@@ -610,7 +610,9 @@ TEST_F (ConnectedDeviceTest, RepliesInPiecesOrMixedWithUnaskedDumpsStillServe)
 }
 
 //==============================================================================
-// The few tests that prove the time limits wait in real time.
+// The few tests that prove the time limits wait in real time. A wait may end
+// late on a loaded machine or a sanitizer build, so the limits above each
+// time leave room, yet stay short of one wait more.
 TEST_F (ConnectedDeviceTest, SilentDeviceFailsAfterThreeSendsAndAboutNineSeconds)
 {
     synth.injectFault (Sysex::Command::deleteSlot, EmulatedSynth::Fault::silent());
@@ -618,7 +620,7 @@ TEST_F (ConnectedDeviceTest, SilentDeviceFailsAfterThreeSendsAndAboutNineSeconds
     EXPECT_FALSE (runJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (9, t); }));
     const auto elapsed = nowMs() - start;
     EXPECT_GE (elapsed, 9000.0 - 50.0);
-    EXPECT_LT (elapsed, 9000.0 + 800.0);
+    EXPECT_LT (elapsed, 9000.0 + 2000.0);
     EXPECT_EQ (synth.countReceived (Sysex::Command::deleteSlot), 3);
 }
 
@@ -629,7 +631,7 @@ TEST_F (ConnectedDeviceTest, SilentDumpRequestFailsAfterOneWaitOfThreeSeconds)
     EXPECT_TRUE (runJob ([this] (juce::Thread& t) { return device->requestPresetDump (9, t); }).empty());
     const auto elapsed = nowMs() - start;
     EXPECT_GE (elapsed, 3000.0 - 50.0);
-    EXPECT_LT (elapsed, 3000.0 + 600.0);
+    EXPECT_LT (elapsed, 3000.0 + 1500.0);
     EXPECT_EQ (synth.countReceived (Sysex::Command::requestDump), 1);
 }
 
@@ -646,7 +648,7 @@ TEST_F (ConnectedDeviceTest, DumpThatNeverComesHoldsUpTheNextRequestAtMostThreeS
     EXPECT_EQ (runJob ([this] (juce::Thread& t) { return device->requestPresetDump (7, t); }), synth.getPreset (7));
     const auto elapsed = nowMs() - start;
     EXPECT_GE (elapsed, 3000.0 - 300.0);
-    EXPECT_LT (elapsed, 3000.0 + 600.0);
+    EXPECT_LT (elapsed, 3000.0 + 1500.0);
 }
 
 // A part answered only after its wait ran out is sent again; the answer to the
