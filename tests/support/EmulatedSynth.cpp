@@ -287,7 +287,7 @@ void EmulatedSynth::clearRecords()
 bool EmulatedSynth::waitUntilIdle (int timeoutMs) const
 {
     std::unique_lock<std::mutex> lock (queueMutex);
-    return idle.wait_for (lock, std::chrono::milliseconds (timeoutMs), [this] { return (inbox.empty() && ! busy) || holding; });
+    return idle.wait_for (lock, std::chrono::milliseconds (timeoutMs), [this] { return (inbox.empty() && ! busy) || holdingFor > releasedUpTo; });
 }
 
 bool EmulatedSynth::waitForReceived (juce::uint8 command, int count, int timeoutMs) const
@@ -421,10 +421,10 @@ bool EmulatedSynth::sleepUnlessStopping (int ms)
 bool EmulatedSynth::waitForReleaseUnlessStopping (int heldBy)
 {
     std::unique_lock<std::mutex> lock (queueMutex);
-    holding = true;
+    holdingFor = heldBy;
     idle.notify_all();
     queueChanged.wait (lock, [this, heldBy] { return stopping || releasedUpTo >= heldBy; });
-    holding = false;
+    holdingFor = 0;
     return ! stopping;
 }
 

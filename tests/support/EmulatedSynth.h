@@ -297,7 +297,7 @@ private:
     std::deque<Task> inbox;
     bool busy = false;
     bool stopping = false;
-    bool holding = false;
+    int holdingFor = 0; // the held fault the worker waits on; once released it is busy again
     int releasedUpTo = 0;
     std::thread worker;
 

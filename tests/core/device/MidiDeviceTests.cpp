@@ -384,6 +384,8 @@ TEST_F (ConnectedDeviceTest, UnplugDuringAStoreEndsItAtOnce)
     const auto start = nowMs();
     EXPECT_FALSE (runJob ([&] (juce::Thread& t) { return device->storePresetDump (dump, 3, t); }));
     EXPECT_LT (nowMs() - start, 1500.0) << "half the 3000 ms of a wait that nothing ended";
+    // The job may end while the synth's thread is still in the callback above.
+    ASSERT_TRUE (synth.waitUntilIdle());
 
     EXPECT_FALSE (synth.isPluggedIn());
     EXPECT_FALSE (device->isConnected());
