@@ -80,6 +80,9 @@ public:
     void editSavedState (const std::function<void (PelmoraAudioProcessor&)>& edit);
     // Set by the program's own close button (through the application's quit request).
     bool wasQuitRequested() const noexcept { return quitRequested; }
+    // Starts the editor's connection timer as the editor does, where this
+    // start held it: from here on the program connects on its own.
+    void startConnectionTimer();
 
     juce::DocumentWindow& getWindow();
     PelmoraAudioProcessor& getProcessor();
@@ -175,6 +178,7 @@ private:
     std::unique_ptr<juce::StandaloneFilterWindow> window;
     bool quitRequested = false;
     ConnectionTimer connectionTimer;
+    int connectionTimerInterval = 0;
 
     JUCE_DECLARE_NON_COPYABLE (EditorBench)
 };

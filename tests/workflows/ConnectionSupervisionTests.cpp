@@ -259,7 +259,7 @@ TEST (ConnectionSupervision, RefreshDeviceReloadsTheNamesAndSaysSoOnlyWhenTheDev
 TEST (ConnectionSupervision, ANameListRestartedByTheDeviceLoadsWhenItCompletes)
 {
     EditorBench bench;
-    bench.getSynth().injectFault (Command::requestNameList, EmulatedSynth::Fault::restartedNameList());
+    restartWith (bench, [&] { bench.getSynth().injectFault (Command::requestNameList, EmulatedSynth::Fault::restartedNameList()); });
 
     ASSERT_TRUE (waitForSettled (bench));
     EXPECT_EQ (bench.getStatusText(), "Tolvane connected");

@@ -17,9 +17,12 @@ protected:
     using Access = EditorTestAccess;
     using Fault = EmulatedSynth::Fault;
 
-    // Change the synth's presets before this: it loads the names.
+    // Change the synth's presets before this: the program starts connecting
+    // here, so the names it loads are the synth's from now on, however long
+    // the window took to open.
     bool connect()
     {
+        bench.startConnectionTimer();
         return bench.waitUntil ([this] { return namesShown() && ! Access::device (editor()).isConnected(); },
                                 "the device connected, its names shown and its ports closed again");
     }
@@ -147,5 +150,5 @@ protected:
         return "(no row)";
     }
 
-    EditorBench bench;
+    EditorBench bench { EditorBench::ConnectionTimer::held };
 };

@@ -531,6 +531,7 @@ TEST_F (UploadTest, SlotsWhoseNamesNeverArrivedAreNeverTakenForFree)
     synth().clearAllSlots();
     putPreset (1, "Keep Me");
     synth().injectFault (Sysex::Command::requestNameList, Fault::partialNameList());
+    bench.startConnectionTimer();
     ASSERT_TRUE (waitForStatus ("Couldn't load presets - try Refresh Device"));
     addLibraryFile ("001_Pad.syx", "Pad");
     addLibraryFile ("Bass.syx", "Bass");
