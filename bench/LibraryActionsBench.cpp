@@ -3,6 +3,9 @@
 //   - importing a bank of 1,000 presets into an empty folder (reading,
 //     splitting, writing each preset safely, rescanning, the pane updated),
 //     beside writing the same 1,000 files with plain calls; goal at most 2x;
+//   - the same for banks of 1,000 and 3,000 presets that all have one name,
+//     so that each after the first takes a sibling name; goal at most 1.5x
+//     the time per preset of the bank of distinct names;
 //   - renaming one preset in a folder of 10,000 and rescanning it, with the
 //     pane updated and painted; goal under 150 ms;
 //   - the largest file the import still reads: 64 MB of junk messages.
@@ -123,6 +126,61 @@ void BM_ImportBankIntoEmptyFolder (benchmark::State& state)
     state.SetItemsProcessed (static_cast<int64_t> (state.iterations()) * bankPresetCount);
 }
 BENCHMARK (BM_ImportBankIntoEmptyFolder)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+// Presets that differ but all bear one name, as a factory bank of
+// initialised presets does; no slot markers, so every file is "Init".
+struct OneNameBank
+{
+    explicit OneNameBank (int count)
+    {
+        juce::MemoryBlock bytes;
+        for (int i = 0; i < count; ++i)
+        {
+            // The fixture's seeds repeat after 128; the second part's first
+            // data bytes make each preset differ.
+            auto dump = makeDump ("Init", i);
+            auto& last = dump.back();
+            last[8] = static_cast<juce::uint8> (i & 0x7F);
+            last[9] = static_cast<juce::uint8> ((i >> 7) & 0x7F);
+            SynthProtocol::setChecksum (last);
+            for (const auto& p : dump)
+                bytes.append (p.data(), p.size());
+        }
+        file.replaceWithData (bytes.getData(), bytes.getSize());
+    }
+
+    ~OneNameBank() { folder.deleteRecursively(); }
+
+    juce::File folder = makeTempFolder ("pelmora-bench-init-");
+    juce::File file = folder.getChildFile ("Init Bank.syx");
+};
+
+void BM_ImportBankOfOneName (benchmark::State& state)
+{
+    const auto count = static_cast<int> (state.range (0));
+    const OneNameBank b (count);
+    EditorBench editorBench;
+    auto& editor = editorBench.getEditor();
+
+    int listed = count;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        const auto folder = makeTempFolder ("pelmora-bench-import-init-");
+        state.ResumeTiming();
+
+        ImportWorkflow (editor).importPresetFiles ({ b.file }, folder.getFullPathName());
+
+        state.PauseTiming();
+        listed = juce::jmin (listed, editorBench.libraryPane().allLibrary.size());
+        folder.deleteRecursively();
+        state.ResumeTiming();
+    }
+    if (listed != count)
+        state.SkipWithError (("the import listed only " + juce::String (listed) + " presets").toRawUTF8());
+    state.SetItemsProcessed (static_cast<int64_t> (state.iterations()) * count);
+}
+BENCHMARK (BM_ImportBankOfOneName)->Arg (bankPresetCount)->Arg (3000)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 struct LargeLibrary
 {

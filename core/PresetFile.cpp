@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
-#if ! JUCE_WINDOWS
+#if JUCE_WINDOWS
+ #include <windows.h>
+#else
  #include <cerrno>
  #include <fcntl.h>
  #include <sys/stat.h>
@@ -33,60 +35,117 @@ LibraryPreset makeDefaultPreset (const juce::File& file)
     preset.name = file.getFileNameWithoutExtension();
     return preset;
 }
-} // namespace
 
-bool loadRegularFile (const juce::File& file, juce::MemoryBlock& bytes)
+// The block is only resized, not freed first: the upload reads file after
+// file into the same blocks.
+FileLoad readWholeFile (const juce::File& file, juce::MemoryBlock& bytes)
 {
    #if JUCE_WINDOWS
-    // loadFileAsData appends to what the block holds.
-    bytes.reset();
-    if (file.existsAsFile() && file.loadFileAsData (bytes))
-        return true;
-    bytes.reset();
-    return false;
+    // Checked before the open too: opening a device by name has effects of its own.
+    if (! file.existsAsFile())
+        return FileLoad::unreadable;
+
+    const auto handle = CreateFileW (file.getFullPathName().toWideCharPointer(), GENERIC_READ,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return FileLoad::unreadable;
+
+    // A folder does not open this way; a pipe or a console does, and is no file.
+    LARGE_INTEGER length {};
+    auto result = FileLoad::unreadable;
+    if (GetFileType (handle) == FILE_TYPE_DISK && GetFileSizeEx (handle, &length))
+    {
+        if (length.QuadPart > maxPresetFileSize)
+        {
+            result = FileLoad::tooLarge;
+        }
+        else
+        {
+            const auto size = static_cast<size_t> (length.QuadPart);
+            bytes.setSize (size, false);
+            size_t filled = 0;
+            auto ok = true;
+            for (;;)
+            {
+                char beyond = 0;
+                auto* into = filled < size ? static_cast<char*> (bytes.getData()) + filled : &beyond;
+                DWORD got = 0;
+                if (! ReadFile (handle, into, static_cast<DWORD> (filled < size ? size - filled : 1), &got, nullptr))
+                    ok = false;
+                if (! ok || got == 0)
+                    break;
+                if (filled == size)
+                {
+                    ok = false; // grew while being read
+                    break;
+                }
+                filled += got;
+            }
+            if (ok && filled == size)
+                result = FileLoad::loaded;
+        }
+    }
+    CloseHandle (handle);
    #else
     // Checked before the open too: opening some device nodes has effects of its own.
     const auto path = file.getFullPathName().toRawUTF8();
     struct stat info {};
     if (stat (path, &info) != 0 || ! S_ISREG (info.st_mode))
-        return false;
+        return FileLoad::unreadable;
 
     // Non-blocking, so that a FIFO put in the file's place since returns at once.
     const auto fd = ::open (path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return FileLoad::unreadable;
 
-    auto ok = fstat (fd, &info) == 0 && S_ISREG (info.st_mode);
-    if (ok)
+    auto result = FileLoad::unreadable;
+    if (fstat (fd, &info) == 0 && S_ISREG (info.st_mode))
     {
-        // A preset file is small: one read, and one more that finds its end.
-        // A file that shrinks or grows meanwhile is being rewritten; what was
-        // read of it is no file at all.
-        const auto size = static_cast<size_t> (info.st_size);
-        bytes.setSize (size, false);
-        size_t filled = 0;
-        for (;;)
+        if (info.st_size > maxPresetFileSize)
         {
-            char beyond = 0;
-            auto* into = filled < size ? static_cast<char*> (bytes.getData()) + filled : &beyond;
-            const auto got = ::read (fd, into, filled < size ? size - filled : 1);
-            if (got > 0 && filled < size)
-                filled += static_cast<size_t> (got);
-            else if (got == 0)
-                break;
-            else if (got > 0 || errno != EINTR)
-            {
-                ok = false;
-                break;
-            }
+            result = FileLoad::tooLarge;
         }
-        ok = ok && filled == size;
-        if (! ok)
-            bytes.reset();
+        else
+        {
+            // A preset file is small: one read, and one more that finds its end.
+            // A file that shrinks or grows meanwhile is being rewritten; what was
+            // read of it is no file at all.
+            const auto size = static_cast<size_t> (info.st_size);
+            bytes.setSize (size, false);
+            size_t filled = 0;
+            auto ok = true;
+            for (;;)
+            {
+                char beyond = 0;
+                auto* into = filled < size ? static_cast<char*> (bytes.getData()) + filled : &beyond;
+                const auto got = ::read (fd, into, filled < size ? size - filled : 1);
+                if (got > 0 && filled < size)
+                    filled += static_cast<size_t> (got);
+                else if (got == 0)
+                    break;
+                else if (got > 0 || errno != EINTR)
+                {
+                    ok = false;
+                    break;
+                }
+            }
+            if (ok && filled == size)
+                result = FileLoad::loaded;
+        }
     }
     ::close (fd);
-    return ok;
    #endif
+    return result;
+}
+} // namespace
+
+FileLoad loadRegularFile (const juce::File& file, juce::MemoryBlock& bytes)
+{
+    const auto result = readWholeFile (file, bytes);
+    if (result != FileLoad::loaded)
+        bytes.reset();
+    return result;
 }
 
 int parseSlotPrefix (const juce::File& file, int slotCount)
@@ -111,14 +170,12 @@ LibraryPreset readPresetHeader (const ModelDescriptor& model, const juce::File& 
 {
     auto preset = makeDefaultPreset (file);
 
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return preset;
-
-    juce::uint8 header[headerSize];
-    const auto got = in.read (header, headerSize);
-    if (got > 0)
-        applyHeader (preset, model, header, static_cast<size_t> (got));
+    // Through the guarded loader, so that no FIFO or device put under a
+    // preset's name can hold the window.
+    juce::MemoryBlock bytes;
+    if (loadRegularFile (file, bytes) == FileLoad::loaded)
+        applyHeader (preset, model, static_cast<const juce::uint8*> (bytes.getData()),
+                     juce::jmin (bytes.getSize(), static_cast<size_t> (headerSize)));
     return preset;
 }
 
@@ -140,7 +197,7 @@ juce::Array<LibraryPreset> scanLibraryFolder (const ModelDescriptor& model, cons
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.syx"))
     {
         juce::MemoryBlock bytes;
-        if (! loadRegularFile (file, bytes) || ! isValidPresetFile (model, bytes))
+        if (loadRegularFile (file, bytes) != FileLoad::loaded || ! isValidPresetFile (model, bytes))
             continue;
 
         // The header comes from the bytes already read rather than a second open.
@@ -194,7 +251,7 @@ bool renamePresetFile (const ModelDescriptor& model, const juce::File& source, c
                        const juce::String& newName)
 {
     juce::MemoryBlock bytes;
-    if (! source.loadFileAsData (bytes) || ! isValidPresetFile (model, bytes))
+    if (loadRegularFile (source, bytes) != FileLoad::loaded || ! isValidPresetFile (model, bytes))
         return false;
 
     auto parts = splitSysex (bytes);

@@ -11,11 +11,24 @@ struct LibraryPreset
     int category = -1;  // -1 for none
 };
 
+// The largest file that can hold a preset, or a bank worth importing. Any
+// file named ".syx" may sit in a library folder, and one sized from its
+// length alone could ask for more memory than the machine has.
+constexpr juce::int64 maxPresetFileSize = juce::int64 { 64 } << 20;
+
+enum class FileLoad
+{
+    loaded,
+    unreadable, // not a regular file, or its read failed
+    tooLarge    // over maxPresetFileSize: not read at all
+};
+
 // The whole content of a regular file (or a link to one), replacing what the
-// block held; false for anything else or a failed read. A FIFO, socket or device node that merely carries
-// the extension would block a read or never end. The check is made on the
-// opened file, so nothing put in the file's place after a check can block.
-bool loadRegularFile (const juce::File& file, juce::MemoryBlock& bytes);
+// block held; the block is empty unless loaded. A FIFO, socket or device node
+// that merely carries the extension would block a read or never end. Type and
+// size are checked on the opened file, so nothing put in the file's place
+// after a check can block a read or outgrow the bound.
+FileLoad loadRegularFile (const juce::File& file, juce::MemoryBlock& bytes);
 
 // The slot number of a "%03d_" file-name prefix (1 to slotCount), else -1.
 int parseSlotPrefix (const juce::File& file, int slotCount);

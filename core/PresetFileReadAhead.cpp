@@ -20,8 +20,8 @@ constexpr size_t largestKeptBuffer = 1 << 16;
 
 PresetFileReadAhead::Result readInto (const ModelDescriptor& model, const juce::File& file, juce::MemoryBlock& bytes)
 {
-    if (! loadRegularFile (file, bytes))
-        return PresetFileReadAhead::Result::unreadable;
+    if (const auto load = loadRegularFile (file, bytes); load != FileLoad::loaded)
+        return load == FileLoad::tooLarge ? PresetFileReadAhead::Result::notAPreset : PresetFileReadAhead::Result::unreadable;
     // Checked in place: a large file of junk is never cut into messages.
     return isValidPresetFile (model, bytes) ? PresetFileReadAhead::Result::preset : PresetFileReadAhead::Result::notAPreset;
 }

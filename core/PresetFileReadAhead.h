@@ -21,7 +21,7 @@ public:
     {
         preset,     // a valid dump of the model: parts holds its messages
         unreadable, // not a regular file, or its read failed
-        notAPreset  // read, but no valid dump of the model
+        notAPreset  // no valid dump of the model, or too large to be one
     };
 
     struct ReadFile

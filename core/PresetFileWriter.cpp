@@ -5,6 +5,8 @@
 
 #if JUCE_WINDOWS
  #include <windows.h>
+#else
+ #include <sys/stat.h>
 #endif
 
 namespace
@@ -31,13 +33,27 @@ bool moveIntoPlace (const juce::File& written, const juce::File& target)
 }
 
 // A name of its own for each hidden file, so that none has to be searched
-// for on the disk: a random part per process and a count within it.
-juce::String makeTemporaryName (const juce::File& target)
+// for on the disk: a random start per process, counted on for each file. It
+// is short and of one length whatever the target is called, so every name
+// the folder takes can be written.
+juce::String makeTemporaryName()
 {
-    static const auto processTag = juce::String::toHexString (juce::Random().nextInt64());
-    static std::atomic<juce::uint32> count { 0 };
-    return "." + target.getFileName() + "-" + processTag + "-" + juce::String (++count) + ".tmp";
+    static std::atomic<juce::uint64> next { static_cast<juce::uint64> (juce::Random().nextInt64()) };
+    return "." + juce::String::toHexString (static_cast<juce::int64> (next++)).paddedLeft ('0', 16) + ".tmp";
 }
+
+#if ! JUCE_WINDOWS
+// The file that takes the target's place keeps who may read and write it: a
+// private preset stays private, a shared folder's file stays writable to the
+// group. The owner is whoever writes it, as for any new file. The stream is
+// open already, so the mode cannot keep the writer out.
+void keepPermissions (const juce::File& written, const juce::File& target)
+{
+    struct stat info {};
+    if (stat (target.getFullPathName().toRawUTF8(), &info) == 0)
+        chmod (written.getFullPathName().toRawUTF8(), info.st_mode & 0777);
+}
+#endif
 } // namespace
 
 PresetFileWriter::PresetFileWriter (const juce::File& targetFile) : target (targetFile)
@@ -49,7 +65,7 @@ PresetFileWriter::PresetFileWriter (const juce::File& targetFile) : target (targ
     // Hidden and without the ".syx" extension, so a leftover never shows up in
     // a scan. Unbuffered: a write reports at once whether every byte reached
     // the file, so a full disk or a size limit is never taken for success.
-    temporary = target.getSiblingFile (makeTemporaryName (target));
+    temporary = target.getSiblingFile (makeTemporaryName());
     auto out = std::make_unique<juce::FileOutputStream> (temporary, 0);
     // The stream appends to a file that is there already; a leftover of that
     // very name is emptied first.
@@ -57,6 +73,12 @@ PresetFileWriter::PresetFileWriter (const juce::File& targetFile) : target (targ
         stream = std::move (out);
     else
         discard();
+
+   #if ! JUCE_WINDOWS
+    // Before any byte is written: a private preset is never readable to others, not even for a moment.
+    if (stream != nullptr && replacing)
+        keepPermissions (temporary, target);
+   #endif
 }
 
 PresetFileWriter::~PresetFileWriter()

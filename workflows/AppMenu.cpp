@@ -1,5 +1,6 @@
 #include "workflows/AppMenu.h"
 
+#include "workflows/LibraryFolderActions.h"
 #include "workflows/LinkOpener.h"
 #include "workflows/PelmoraAudioProcessorEditor.h"
 
@@ -62,8 +63,9 @@ void AppMenu::handleAppMenuResult (int id)
             refreshDevice();
             break;
         case refreshLibraryItem:
-            editor.setLibraryFolder (editor.libraryPane.currentFolder);
-            editor.setStatusText ("Library refreshed");
+            // A shown folder deleted from disk was not refreshed: its message stays.
+            if (LibraryFolderActions (editor).setLibraryFolder (editor.libraryPane.currentFolder))
+                editor.setStatusText ("Library refreshed");
             break;
         case selectAllItem:
             editor.devicePane.selectAllUsedSlots();

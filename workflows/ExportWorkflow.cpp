@@ -93,7 +93,7 @@ void ExportWorkflow::writeBank (const juce::File& target, const juce::Array<Libr
     for (const auto& preset : presets)
     {
         juce::MemoryBlock bytes;
-        if (! preset.file.loadFileAsData (bytes) || ! isValidPresetFile (model, bytes))
+        if (loadRegularFile (preset.file, bytes) != FileLoad::loaded || ! isValidPresetFile (model, bytes))
         {
             ++skipped;
             continue;

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "core/BankFile.h"
+#include "core/PresetFile.h"
+
+class ImportFolderWriter;
 
 class PelmoraAudioProcessorEditor;
 
@@ -12,7 +15,7 @@ class ImportWorkflow
 {
 public:
     // A picked file larger than this is no bank: it is not read at all.
-    static constexpr juce::int64 maxImportFileSize = juce::int64 { 64 } << 20;
+    static constexpr juce::int64 maxImportFileSize = maxPresetFileSize;
 
     struct Counts
     {
@@ -30,8 +33,9 @@ public:
     void doImportPresets();
     // The chooser's answer; importFolder is the folder shown when it opened.
     void importPresetFiles (const juce::Array<juce::File>& files, const juce::String& importFolder);
-    // Writes one preset, unless an identical file has the name already.
-    static void importOnePreset (const BankEntry& entry, juce::File target, Counts& counts);
+    // Writes one preset, unless an identical file has the name or one of its siblings already.
+    static void importOnePreset (const BankEntry& entry, const juce::String& fileName, ImportFolderWriter& folder,
+                                 Counts& counts);
 
     // The one status line of a run.
     static juce::String makeSummary (const Counts& counts, const juce::String& folderName);
@@ -39,7 +43,7 @@ public:
     static juce::String getFolderName (const juce::String& folder);
 
 private:
-    void importFile (const juce::File& file, const juce::File& folder, Counts& counts);
+    void importFile (const juce::File& file, ImportFolderWriter& folder, Counts& counts);
 
     PelmoraAudioProcessorEditor& editor;
 };

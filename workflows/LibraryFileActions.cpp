@@ -132,17 +132,18 @@ void LibraryFileActions::saveLibraryPresetAs (const juce::File& source, const ju
 
 void LibraryFileActions::copyPresetFile (const juce::File& source, const juce::File& target)
 {
-    if (! isSameFile (source, target))
+    // Saved onto itself there is nothing to copy, but the file must still be
+    // there to count as saved. Otherwise the copy is written beside the
+    // target first and then put in its place in one rename, as a preset
+    // rewrite is, so a failed copy leaves whatever the target held.
+    juce::MemoryBlock bytes;
+    const auto saved = isSameFile (source, target)
+                           ? source.existsAsFile()
+                           : loadRegularFile (source, bytes) == FileLoad::loaded && replaceFileContent (target, bytes);
+    if (! saved)
     {
-        // Written beside the target first and then put in its place in one
-        // rename, as a preset rewrite is, so a failed copy leaves whatever
-        // the target held.
-        juce::MemoryBlock bytes;
-        if (! loadRegularFile (source, bytes) || ! replaceFileContent (target, bytes))
-        {
-            editor.setStatusText ("Couldn't save preset");
-            return;
-        }
+        editor.setStatusText ("Couldn't save preset");
+        return;
     }
 
     if (target.getParentDirectory() == juce::File (editor.libraryPane.currentFolder))
@@ -265,14 +266,26 @@ void LibraryFileActions::moveLibraryPresetsToBin (int result, const juce::Array<
     if (result != 1)
         return;
 
-    juce::Array<int> moved;
+    // A file already gone from disk (its folder deleted, say) was not moved
+    // and is not counted as moved; its row goes all the same, since it
+    // stands for nothing any more.
+    juce::Array<int> moved, gone;
     auto& bin = RecycleBin::getCurrent();
     for (const auto& preset : presets)
+    {
         if (bin.moveToBin (preset.file))
             moved.add (preset.id);
+        else if (! preset.file.exists())
+            gone.add (preset.id);
+    }
 
     editor.libraryPane.removeLibraryPresets (moved);
+    editor.libraryPane.removeLibraryPresets (gone);
     editor.libraryPane.list.deselectAllRows();
     editor.updateControls();
-    editor.setStatusText ("Moved " + countText (moved.size(), "preset", "presets") + " to Bin");
+
+    auto text = "Moved " + countText (moved.size(), "preset", "presets") + " to Bin";
+    if (! gone.isEmpty())
+        text << " (" << countText (gone.size(), "file was", "files were") << " already gone)";
+    editor.setStatusText (text);
 }

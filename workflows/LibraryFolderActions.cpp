@@ -12,13 +12,13 @@ bool LibraryFolderActions::isExistingDirectory (const juce::String& path)
     return path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).isDirectory();
 }
 
-void LibraryFolderActions::setLibraryFolder (const juce::String& path)
+bool LibraryFolderActions::setLibraryFolder (const juce::String& path)
 {
     // The folder shown before stays shown, rows and all, when the new one is not there.
     if (path.isNotEmpty() && ! isExistingDirectory (path))
     {
         editor.setStatusText ("Library folder unavailable: " + path);
-        return;
+        return false;
     }
 
     editor.processorRef.defaultLibraryFolder = path;
@@ -31,6 +31,7 @@ void LibraryFolderActions::setLibraryFolder (const juce::String& path)
     editor.updateControls();
 
     editor.setStatusText (path.isEmpty() ? juce::String ("Choose a library folder") : "Library location set to " + path);
+    return true;
 }
 
 void LibraryFolderActions::chooseLibraryFolder()

@@ -13,8 +13,9 @@ public:
     explicit LibraryFolderActions (PelmoraAudioProcessorEditor& owner) : editor (owner) {}
 
     // Shows the folder (may be empty): saves it, rescans it, refreshes the pane
-    // and the status line. A path that is not an existing directory changes nothing.
-    void setLibraryFolder (const juce::String& path);
+    // and the status line. A path that is not an existing directory changes
+    // nothing but the status line, and gives false.
+    bool setLibraryFolder (const juce::String& path);
     // Opens the folder chooser; its answer is added to the list and shown.
     void chooseLibraryFolder();
     // The folder chooser's answer: an empty folder is a cancel.

@@ -20,7 +20,7 @@ public:
     bool moveToBin (const juce::File& file) override
     {
         if (! file.exists())
-            return true;
+            return false;
 
         auto* location = g_file_new_for_path (file.getFullPathName().toRawUTF8());
         GError* error = nullptr;
@@ -42,7 +42,7 @@ public:
     bool moveToBin (const juce::File& file) override
     {
         if (! file.exists())
-            return true;
+            return false;
         return driveHasBin (file) && file.moveToTrash() && ! file.exists();
     }
 
@@ -68,7 +68,7 @@ private:
 class SystemRecycleBin final : public RecycleBin
 {
 public:
-    bool moveToBin (const juce::File& file) override { return file.moveToTrash(); }
+    bool moveToBin (const juce::File& file) override { return file.exists() && file.moveToTrash() && ! file.exists(); }
 };
 #endif
 

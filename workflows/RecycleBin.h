@@ -9,9 +9,10 @@ class RecycleBin
 public:
     virtual ~RecycleBin() = default;
 
-    // True when the file is no longer where it was and can be restored from
-    // the bin (or was not there to begin with). A file that the bin cannot
-    // take stays where it is: it is never deleted instead.
+    // True when the bin took the file: it is no longer where it was and can
+    // be restored from the bin. False when there was no file to take, or the
+    // bin could not take it; such a file stays where it is: it is never
+    // deleted instead.
     virtual bool moveToBin (const juce::File& file) = 0;
 
     // The installed bin, else the platform's.

@@ -1,9 +1,11 @@
 #include "core/PresetFile.h"
+#include "core/PresetFileReadAhead.h"
 #include "core/SupportedModels.h"
 #include "support/DumpFixtures.h"
 #include "support/FailingWrites.h"
 #include "support/TestPaths.h"
 #include "support/PresetFileNames.h"
+#include "support/SparseFile.h"
 
 #include <gtest/gtest.h>
 
@@ -152,6 +154,25 @@ TEST_F (PresetFileTest, HeaderOfAMissingOrShortFileKeepsTheFileName)
     bytes.setSize (30);
     const auto shortFile = addBytes ("short.syx", bytes);
     EXPECT_EQ (readPresetHeader (tolvane(), shortFile).name, "short");
+
+   #if JUCE_LINUX
+    // Opened without a writer, a FIFO would hold the read for ever.
+    const auto fifo = folder.getChildFile ("fifo.syx");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    auto header = std::async (std::launch::async, [&] { return readPresetHeader (tolvane(), fifo); });
+    if (header.wait_for (std::chrono::seconds (10)) != std::future_status::ready)
+    {
+        ADD_FAILURE() << "the read blocked on the FIFO";
+        // A writer that comes and goes lets the blocked open end.
+        while (header.wait_for (std::chrono::milliseconds (50)) != std::future_status::ready)
+        {
+            const auto writer = ::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close (writer);
+        }
+    }
+    EXPECT_EQ (header.get().name, "fifo");
+   #endif
 }
 
 TEST_F (PresetFileTest, HeaderIsReadEvenWhenTheRestOfTheFileIsBroken)
@@ -474,7 +495,7 @@ TEST_F (PresetFileTest, LoadRegularFileReadsOnlyRegularFilesAndLinksToThem)
         juce::MemoryBlock bytes ("left over", 9);
         auto load = std::async (std::launch::async, [&] { return loadRegularFile (c.file, bytes); });
         ASSERT_EQ (load.wait_for (std::chrono::seconds (10)), std::future_status::ready) << "the load blocked";
-        EXPECT_EQ (load.get(), c.loads);
+        EXPECT_EQ (load.get(), c.loads ? FileLoad::loaded : FileLoad::unreadable);
         if (c.loads)
         {
             // Compared as strings: JUCE's block comparison hands memcmp a null pointer when empty.
@@ -482,4 +503,61 @@ TEST_F (PresetFileTest, LoadRegularFileReadsOnlyRegularFilesAndLinksToThem)
             EXPECT_EQ (bytes.toBase64Encoding(), expected.toBase64Encoding());
         }
     }
+}
+
+TEST_F (PresetFileTest, AFileOverTheSizeBoundIsNeverReadAnywhere)
+{
+    // A preset, then a hole: read whole, the file would pass for a preset,
+    // since the bytes outside its messages are skipped.
+    const auto preset = joinMessages (makePresetDump (tolvane(), "Big"));
+    addPreset ("good.syx", "Good");
+    const auto big = folder.getChildFile ("big.syx");
+    const auto renamed = folder.getChildFile ("renamed.syx");
+
+    struct Case
+    {
+        const char* what;
+        juce::int64 size;
+        FileLoad load;
+    };
+    const Case cases[] = {
+        { "exactly the bound", maxPresetFileSize, FileLoad::loaded },
+        { "one byte over", maxPresetFileSize + 1, FileLoad::tooLarge },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (writeSparseFile (big, preset, c.size));
+        const auto loads = c.load == FileLoad::loaded;
+
+        juce::MemoryBlock bytes ("left over", 9);
+        EXPECT_EQ (loadRegularFile (big, bytes), c.load);
+        EXPECT_EQ (static_cast<juce::int64> (bytes.getSize()), loads ? c.size : 0);
+        EXPECT_EQ (fileNamesOf (scanLibraryFolder (tolvane(), folder.getFile())).joinIntoString (" "),
+                   loads ? "big.syx good.syx" : "good.syx");
+        EXPECT_EQ (PresetFileReadAhead::read (tolvane(), big).result,
+                   loads ? PresetFileReadAhead::Result::preset : PresetFileReadAhead::Result::notAPreset)
+            << "the upload names it as no preset";
+        if (! loads)
+        {
+            EXPECT_FALSE (renamePresetFile (tolvane(), big, renamed, "Renamed"));
+            EXPECT_FALSE (renamed.exists());
+        }
+    }
+}
+
+// The scan sized its buffer from the file's length, so such a file in the
+// shown folder ended the program at every start.
+TEST_F (PresetFileTest, AFileLargerThanMemoryLeavesTheScanStanding)
+{
+    addPreset ("good.syx", "Good");
+    const auto huge = folder.getChildFile ("huge.syx");
+    if (! writeSparseFile (huge, joinMessages (makePresetDump (tolvane(), "Huge")), juce::int64 { 1 } << 40))
+        GTEST_SKIP() << "this file system holds no 1 TiB file with a hole";
+
+    juce::MemoryBlock bytes;
+    EXPECT_EQ (loadRegularFile (huge, bytes), FileLoad::tooLarge);
+    EXPECT_EQ (fileNamesOf (scanLibraryFolder (tolvane(), folder.getFile())).joinIntoString (" "), "good.syx");
+    EXPECT_FALSE (renamePresetFile (tolvane(), huge, huge, "Renamed"));
+    EXPECT_EQ (huge.getSize(), juce::int64 { 1 } << 40);
 }

@@ -1,3 +1,4 @@
+#include "core/PresetFile.h"
 #include "core/PresetFileWriter.h"
 #include "core/SupportedModels.h"
 #include "support/DumpFixtures.h"
@@ -5,6 +6,10 @@
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
+
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
 
 namespace
 {
@@ -120,5 +125,61 @@ TEST (PresetFileWriter, AShortWriteIsAFailureAndLeavesTheOldFileWhole)
     EXPECT_FALSE (committed);
     EXPECT_EQ (readAll (target), before);
     EXPECT_EQ (listFolder (folder.getFile()), juce::StringArray ("Big.syx")) << "no temporary file left";
+}
+#endif
+
+// The hidden file beside the target once carried the target's name and
+// more, so the longest names a folder takes could not be written at all.
+TEST (PresetFileWriter, WritesUnderTheLongestNameTheFolderTakes)
+{
+    TemporaryFolder folder;
+    const auto dump = makePresetDump (tolvane(), "Long");
+
+    // The longest name this folder takes, up to the usual limit of 255.
+    juce::File target;
+    for (int length = 255; length > 0 && target == juce::File(); --length)
+    {
+        const auto candidate = folder.getChildFile (juce::String::repeatedString ("n", length - 4) + ".syx");
+        if (candidate.create())
+        {
+            target = candidate;
+            ASSERT_TRUE (candidate.deleteFile());
+        }
+    }
+    ASSERT_NE (target, juce::File());
+
+    for (const auto* what : { "a new file", "replacing it" })
+    {
+        SCOPED_TRACE (what);
+        PresetFileWriter writer (target);
+        EXPECT_TRUE (writer.isOpen());
+        EXPECT_TRUE (writer.commit (dump));
+        EXPECT_EQ (readAll (target), joinMessages (dump));
+        EXPECT_EQ (listFolder (folder.getFile()), juce::StringArray (target.getFileName())) << "nothing left beside it";
+    }
+}
+
+#if ! JUCE_WINDOWS
+// Windows files carry no mode bits; the new file takes the folder's
+// inherited permissions there, and a read-only file is never replaced.
+TEST (PresetFileWriter, AReplacedFileKeepsWhoMayReadAndWriteIt)
+{
+    TemporaryFolder folder;
+    const auto target = folder.getChildFile ("Pad.syx");
+
+    for (const auto mode : { 0600, 0640, 0664, 0644 })
+    {
+        SCOPED_TRACE (juce::String::toHexString (mode));
+        writeMessages (target, makePresetDump (tolvane(), "Old"));
+        ASSERT_EQ (chmod (target.getFullPathName().toRawUTF8(), static_cast<mode_t> (mode)), 0);
+
+        PresetFileWriter writer (target);
+        ASSERT_TRUE (writer.commit (makePresetDump (tolvane(), "New")));
+
+        struct stat info {};
+        ASSERT_EQ (stat (target.getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_EQ (info.st_mode & 0777, static_cast<mode_t> (mode));
+        EXPECT_EQ (readPresetHeader (tolvane(), target).name, "New");
+    }
 }
 #endif

@@ -12,9 +12,9 @@ TemporaryBin::~TemporaryBin()
 
 bool TemporaryBin::moveToBin (const juce::File& file)
 {
-    // As the platform's bin: a file that is not there is already gone.
+    // As the platform's bin: a file that is not there cannot be taken.
     if (! file.exists())
-        return true;
+        return false;
     if (refusing || locked.contains (file))
         return false;
 

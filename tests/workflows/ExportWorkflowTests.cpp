@@ -1,6 +1,7 @@
 #include "workflows/LibraryTestSupport.h"
 
 #include "support/FailingWrites.h"
+#include "support/SparseFile.h"
 
 namespace
 {
@@ -155,17 +156,35 @@ TEST_F (Export, CancellingOrTooFewPresetsWritesNothing)
     EXPECT_FALSE (bank.exists());
 }
 
-TEST_F (Export, APresetGoneBeforeTheChooserReturnsIsSkippedAndCounted)
+TEST_F (Export, APresetGoneOrGrownPastTheSizeBoundBeforeTheChooserReturnsIsSkippedAndCounted)
 {
     const auto out = makeFolder ("Out");
-    startExport ({ "007_Bass.syx", "120_Pad.syx", "Keys.syx" });
-    answerSlotPrompt (false);
-    ASSERT_TRUE (bench.waitUntil ([this] { return bench.fileDialogs.getPendingCount() == 1; }, "the chooser"));
-    ASSERT_TRUE (library().getChildFile ("120_Pad.syx").deleteFile());
-    bench.fileDialogs.answerPending ({ out.getChildFile ("Bank.syx") });
+    const auto changed = library().getChildFile ("120_Pad.syx");
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> change;
+    };
+    const Case cases[] = {
+        { "deleted", [&] { return changed.deleteFile(); } },
+        // Read whole, the preset and its hole would pass for a preset.
+        { "grown past the size bound", [&] { return writeSparseFile (changed, pad, maxPresetFileSize + 1); } },
+    };
 
-    EXPECT_EQ (waitForOutcome(), "Exported 2 presets to " + out.getChildFile ("Bank.syx").getFullPathName() + " (1 skipped)");
-    EXPECT_EQ (readAll (out.getChildFile ("Bank.syx")), join ({ bass, keys }));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        writeFile (changed, pad);
+        rescan();
+        startExport ({ "007_Bass.syx", "120_Pad.syx", "Keys.syx" });
+        answerSlotPrompt (false);
+        ASSERT_TRUE (bench.waitUntil ([this] { return bench.fileDialogs.getPendingCount() == 1; }, "the chooser"));
+        ASSERT_TRUE (c.change());
+        bench.fileDialogs.answerPending ({ out.getChildFile ("Bank.syx") });
+
+        EXPECT_EQ (waitForOutcome(), "Exported 2 presets to " + out.getChildFile ("Bank.syx").getFullPathName() + " (1 skipped)");
+        EXPECT_EQ (readAll (out.getChildFile ("Bank.syx")), join ({ bass, keys }));
+    }
 }
 
 TEST_F (Export, ANameWhoseExtensionIsFixedIsNotReplacedWithoutAsking)

@@ -79,6 +79,33 @@ TEST_F (Import, AMixedPickWritesEachPresetOnceAndSumsUpInOneSentence)
     EXPECT_EQ (bench.getStatusText(), "No new files imported into Pelmora (1 duplicates removed)");
 }
 
+TEST_F (Import, TheSameFileImportedThreeTimesLeavesOneCopy)
+{
+    // The name is taken by another preset, so the first copy gets a sibling
+    // name, which later runs must find.
+    writeFile (library().getChildFile ("Pad.syx"), presetBytes ("Pad", 1));
+    const auto picked = writeFile (makeFolder ("Picked").getChildFile ("Pad.syx"), presetBytes ("Pad", 2));
+
+    EXPECT_EQ (importFiles ({ picked }), "Imported 1 file into Pelmora (1 renamed)");
+    EXPECT_EQ (importFiles ({ picked }), "No new files imported into Pelmora (1 duplicates removed)");
+    EXPECT_EQ (importFiles ({ picked, picked }), "No new files imported into Pelmora (2 duplicates removed)");
+    EXPECT_EQ (fileNamesIn (library()), "Pad(2).syx, Pad.syx");
+    EXPECT_EQ (readAll (library().getChildFile ("Pad(2).syx")), readAll (picked));
+}
+
+#if ! JUCE_WINDOWS
+// Windows makes symbolic links only for some users.
+TEST_F (Import, ALinkToNowhereUnderThePresetsNameIsPassedOver)
+{
+    ASSERT_TRUE (library().getChildFile ("gone.syx").createSymbolicLink (library().getChildFile ("Lead.syx"), false));
+    const auto picked = writePreset (makeFolder ("Picked"), "Lead.syx", "Lead");
+
+    EXPECT_EQ (importFiles ({ picked }), "Imported 1 file into Pelmora (1 renamed)");
+    EXPECT_EQ (readAll (library().getChildFile ("Lead(2).syx")), readAll (picked));
+    EXPECT_TRUE (library().getChildFile ("Lead.syx").isSymbolicLink());
+}
+#endif
+
 TEST_F (Import, APresetPickedUnderAnotherExtensionBecomesASyxFileTheLibraryLists)
 {
     const auto picked = makeFolder ("Picked");

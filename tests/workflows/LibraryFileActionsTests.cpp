@@ -461,3 +461,41 @@ TEST_F (FileActions, MovingToTheBinCountsOnlyTheFilesThatMoved)
     EXPECT_EQ (fileNamesIn (library()), "B.syx");
     EXPECT_EQ (bench.libraryPane().getSelectedRowCount(), 0);
 }
+
+TEST_F (FileActions, FilesGoneFromDiskAreNeverReportedAsSavedOrMoved)
+{
+    const auto folder = makeFolder ("Doomed");
+    for (const auto* name : { "A", "B", "C" })
+        writePreset (folder, juce::String (name) + ".syx", name);
+    bench.getEditor().addLibraryFolder (folder.getFullPathName());
+    bench.getEditor().setLibraryFolder (folder.getFullPathName());
+
+    // One file gone of two to move: only the other one moved.
+    ASSERT_TRUE (folder.getChildFile ("A.syx").deleteFile());
+    selectFiles ({ "A.syx", "B.syx" });
+    bench.getEditor().doLibraryDelete();
+    ASSERT_TRUE (waitForPrompt ("Delete requested").has_value());
+    bench.pressPromptButton ("Delete");
+    EXPECT_EQ (bench.getStatusText(), "Moved 1 preset to Bin (1 file was already gone)");
+    EXPECT_EQ (rowNames(), "C") << "no row for a file that is not there";
+    EXPECT_EQ (bench.bin.getBinnedFiles(), juce::Array<juce::File> ({ folder.getChildFile ("B.syx") }));
+
+    // The whole folder gone, its rows still shown.
+    writePreset (folder, "D.syx", "D");
+    rescan();
+    ASSERT_TRUE (folder.deleteRecursively());
+    EXPECT_EQ (rowNames(), "C, D");
+
+    saveAs ("C.syx", folder.getChildFile ("C.syx"));
+    EXPECT_EQ (waitForStatus(), "Couldn't save preset") << "saved onto itself, but there is no file";
+    rename ("C.syx", "New");
+    EXPECT_EQ (bench.getStatusText(), "Couldn't rename C.syx");
+
+    selectFiles ({ "C.syx", "D.syx" });
+    bench.getEditor().doLibraryDelete();
+    ASSERT_TRUE (waitForPrompt ("Delete requested").has_value());
+    bench.pressPromptButton ("Delete");
+    EXPECT_EQ (bench.getStatusText(), "Moved 0 presets to Bin (2 files were already gone)");
+    EXPECT_EQ (rowNames(), "");
+    EXPECT_EQ (bench.bin.getBinnedFiles().size(), 1);
+}

@@ -1,5 +1,7 @@
 #include "workflows/LibraryTestSupport.h"
 
+#include "support/SparseFile.h"
+
 namespace
 {
 class FolderActions : public LibraryActionsTest
@@ -91,11 +93,29 @@ TEST_F (FolderActions, ShowingAFolderScansItAndSavesTheChoice)
     EXPECT_EQ (shown(), a);
     EXPECT_EQ (rowNames(), "A, A2");
 
-    // The shown folder itself gone: a refresh keeps its rows.
+    // The shown folder itself gone: a refresh keeps its rows, and says that
+    // the folder is unavailable rather than refreshed.
     ASSERT_TRUE (juce::File (a).deleteRecursively());
     EXPECT_TRUE (chooseFromAppMenu ("Refresh Library"));
+    EXPECT_EQ (bench.getStatusText(), "Library folder unavailable: " + a);
     EXPECT_EQ (shown(), a);
     EXPECT_EQ (rowNames(), "A, A2");
+}
+
+// A file far larger than memory in the shown folder once ended the program
+// at every start: the scan sized its buffer from the file's length.
+TEST_F (FolderActions, AFileTooLargeToBeAPresetNeitherStopsTheStartNorIsListed)
+{
+    writePreset (library(), "Good.syx", "Good");
+    const auto huge = library().getChildFile ("Huge.syx");
+    if (! writeSparseFile (huge, presetBytes ("Huge"), juce::int64 { 1 } << 40))
+        GTEST_SKIP() << "this file system holds no 1 TiB file with a hole";
+
+    bench.restart();
+    EXPECT_EQ (rowNames(), "Good");
+    EXPECT_TRUE (chooseFromAppMenu ("Refresh Library"));
+    EXPECT_EQ (bench.getStatusText(), "Library refreshed");
+    EXPECT_EQ (rowNames(), "Good");
 }
 
 TEST_F (FolderActions, RemovingShowsTheFirstExistingFolderAndOnlyTheLastRemovalCanBeUndone)

@@ -83,7 +83,7 @@ TEST (PlatformSeams, TheTemporaryBinTakesFilesKeepsTheirNamesAndCanRefuse)
 
     EXPECT_TRUE (RecycleBin::getCurrent().moveToBin (first));
     EXPECT_TRUE (RecycleBin::getCurrent().moveToBin (second));
-    EXPECT_TRUE (RecycleBin::getCurrent().moveToBin (library.getChildFile ("never-there.syx")));
+    EXPECT_FALSE (RecycleBin::getCurrent().moveToBin (library.getChildFile ("never-there.syx"))) << "nothing was taken";
     bin.setRefusing (true);
     EXPECT_FALSE (RecycleBin::getCurrent().moveToBin (kept));
 

@@ -60,7 +60,7 @@ TEST (SystemRecycleBin, MovesFilesToTheDesktopsBinWhereTheyCanBeRestored)
     ASSERT_TRUE (bin.moveToBin (second));
     EXPECT_FALSE (first.exists());
     EXPECT_FALSE (second.exists());
-    EXPECT_TRUE (bin.moveToBin (library.getChildFile ("never-there.syx")));
+    EXPECT_FALSE (bin.moveToBin (library.getChildFile ("never-there.syx"))) << "nothing was taken";
 
     // Both kept, each with the record that puts it back where it was.
     const auto files = fresh.getTrash().getChildFile ("files");
@@ -103,6 +103,6 @@ TEST (SystemRecycleBin, MovesAFileOnADriveWithABin)
 
     EXPECT_TRUE (RecycleBin::getCurrent().moveToBin (file));
     EXPECT_FALSE (file.exists());
-    EXPECT_TRUE (RecycleBin::getCurrent().moveToBin (file)) << "a file already gone counts as moved";
+    EXPECT_FALSE (RecycleBin::getCurrent().moveToBin (file)) << "a file already gone was not moved";
 }
 #endif

@@ -1,6 +1,7 @@
 #include "workflows/TransferTestSupport.h"
 
 #include "core/UploadPlanning.h"
+#include "support/SparseFile.h"
 #include "workflows/ConnectionTestSupport.h"
 #include "workflows/UploadWorkflow.h"
 
@@ -284,6 +285,8 @@ TEST_F (UploadTest, AFileThatChangedAfterListingIsReportedByNameAndSendsNothing)
           [] (const juce::File& f) { writeMessages (f, makePresetDump (getSupportedModels()[1].descriptor, "Lusko Pad", 2)); },
           notValid },
         { "cut short", [] (const juce::File& f) { f.replaceWithData (readAll (f).getData(), 30); }, notValid },
+        // Read whole, the preset and its hole would pass for a preset.
+        { "grown past the size bound", [] (const juce::File& f) { writeSparseFile (f, readAll (f), maxPresetFileSize + 1); }, notValid },
     };
 
     for (const auto& k : cases)

@@ -1,3 +1,4 @@
+#include "core/PresetFile.h"
 #include "core/PresetFileReadAhead.h"
 #include "core/SupportedModels.h"
 #include "support/DumpFixtures.h"
@@ -137,15 +138,16 @@ TEST_F (PresetFileReadAheadTest, ReadsNoFurtherAheadThanItsBound)
 
 TEST_F (PresetFileReadAheadTest, ATakerToldToExitStopsWaitingForAFileStillBeingRead)
 {
-    // A large first file keeps the reader busy well past the pause below;
-    // once the reader's thread runs, the taker no longer reads for itself.
+    // The largest file that is still read keeps the reader busy well past
+    // the pause below; once the reader's thread runs, the taker no longer
+    // reads for itself.
     const auto large = folder.getChildFile ("large.syx");
     {
         juce::FileOutputStream out (large);
         ASSERT_TRUE (out.openedOk());
         juce::MemoryBlock chunk (1 << 20);
         chunk.fillWith (0x11);
-        for (int i = 0; i < 96; ++i)
+        for (juce::int64 i = 0; i < (maxPresetFileSize >> 20); ++i)
             ASSERT_TRUE (out.write (chunk.getData(), chunk.getSize()));
     }
     PresetFileReadAhead readAhead (tolvane(), { large, addPreset ("after.syx", 1) });
