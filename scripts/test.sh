@@ -2,16 +2,17 @@
 # Installs what is missing, then builds and runs every test:
 #   1. the normal build (warnings are errors) and the whole suite;
 #   2. a mingw-w64 Windows build and the whole suite under Wine;
-#   3. a clang build with ThreadSanitizer and the device tests;
-#   4. a clang build with AddressSanitizer and UndefinedBehaviorSanitizer, the
-#      whole suite again, then each libFuzzer target for a bounded time.
+#   3. a clang build with AddressSanitizer and UndefinedBehaviorSanitizer, the
+#      whole suite again, then each libFuzzer target for a bounded time;
+#   4. a clang build with ThreadSanitizer and the whole suite.
 # The builds run one after the other, each on every core; each step's tests
 # start as soon as its build is done, beside the next builds and the other
 # steps' tests: the tests wait on the program far more than they compute,
 # and a suite that is green only on an idle machine is not green. The
-# slowest tests (Wine's) get the earliest start. Each step's output goes to
-# build-logs/<step>.log and is printed once the step ends; a summary with each
-# step's time comes last.
+# longest test steps start first (Wine's, then the sanitizers' with the
+# fuzzers), so that what follows the last build is short. Each step's output
+# goes to build-logs/<step>.log and is printed once the step ends; a summary
+# with each step's time comes last.
 # --quick runs step 1 only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -60,7 +61,7 @@ wine_step() {
 tsan_step() {
   # JUCE's own races that the program cannot avoid are suppressed, each with its reason, in the file.
   TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan-suppressions.txt" \
-    ctest --test-dir build-tsan -j "$jobs" --output-on-failure -L device
+    ctest --test-dir build-tsan -j "$jobs" --output-on-failure
 }
 
 asan_step() {
@@ -116,17 +117,17 @@ echo "== build: Windows"
 took
 background windows-under-wine wine_step
 
-echo "== build: thread sanitizer"
-configure build-tsan "${clang_args[@]}" -DPELMORA_SANITIZE=thread
-cmake --build build-tsan -j "$jobs"
-took
-background thread-sanitizer tsan_step
-
 echo "== build: address and undefined-behaviour sanitizers"
 configure build-asan "${clang_args[@]}" -DPELMORA_SANITIZE=address,undefined -DPELMORA_FUZZ=ON
 cmake --build build-asan -j "$jobs"
 took
 background address-sanitizer-and-fuzzers asan_step
+
+echo "== build: thread sanitizer"
+configure build-tsan "${clang_args[@]}" -DPELMORA_SANITIZE=thread
+cmake --build build-tsan -j "$jobs"
+took
+background thread-sanitizer tsan_step
 echo "== builds done after $((SECONDS - started)) s; the steps' tests go on"
 
 failed_steps=()
