@@ -99,6 +99,7 @@ void BM_Download360 (benchmark::State& state)
         job.folder = folder.getFile();
         job.addSlotNumPrefix = true;
         job.deviceKey = synth.describe().deviceKey;
+        job.modelId = synth.getModel().modelId;
         for (int slot = 1; slot <= slotCount; ++slot)
         {
             job.names.add ("Bench " + juce::String (slot));

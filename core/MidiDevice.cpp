@@ -1,6 +1,7 @@
 #include "core/MidiDevice.h"
 
 #include "core/FunctionThread.h"
+#include "core/PresetFile.h"
 #include "core/Sysex.h"
 
 namespace
@@ -9,6 +10,10 @@ constexpr int waitSliceMs = 250;
 constexpr int waitLimitMs = 3000;
 constexpr int maxSends = 3;
 constexpr int jobStopTimeoutMs = 3000;
+// A dump larger than a preset file may be is no preset.
+constexpr size_t maxDumpBytes = static_cast<size_t> (maxPresetFileSize);
+// How long a send waits for another one to leave the port before it gives up.
+constexpr int sendWaitLimitMs = 100;
 
 bool containsIdentifier (const juce::Array<juce::MidiDeviceInfo>& ports, const juce::String& identifier)
 {
@@ -75,17 +80,25 @@ void MidiDevice::collectDumpPart (const juce::uint8* data, int size)
 {
     const auto count = data[6];
     const auto number = data[7];
+    const auto bytes = static_cast<size_t> (size);
     {
         const juce::ScopedLock sl (dumpLock);
         if (number == 1)
+        {
             dumpParts.clear();
-        // No valid dump has more parts; a device that never sends a part 1
-        // must not make the collection grow without end.
-        if (dumpParts.size() < static_cast<size_t> (Sysex::maxDumpParts))
+            dumpBytes = 0;
+        }
+        // No valid dump has more parts or more bytes: a device that never
+        // sends a part 1, or sends parts of any size, must not make the
+        // collection grow without end. A part left out spoils the dump.
+        if (dumpParts.size() < static_cast<size_t> (Sysex::maxDumpParts) && bytes <= maxDumpBytes - dumpBytes)
+        {
             dumpParts.emplace_back (data, data + size);
+            dumpBytes += bytes;
+        }
         // Only a dump whose part 1 was heard can be a reply to a request sent
         // since: a tail alone belongs to a dump that began before.
-        if (number == count && dumpParts.front()[7] == 1)
+        if (number == count && ! dumpParts.empty() && dumpParts.front()[7] == 1)
             ++wholeDumpsHeard;
     }
 
@@ -98,6 +111,7 @@ MidiDevice::Dump MidiDevice::takeDumpParts()
     Dump parts;
     const juce::ScopedLock sl (dumpLock);
     parts.swap (dumpParts);
+    dumpBytes = 0;
     return parts;
 }
 
@@ -140,32 +154,37 @@ bool MidiDevice::connectPorts()
     if (! containsIdentifier (ports.getAvailableOutputs(), outputId) || ! containsIdentifier (ports.getAvailableInputs(), inputId))
         return false;
 
-    const juce::ScopedLock sl (portLock);
-    output = ports.openOutput (outputId);
-    input = ports.openInput (inputId, *this);
-    if (output != nullptr && input != nullptr)
-    {
-        input->start();
-        connected.store (true);
-        return true;
-    }
+    // Opened outside portLock, which is never held across a call that can block.
+    auto newOutput = ports.openOutput (outputId);
+    auto newInput = ports.openInput (inputId, *this);
+    if (newOutput == nullptr || newInput == nullptr)
+        return false;
 
-    input.reset();
-    output.reset();
-    return false;
+    const juce::ScopedLock sl (portLock);
+    output = std::make_shared<OpenOutput> (std::move (newOutput));
+    input = std::move (newInput);
+    input->start();
+    connected.store (true);
+    return true;
 }
 
 void MidiDevice::disconnectPorts()
 {
+    std::unique_ptr<MidiPorts::Input> closingInput;
+    std::shared_ptr<OpenOutput> closingOutput;
     {
         const juce::ScopedLock sl (portLock);
-        if (input != nullptr)
-            input->stop();
-        input.reset();
-        output.reset();
+        closingInput = std::move (input);
+        closingOutput = std::move (output);
         connected.store (false);
     }
-    // Only now: a woken job may send at once, and a send takes portLock.
+    // Outside portLock: stopping waits for a callback under way, and the
+    // output closes only once a send still in it has returned.
+    if (closingInput != nullptr)
+        closingInput->stop();
+    closingInput.reset();
+    closingOutput.reset();
+    // Only now: a woken job may send at once.
     wakeAllWaits();
 }
 
@@ -181,11 +200,36 @@ void MidiDevice::ensureDisconnected()
 }
 
 //==============================================================================
-void MidiDevice::sendMessage (const juce::MidiMessage& message)
+bool MidiDevice::sendMessage (const juce::MidiMessage& message)
 {
-    const juce::ScopedLock sl (portLock);
-    if (output != nullptr)
-        output->sendMessageNow (message);
+    std::shared_ptr<OpenOutput> target;
+    {
+        const juce::ScopedLock sl (portLock);
+        target = output;
+    }
+    if (target == nullptr)
+        return false;
+
+    // A driver may never finish a send, and a job stopped in one is killed
+    // where the platform does that, leaving its send never ended: whoever
+    // comes next gives up soon, and the window never waits for it.
+    {
+        std::unique_lock<std::mutex> lock (target->mutex);
+        if (! target->sendEnded.wait_for (lock, std::chrono::milliseconds (sendWaitLimitMs), [&] { return ! target->sending; }))
+            return false;
+        target->sending = true;
+    }
+    // Ends the send also when a cancelled thread unwinds through it.
+    const juce::ScopeGuard endSend { [&target]
+                                     {
+                                         {
+                                             const std::lock_guard<std::mutex> lock (target->mutex);
+                                             target->sending = false;
+                                         }
+                                         target->sendEnded.notify_one();
+                                     } };
+    target->port->sendMessageNow (message);
+    return true;
 }
 
 void MidiDevice::sendRequest (juce::uint8 command, const std::vector<juce::uint8>& payload)
@@ -221,42 +265,58 @@ bool MidiDevice::sendWithAck (const juce::MidiMessage& message, juce::Thread& th
 {
     settleOwedAcks (thread);
 
-    juce::uint32 acksBefore = 0;
+    // The device answers each send once, in order, and an answer says nothing
+    // of what it answers: the answer to this message's n-th send is the n-th
+    // heard after acksBefore. An answer to an earlier send of it does not
+    // answer a later one, so a request that was resent succeeds only once
+    // every send is answered, and the last answer decides.
+    const auto acksBefore = acksHeard.load();
     juce::uint32 sends = 0;
     bool acknowledged = false;
     for (int attempt = 0; attempt < maxSends; ++attempt)
     {
-        // Cleared before the send, so that an earlier wake or reply cannot end
-        // this wait; and before the test, so that a wake the reset swallowed
-        // is still seen through the flag it announces.
-        ackOk.store (false);
+        // Reset before the test, so that a wake the reset swallowed is still
+        // seen through the flag it announces.
         ackEvent.reset();
-        if (shouldStopWaiting (thread))
+        if (shouldStopWaiting (thread) || ! sendMessage (message))
             break;
+        ++sends;
 
-        if (sends++ == 0)
-            acksBefore = acksHeard.load();
-        sendMessage (message);
-
-        if (waitForEvent (ackEvent, thread) && ackOk.load())
+        if (waitForAcks (acksBefore + sends, thread) && ackOk.load())
         {
             acknowledged = true;
             break;
         }
-        if (! connected.load())
-            break;
     }
 
     noteOwedAcks (acksBefore, sends);
     return acknowledged;
 }
 
+bool MidiDevice::waitForAcks (juce::uint32 count, juce::Thread& thread)
+{
+    auto heard = [this, count] { return static_cast<juce::int32> (acksHeard.load() - count) >= 0; };
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (waitLimitMs);
+    for (;;)
+    {
+        const auto remaining = static_cast<juce::int32> (deadline - juce::Time::getMillisecondCounter());
+        if (heard())
+            return true;
+        if (remaining <= 0)
+            return false;
+        ackEvent.wait (juce::jmin (waitSliceMs, static_cast<int> (remaining)));
+        // An answer that came with the stop still counts, as it did for the device.
+        if (heard())
+            return true;
+        if (shouldStopWaiting (thread))
+            return false;
+    }
+}
+
 void MidiDevice::noteOwedAcks (juce::uint32 acksBeforeFirstSend, juce::uint32 sends)
 {
-    // The device answers each send once, in order. A send whose wait ran out
-    // or was abandoned may still be answered, and that answer must not pass
-    // for the answer to the next message. Any send of this message may be the
-    // one answered so far: they are alike.
+    // A send whose wait ran out or was abandoned may still be answered, and
+    // that answer must not pass for the answer to the next message.
     if (acksHeard.load() - acksBeforeFirstSend >= sends)
         return;
     acksHeardWhenSettled.store (acksBeforeFirstSend + sends);

@@ -5,8 +5,10 @@
 #include "core/ModelDescriptor.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class FunctionThread;
@@ -46,8 +48,10 @@ public:
     void ensureDisconnected();
     bool isConnected() const noexcept { return connected.load(); }
 
-    // Sending (any thread); a send while the ports are closed is dropped.
-    void sendMessage (const juce::MidiMessage& message);
+    // Sending (any thread); a send while the ports are closed is dropped, and
+    // so is one that would have to wait long for another send still in the
+    // driver. True when the message went out.
+    bool sendMessage (const juce::MidiMessage& message);
     void sendRequest (juce::uint8 command, const std::vector<juce::uint8>& payload);
     void requestNameList (int lastSlot);
     void requestDeviceInfo();
@@ -55,8 +59,9 @@ public:
     // Waiting operations: the job thread only, passing itself. Each wait lasts
     // at most 3000 ms in 250 ms slices and ends early on the thread's exit
     // flag or closed ports; failure says nothing about why. A reply still owed
-    // to an earlier, abandoned send is first given up to 3000 ms to arrive, so
-    // that it is never taken for the reply to the next one.
+    // to an earlier, failed request is first given up to 3000 ms to arrive, so
+    // that it is never taken for the reply to the next one; and a request
+    // succeeds only once every one of its own sends has been answered.
     bool waitForEvent (juce::WaitableEvent& event, juce::Thread& thread);
     bool sendWithAck (const juce::MidiMessage& message, juce::Thread& thread);
     Dump requestPresetDump (int slot, juce::Thread& thread);
@@ -93,6 +98,9 @@ private:
     // still owed, and the next sendWithAck lets them arrive before it sends.
     void noteOwedAcks (juce::uint32 acksBeforeFirstSend, juce::uint32 sends);
     void settleOwedAcks (juce::Thread& thread);
+    // Until `count` acknowledgements have been heard in all, for at most
+    // 3000 ms; false on time-out, the exit flag or closed ports.
+    bool waitForAcks (juce::uint32 count, juce::Thread& thread);
     // Waits, in slices and until the deadline, while stillOwed() holds; an
     // exit flag or closed ports leave the reply owed to the next request.
     void settleOwedReply (std::atomic<bool>& owed, const std::atomic<juce::uint32>& owedUntil, juce::WaitableEvent& event,
@@ -107,14 +115,30 @@ private:
     juce::String deviceInfo;
     // Guards deviceInfo alone: a 0x41 reply may replace it while the message thread reads it.
     juce::CriticalSection infoLock;
+    // An open output, and whether a send is in it: one at a time keeps
+    // each message whole. Shared with the sends under way, so that closing
+    // the ports never waits for a send stuck in the driver: the port closes
+    // when its last send has returned. No lock is held during a send.
+    struct OpenOutput
+    {
+        explicit OpenOutput (std::unique_ptr<MidiPorts::Output> p) : port (std::move (p)) {}
+        std::unique_ptr<MidiPorts::Output> port;
+        std::mutex mutex;
+        std::condition_variable sendEnded;
+        bool sending = false;
+    };
+
     const ModelDescriptor descriptor;
     DeviceSlotTable slots;
+    // Guards output, input and connected, and is never held across a call
+    // that can block: a job thread killed inside a send must not leave it taken.
     juce::CriticalSection portLock;
-    std::unique_ptr<MidiPorts::Output> output;
+    std::shared_ptr<OpenOutput> output;
     std::unique_ptr<MidiPorts::Input> input;
     std::atomic<bool> connected { false };
     juce::CriticalSection dumpLock;
     Dump dumpParts;
+    size_t dumpBytes = 0; // of dumpParts
     std::unique_ptr<FunctionThread> job;
 
     // Whole dumps heard so far, part 1 to the last (input thread), and what

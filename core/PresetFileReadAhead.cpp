@@ -1,9 +1,12 @@
 #include "core/PresetFileReadAhead.h"
 
+#include "core/FunctionThread.h"
 #include "core/PresetFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <iterator>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -41,6 +44,58 @@ size_t splitInto (const juce::MemoryBlock& bytes, Sysex::Dump& parts)
     parts.resize (count);
     return size;
 }
+
+// Reader threads let go of while still inside a read. None is ever waited
+// for: each is deleted once it has ended, when the next read-ahead begins or
+// ends, so that they never pile up.
+class LingeringReaders
+{
+public:
+    static LingeringReaders& getInstance()
+    {
+        static LingeringReaders instance;
+        return instance;
+    }
+
+    void add (std::unique_ptr<juce::Thread> reader)
+    {
+        const std::scoped_lock held (lock);
+        readers.push_back (std::move (reader));
+    }
+
+    void deleteEnded()
+    {
+        std::vector<std::unique_ptr<juce::Thread>> ended;
+        {
+            const std::scoped_lock held (lock);
+            const auto running = std::stable_partition (readers.begin(), readers.end(),
+                                                        [] (const auto& reader) { return reader->isThreadRunning(); });
+            std::move (running, readers.end(), std::back_inserter (ended));
+            readers.erase (running, readers.end());
+        }
+        // Deleted outside the lock: a thread that has ended is not waited for.
+    }
+
+    ~LingeringReaders()
+    {
+        // As the program ends, a reader only finishing its file is given a
+        // moment; one still inside its read after that goes with the process:
+        // waiting for it could hold the exit for as long as the read hangs.
+        const auto deadline = juce::Time::getMillisecondCounter() + 1000;
+        for (auto& reader : readers)
+        {
+            const auto now = juce::Time::getMillisecondCounter();
+            if (reader->waitForThreadToExit (now < deadline ? static_cast<int> (deadline - now) : 0))
+                reader.reset();
+            else
+                reader.release();
+        }
+    }
+
+private:
+    std::mutex lock;
+    std::vector<std::unique_ptr<juce::Thread>> readers;
+};
 } // namespace
 
 struct PresetFileReadAhead::Shared
@@ -80,15 +135,23 @@ struct PresetFileReadAhead::Shared
 };
 
 PresetFileReadAhead::PresetFileReadAhead (const ModelDescriptor& model, juce::Array<juce::File> files)
-    : shared (std::make_shared<Shared> (model, std::move (files)))
+    : shared (std::make_shared<Shared> (model, std::move (files))),
+      reader (std::make_unique<FunctionThread> ("Preset file reader", [reading = shared] (juce::Thread&) { reading->readFiles(); }))
 {
+    LingeringReaders::getInstance().deleteEnded();
     // Without a thread of its own, the taker reads every file itself.
-    juce::Thread::launch ([reading = shared] { reading->readFiles(); });
+    reader->startThread();
 }
 
 PresetFileReadAhead::~PresetFileReadAhead()
 {
     stopReading();
+    // Deleting a thread waits for it to end: a reader still inside a read is
+    // let go of instead, and deleted once that read has returned.
+    if (reader->isThreadRunning())
+        LingeringReaders::getInstance().add (std::move (reader));
+    reader.reset();
+    LingeringReaders::getInstance().deleteEnded();
 }
 
 void PresetFileReadAhead::stopReading()
@@ -96,6 +159,15 @@ void PresetFileReadAhead::stopReading()
     const std::scoped_lock held (shared->lock);
     shared->stopping = true;
     shared->readerWake.notify_one();
+}
+
+bool PresetFileReadAhead::finishReading (juce::Thread& thread)
+{
+    stopReading();
+    while (! reader->waitForThreadToExit (static_cast<int> (exitCheckInterval.count())))
+        if (thread.threadShouldExit())
+            return false;
+    return true;
 }
 
 PresetFileReadAhead::ReadFile PresetFileReadAhead::read (const ModelDescriptor& model, const juce::File& file)

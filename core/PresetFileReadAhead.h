@@ -14,6 +14,11 @@
 // memory that one thread allocates and another frees would make both wait
 // on the allocator. Until the reader's thread runs, the taker reads its next
 // file itself, so nothing waits for the thread to start.
+//
+// The reader's thread is this object's, and is joined, but never waited for
+// while it is inside a read: a read that hangs (a lost network folder) must
+// hold neither the job past its stop nor the window that drops the job. A
+// reader let go of that way is deleted once its read has returned.
 class PresetFileReadAhead
 {
 public:
@@ -31,12 +36,15 @@ public:
     };
 
     PresetFileReadAhead (const ModelDescriptor& model, juce::Array<juce::File> files);
-    // Tells the reader to stop after the file it is reading, without waiting
-    // for it: a read that hangs (a lost network folder) never holds the owner.
+    // Tells the reader to stop after the file it is reading and deletes its
+    // thread once that has ended, without waiting for it.
     ~PresetFileReadAhead();
 
     // Ends the reading ahead; the files already read can still be taken.
     void stopReading();
+    // Ends the reading ahead and waits for the reader's thread to end, for
+    // as long as `thread` is not told to exit. True when it has ended.
+    bool finishReading (juce::Thread& thread);
 
     // The next file, in order; waits for its read. It stays valid until the
     // next call, which gives its slot back to the reader. Null once every
@@ -53,6 +61,7 @@ private:
     // Shared with the reader's thread, which may outlive this object by a file.
     struct Shared;
     std::shared_ptr<Shared> shared;
+    std::unique_ptr<juce::Thread> reader;
     bool holdsSlot = false; // the last file returned is still in use
 
     JUCE_DECLARE_NON_COPYABLE (PresetFileReadAhead)

@@ -65,6 +65,7 @@ void TolvaneDevice::handleNameList (const juce::uint8* data, int size)
 
     if (number == 1)
         clearNameListBuffer();
+    nameListPartsHeard.set (static_cast<size_t> (number));
 
     const auto& model = getDescriptor();
     const int nameLength = juce::jlimit (0, entryCategoryOffset, model.nameLength);
@@ -84,7 +85,9 @@ void TolvaneDevice::handleNameList (const juce::uint8* data, int size)
         addNameListEntry ({ slot, std::move (name), category });
     }
 
-    if (number == count)
+    // A list with a part missing says nothing of that part's slots: applied,
+    // it would show presets the device holds as free slots.
+    if (number == count && hasEveryNameListPart (count))
     {
         getSlotTable().applyNameList (nameListBuffer);
         clearNameListBuffer();
@@ -107,8 +110,17 @@ void TolvaneDevice::addNameListEntry (DeviceSlot entry)
     nameListBuffer.add (std::move (entry));
 }
 
+bool TolvaneDevice::hasEveryNameListPart (int count) const
+{
+    for (int number = 1; number <= count; ++number)
+        if (! nameListPartsHeard.test (static_cast<size_t> (number)))
+            return false;
+    return true;
+}
+
 void TolvaneDevice::clearNameListBuffer()
 {
+    nameListPartsHeard.reset();
     nameListBuffer.clearQuick();
     nameListPositions.assign (static_cast<size_t> (juce::jmax (0, getDescriptor().slotCount)), -1);
 }

@@ -9,7 +9,7 @@ juce::Array<int> emptySlotsFrom (const juce::Array<DeviceSlot>& table, int start
 {
     juce::Array<int> slots;
     for (const auto& entry : table)
-        if (entry.slot >= start && entry.name.isEmpty())
+        if (entry.slot >= start && ! entry.isUsed())
             slots.add (entry.slot);
     return slots;
 }
@@ -24,7 +24,7 @@ juce::Array<int> consecutiveSlots (int start, int count, int lastSlot)
 
 bool isSlotUsed (const juce::Array<DeviceSlot>& table, int slot)
 {
-    return slot >= 1 && slot <= table.size() && table.getReference (slot - 1).name.isNotEmpty();
+    return slot >= 1 && slot <= table.size() && table.getReference (slot - 1).isUsed();
 }
 
 int countOccupiedSlots (const juce::Array<DeviceSlot>& table, const juce::Array<int>& slots, int n)

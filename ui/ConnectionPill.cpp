@@ -36,6 +36,13 @@ ConnectionPill::ConnectionPill() : juce::Button ("conn")
 void ConnectionPill::setDevice (const ModelDescriptor& model)
 {
     auto changed = false;
+    // The information line was another device's; it waits for this one's answer.
+    if (model.deviceKey != deviceKey)
+    {
+        deviceKey = model.deviceKey;
+        changed = detailText.isNotEmpty();
+        detailText = {};
+    }
     if (model.name != deviceName)
     {
         deviceName = model.name;

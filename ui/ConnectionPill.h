@@ -12,6 +12,7 @@ class ConnectionPill : public juce::Button
 public:
     ConnectionPill();
 
+    // A device with another deviceKey clears the information line.
     void setDevice (const ModelDescriptor& model);
     void setDetailText (const juce::String& newText);
     void setConnectionState (ConnectionState state);
@@ -21,6 +22,7 @@ public:
 
     ConnectionState getConnectionState() const noexcept { return connectionState; }
     const juce::String& getDeviceName() const noexcept { return deviceName; }
+    const juce::String& getDetailText() const noexcept { return detailText; }
     int getModelIndex() const noexcept { return modelIndex; }
     const juce::Image& getDevicePicture() const noexcept { return devicePicture; }
 
@@ -31,6 +33,7 @@ private:
     ConnectionState connectionState = 0;
     juce::String detailText;
     juce::String deviceName;
+    juce::String deviceKey;
     int modelIndex = 0;
     juce::Image devicePicture;
 

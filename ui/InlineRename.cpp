@@ -96,7 +96,7 @@ void InlineRename::begin (int row)
     if (pane.kind == PresetPane::Kind::Device)
     {
         const auto& slots = pane.visibleSlots;
-        if (row < 0 || row >= slots.size() || slots.getReference (row).name.isEmpty())
+        if (row < 0 || row >= slots.size() || ! slots.getReference (row).isUsed())
             return;
         key = slots.getReference (row).slot;
         oldName = slots.getReference (row).name;

@@ -21,7 +21,7 @@ PresetPane::PresetPane (Kind paneKind)
       selection (*this),
       rows (*this, selection),
       inlineRename (*this, selection),
-      rowMenu (*this),
+      rowMenu (*this, selection),
       folderDropdown (*this),
       dragDrop (*this, selection)
 {
@@ -180,7 +180,7 @@ void PresetPane::setLibraryFolders (const juce::StringArray& newFolders, const j
 
 int PresetPane::getUsedSlotCount() const
 {
-    return (int) std::count_if (allSlots.begin(), allSlots.end(), [] (const DeviceSlot& s) { return s.name.isNotEmpty(); });
+    return (int) std::count_if (allSlots.begin(), allSlots.end(), [] (const DeviceSlot& s) { return s.isUsed(); });
 }
 
 int PresetPane::getSelectedRowCount() const
@@ -298,9 +298,9 @@ juce::PopupMenu PresetPane::buildRowMenu() const
     return rowMenu.build();
 }
 
-void PresetPane::handleRowMenuResult (int result, int row, int libraryId)
+void PresetPane::handleRowMenuResult (int result, int key)
 {
-    rowMenu.handleResult (result, row, libraryId);
+    rowMenu.handleResult (result, key);
 }
 
 void PresetPane::beginRename (int row)

@@ -100,7 +100,8 @@ public:
     void cancelRename();
     // The row menu for the current selection; no items when it holds no preset.
     juce::PopupMenu buildRowMenu() const;
-    void handleRowMenuResult (int result, int row, int libraryId);
+    // `key` is the clicked row's slot or library id, -1 for none.
+    void handleRowMenuResult (int result, int key);
     void startDragFromSelection();
     // The drag image's text for that many rows: "1 preset", "3 presets".
     static juce::String getDragLabel (int count);

@@ -21,17 +21,20 @@ void PresetPaneRows::applyFilter()
     const auto text = pane.searchField.getText().trim();
     const auto categoryId = pane.categoryBox.getSelectedId();
 
-    const auto passes = [&text, categoryId] (const juce::String& name, int category)
+    // An empty device slot has no category, but a library preset whose
+    // name is blank is still a preset of its category.
+    const auto isDevice = pane.kind == PresetPane::Kind::Device;
+    const auto passes = [&text, categoryId, isDevice] (const juce::String& name, int category)
     {
         if (text.isNotEmpty() && (name.isEmpty() || name.indexOfIgnoreCase (text) < 0))
             return false;
-        return categoryId < 2 || (name.isNotEmpty() && category + 2 == categoryId);
+        return categoryId < 2 || ((name.isNotEmpty() || ! isDevice) && category + 2 == categoryId);
     };
 
     pane.rebuilding = true;
     pane.list.deselectAllRows();
 
-    if (pane.kind == PresetPane::Kind::Device)
+    if (isDevice)
     {
         pane.visibleSlots.clearQuick();
         for (const auto& slot : pane.allSlots)
@@ -66,12 +69,17 @@ void PresetPaneRows::updateDeviceSlot (int slot, const juce::String& name, int c
     if (entry == allSlots.end())
         return;
 
-    const auto usedBefore = entry->name.isNotEmpty();
+    // A slot written while its name is being edited may hold another preset
+    // now; the typed name must not land on it.
+    if (pane.renaming && pane.renameKey == slot)
+        pane.cancelRename();
+
+    const auto usedBefore = entry->isUsed();
     entry->name = name;
     entry->category = category;
 
     // The free count in the header follows the slots, not just the row.
-    if (usedBefore != name.isNotEmpty())
+    if (usedBefore != entry->isUsed())
         pane.repaint (pane.getHeaderLayout().countRow);
 
     if (isFilterActive())

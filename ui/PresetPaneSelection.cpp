@@ -33,7 +33,7 @@ int PresetPaneSelection::getPresetCount() const
     const auto& slots = pane.visibleSlots;
     int count = 0;
     forEachSelectedVisibleRow (slots.size(), [&] (int row) {
-        if (slots.getReference (row).name.isNotEmpty())
+        if (slots.getReference (row).isUsed())
             ++count;
     });
     return count;
@@ -63,8 +63,26 @@ juce::Array<int> PresetPaneSelection::getKeys() const
 bool PresetPaneSelection::rowHoldsPreset (int row) const
 {
     if (pane.kind == PresetPane::Kind::Device)
-        return row >= 0 && row < pane.visibleSlots.size() && pane.visibleSlots.getReference (row).name.isNotEmpty();
+        return row >= 0 && row < pane.visibleSlots.size() && pane.visibleSlots.getReference (row).isUsed();
     return row >= 0 && row < pane.visibleLibrary.size();
+}
+
+int PresetPaneSelection::getKeyOfRow (int row) const
+{
+    if (pane.kind == PresetPane::Kind::Device)
+        return row >= 0 && row < pane.visibleSlots.size() ? pane.visibleSlots.getReference (row).slot : -1;
+    return row >= 0 && row < pane.visibleLibrary.size() ? pane.visibleLibrary.getReference (row).id : -1;
+}
+
+int PresetPaneSelection::findVisibleRowOfKey (int key) const
+{
+    if (pane.kind == PresetPane::Kind::Device)
+        return findVisibleRowOfSlot (key);
+
+    for (int row = 0; row < pane.visibleLibrary.size(); ++row)
+        if (pane.visibleLibrary.getReference (row).id == key)
+            return row;
+    return -1;
 }
 
 int PresetPaneSelection::findVisibleRowOfSlot (int slot) const
@@ -138,7 +156,7 @@ void PresetPaneSelection::selectAllUsedSlots()
     pane.list.deselectAllRows();
     juce::SparseSet<int> used;
     for (int row = 0; row < pane.visibleSlots.size(); ++row)
-        if (pane.visibleSlots.getReference (row).name.isNotEmpty())
+        if (pane.visibleSlots.getReference (row).isUsed())
             used.addRange ({ row, row + 1 });
 
     // One change for the whole set, which reports it once.

@@ -24,6 +24,10 @@ public:
 
     bool rowHoldsPreset (int row) const;
 
+    // The key of a visible row, -1 when there is no such row; and back.
+    int getKeyOfRow (int row) const;
+    int findVisibleRowOfKey (int key) const;
+
     // Adds the visible rows with those keys to the selection, reporting the change once.
     void selectRowsWithKeys (const juce::Array<int>& keys);
 

@@ -1,8 +1,9 @@
 #include "ui/PresetRowMenu.h"
 
 #include "ui/PresetPane.h"
+#include "ui/PresetPaneSelection.h"
 
-PresetRowMenu::PresetRowMenu (PresetPane& p) : pane (p) {}
+PresetRowMenu::PresetRowMenu (PresetPane& p, PresetPaneSelection& s) : pane (p), selection (s) {}
 
 juce::PopupMenu PresetRowMenu::build() const
 {
@@ -31,23 +32,22 @@ void PresetRowMenu::show (int row, juce::Point<int> screenPosition)
         return;
 
     menu.setLookAndFeel (&pane.getLookAndFeel());
-    const auto& presets = pane.visibleLibrary;
-    const auto libraryId = pane.kind == PresetPane::Kind::Library && row >= 0 && row < presets.size()
-                               ? presets.getReference (row).id
-                               : -1;
+    const auto key = selection.getKeyOfRow (row);
     juce::Component::SafePointer<PresetPane> safePane (&pane);
     menu.showMenuAsync (juce::PopupMenu::Options()
                             .withTargetScreenArea ({ screenPosition.x, screenPosition.y, 1, 1 })
                             .withDeletionCheck (pane),
-                        [safePane, row, libraryId] (int result)
+                        [safePane, key] (int result)
                         {
                             if (safePane != nullptr)
-                                safePane->handleRowMenuResult (result, row, libraryId);
+                                safePane->handleRowMenuResult (result, key);
                         });
 }
 
-void PresetRowMenu::handleResult (int result, int row, int libraryId)
+void PresetRowMenu::handleResult (int result, int key)
 {
+    // Delete and export act on the selection, which rebuilds keep by key.
+    const auto library = pane.kind == PresetPane::Kind::Library;
     switch (result)
     {
         case 1:
@@ -55,11 +55,13 @@ void PresetRowMenu::handleResult (int result, int row, int libraryId)
                 pane.onDeleteRequested();
             break;
         case 2:
-            pane.beginRename (row);
+            // A row that has gone meanwhile is renamed nowhere, never its successor.
+            if (const auto row = selection.findVisibleRowOfKey (key); key >= 0 && row >= 0)
+                pane.beginRename (row);
             break;
         case 3:
-            if (pane.onSaveAsRequested)
-                pane.onSaveAsRequested (libraryId);
+            if (library && key >= 0 && pane.onSaveAsRequested)
+                pane.onSaveAsRequested (key);
             break;
         case 4:
             if (pane.onExportRequested)

@@ -77,7 +77,7 @@ void PresetRowPainter::paintDeviceRow (juce::Graphics& g, const DeviceSlot& slot
     g.setFont (makeMonoFont (11.0f));
     g.drawText (formatSlotNumber (slot.slot, slotDigits), columns.slot, juce::Justification::centredLeft, true);
 
-    if (slot.name.isEmpty())
+    if (! slot.isUsed())
     {
         g.setFont (makeItalicFont (makeMonoFont (12.0f)));
         g.drawText ("empty", columns.name, juce::Justification::centredLeft, true);

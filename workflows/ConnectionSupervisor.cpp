@@ -4,6 +4,7 @@
 #include "core/MidiDevice.h"
 #include "core/PresetFile.h"
 #include "workflows/DeviceList.h"
+#include "workflows/EditorLayout.h"
 #include "workflows/PelmoraAudioProcessorEditor.h"
 #include "workflows/PortProbe.h"
 #include "workflows/TransferJobs.h"
@@ -56,9 +57,7 @@ void ConnectionSupervisor::checkDeviceInfo()
     auto& e = editor;
     if (e.device->takeInfoChanged())
     {
-        // The pill's width follows its texts.
-        e.connectionPill.setDetailText (e.device->getDeviceInfo());
-        e.resized();
+        showDeviceInfo();
 
         if (! e.awaitingDeviceInfo && e.connectionState != 2)
             return;
@@ -197,6 +196,11 @@ void ConnectionSupervisor::openDeviceConnection()
     auto& e = editor;
     if (e.device->connectPorts())
     {
+        // What the device said before the ports reopened answers nothing asked
+        // from now on: a list or information not yet taken would pass for the
+        // replies awaited below.
+        e.device->takeInfoChanged();
+        e.device->takeSlotsChanged();
         // A new name list is asked for; until it is complete the old one proves nothing.
         markSlotNamesUnknown();
         e.setConnectionState (1);
@@ -254,6 +258,14 @@ void ConnectionSupervisor::pushDeviceToViews()
     editor.libraryPane.setDeviceModel (editor.currentDevice);
     editor.devicePane.setDeviceModel (editor.currentDevice);
     editor.connectionPill.setDevice (editor.currentDevice);
+    // The pill's width follows its texts: a new label or number must not be cut.
+    EditorLayout (editor).layOutHeader();
+}
+
+void ConnectionSupervisor::showDeviceInfo()
+{
+    editor.connectionPill.setDetailText (editor.device->getDeviceInfo());
+    EditorLayout (editor).layOutHeader();
 }
 
 void ConnectionSupervisor::applyDeviceColour()

@@ -41,6 +41,8 @@ public:
     void setCurrentDevice (const ModelEntry& entry);
     // currentDevice to both panes and the pill, without a new device object.
     void pushDeviceToViews();
+    // The device's information line on the pill.
+    void showDeviceInfo();
     // The model's accent on the look and feel, then the library rescanned for it.
     void applyDeviceColour();
     void rescanLibraryForModel();

@@ -32,18 +32,11 @@ void DevicePresetEdits::confirmDeviceRename (int slot, const juce::String& name)
         return;
 
     const auto newName = name.substring (0, editor.currentDevice.nameLength);
+    const auto oldName = namesOf ({ slot })[0];
 
-    juce::String oldName;
-    for (const auto& entry : editor.devicePane.allSlots)
-    {
-        if (entry.slot == slot)
-        {
-            oldName = entry.name;
-            break;
-        }
-    }
-
-    if (oldName.isEmpty() || oldName.trimEnd() == newName)
+    // A blank name is none, as the pane has it; an empty one would even
+    // leave a name field that the device lists as a free slot.
+    if (oldName.isEmpty() || newName.trim().isEmpty() || oldName.trimEnd() == newName)
         return;
 
     auto* prompt = new PlainPrompt ("Rename sound", "Rename \"" + oldName.trimEnd() + "\" to \"" + newName + "\"?", &editor);
@@ -73,6 +66,14 @@ void DevicePresetEdits::onDeviceRenameAnswer (int result, int slot, const juce::
 
     if (! TransferJobs (editor).canStartTransfer())
         return;
+
+    // The names were loaded again while the prompt was open: the slot may
+    // now hold another preset, which was not the one asked about.
+    if (namesOf ({ slot })[0] != oldName)
+    {
+        editor.setStatusText ("Device presets changed - rename cancelled");
+        return;
+    }
 
     showSlotName (slot, newName);
     startRenameTransfer (slot, newName, oldName);
@@ -139,6 +140,15 @@ void DevicePresetEdits::finishRenameTransfer (const RenameOutcome& outcome)
     editor.updateControls();
 }
 
+juce::StringArray DevicePresetEdits::namesOf (const juce::Array<int>& slots) const
+{
+    const auto& table = editor.devicePane.allSlots;
+    juce::StringArray names;
+    for (const auto slot : slots)
+        names.add (slot >= 1 && slot <= table.size() ? table.getReference (slot - 1).name : juce::String());
+    return names;
+}
+
 void DevicePresetEdits::showSlotName (int slot, const juce::String& name)
 {
     editor.device->getSlotTable().setNames ({ slot }, { name });
@@ -162,7 +172,7 @@ void DevicePresetEdits::doDelete()
     const auto selected = editor.devicePane.getSelectedSlots();
     juce::Array<int> slots;
     for (const auto& entry : editor.devicePane.allSlots)
-        if (entry.name.isNotEmpty() && selected.contains (entry.slot))
+        if (entry.isUsed() && selected.contains (entry.slot))
             slots.add (entry.slot);
 
     if (slots.isEmpty())
@@ -180,18 +190,29 @@ void DevicePresetEdits::doDelete()
     prompt->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     prompt->enterModalState (true,
                              juce::ModalCallbackFunction::create (
-                                 [safe = editor.safeThis, slots, key = editor.currentDevice.deviceKey] (int result)
+                                 [safe = editor.safeThis, slots, names = namesOf (slots), key = editor.currentDevice.deviceKey] (int result)
                                  {
                                      if (auto* e = safe.getComponent())
-                                         DevicePresetEdits (*e).onDeleteAnswer (result, slots, key);
+                                         DevicePresetEdits (*e).onDeleteAnswer (result, slots, names, key);
                                  }),
                              true);
 }
 
-void DevicePresetEdits::onDeleteAnswer (int result, const juce::Array<int>& slots, const juce::String& deviceKey)
+void DevicePresetEdits::onDeleteAnswer (int result, const juce::Array<int>& slots, const juce::StringArray& names,
+                                        const juce::String& deviceKey)
 {
-    if (result == 1 && editor.currentDevice.deviceKey == deviceKey && TransferJobs (editor).canStartTransfer())
-        startDeleteTransfer (slots);
+    if (result != 1 || editor.currentDevice.deviceKey != deviceKey || ! TransferJobs (editor).canStartTransfer())
+        return;
+
+    // The names were loaded again while the prompt was open: a slot that
+    // now holds another preset was not the one asked about.
+    if (namesOf (slots) != names)
+    {
+        editor.setStatusText ("Device presets changed - delete cancelled");
+        return;
+    }
+
+    startDeleteTransfer (slots);
 }
 
 void DevicePresetEdits::startDeleteTransfer (const juce::Array<int>& slots)

@@ -11,6 +11,10 @@ class PelmoraAudioProcessorEditor;
 // back; a store that does not succeed puts the old name back. A completion
 // that finds another device current does nothing at all.
 //
+// Both prompts hold the names they showed: an answer that comes after the
+// names were loaded again, and finds another preset in one of its slots,
+// changes nothing on the device.
+//
 // Delete: one 0x14 request per slot, in slot order; the completion empties
 // exactly the acknowledged slots, and only in the table of the device they
 // were deleted on, and its summary names that device. A slot acknowledged
@@ -66,12 +70,17 @@ public:
 
     // Delete key or the row menu: the selected device presets.
     void doDelete();
-    void onDeleteAnswer (int result, const juce::Array<int>& slots, const juce::String& deviceKey);
+    // Answered after the names were loaded again (a replug, "Refresh
+    // Device"), it deletes nothing when a slot no longer holds what it held.
+    void onDeleteAnswer (int result, const juce::Array<int>& slots, const juce::StringArray& names,
+                         const juce::String& deviceKey);
     void startDeleteTransfer (const juce::Array<int>& slots);
     static void deleteSlotsJob (const DeleteJob& job, juce::Thread& thread);
     void finishDeleteTransfer (const DeleteOutcome& outcome);
 
 private:
+    // As the device pane lists them, blanks kept; empty for a slot it does not list.
+    juce::StringArray namesOf (const juce::Array<int>& slots) const;
     // The slot table, then the device pane from it.
     void showSlotName (int slot, const juce::String& name);
     void showSlotTable();

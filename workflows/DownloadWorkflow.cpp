@@ -18,6 +18,28 @@ constexpr int answerWaitSliceMs = 200;
 
 // Prompt ids are never 0, which stands for "no prompt awaited".
 std::atomic<int> lastOverwritePromptId { 0 };
+
+// A listed name as the dump's name field gives it back: the first run of
+// printable characters, blanks trimmed. The list keeps what the dump's name
+// drops (leading control bytes, Latin-1 letters, trailing blanks).
+juce::String printableRun (const juce::String& name)
+{
+    const auto printable = [] (juce::juce_wchar c) { return c >= 0x20 && c <= 0x7e; };
+    int start = 0;
+    while (start < name.length() && ! printable (name[start]))
+        ++start;
+    int end = start;
+    while (end < name.length() && printable (name[end]))
+        ++end;
+    return name.substring (start, end).trim();
+}
+
+// The name the dump itself carries; empty for a preset without one.
+juce::String nameOfDump (const ModelDescriptor& model, const MidiDevice::Dump& parts)
+{
+    const auto& first = parts.front();
+    return readDumpName (model, first.data(), first.size()).value_or (juce::String());
+}
 } // namespace
 
 void DownloadWorkflow::doDownload()
@@ -37,7 +59,7 @@ void DownloadWorkflow::doDownload()
     juce::Array<int> slots;
     for (const auto& entry : editor.devicePane.allSlots)
     {
-        if (entry.name.isNotEmpty() && selected.contains (entry.slot))
+        if (entry.isUsed() && selected.contains (entry.slot))
         {
             slots.add (entry.slot);
             names.add (entry.name.trimEnd());
@@ -57,11 +79,34 @@ void DownloadWorkflow::runDownload (juce::Array<juce::String> names, juce::Array
                                     bool addSlotNumPrefix)
 {
     Job job { &editor, std::move (names), std::move (slots), std::move (folder), addSlotNumPrefix,
-              editor.currentDevice.deviceKey };
+              editor.currentDevice.deviceKey, editor.currentDevice.modelId };
 
     // No running text of its own: the progress text shows that it runs.
     TransferJobs (editor).runTransferJob ([job = std::move (job)] (juce::Thread& thread) { downloadPresetsJob (job, thread); });
     editor.updateControls();
+}
+
+void DownloadWorkflow::resumeDownload (juce::Array<juce::String> names, juce::Array<int> slots, juce::File folder,
+                                      bool addSlotNumPrefix)
+{
+    // The device's names were loaded again since the download was cut off:
+    // a slot now free has nothing to save, and the others are named as the
+    // device lists them now, as a new download would name them.
+    const auto& table = editor.devicePane.allSlots;
+    if (table.size() == editor.currentDevice.slotCount)
+    {
+        names.clearQuick();
+        for (int i = slots.size(); --i >= 0;)
+        {
+            const auto slot = slots[i];
+            if (slot >= 1 && slot <= table.size() && table.getReference (slot - 1).isUsed())
+                names.insert (0, table.getReference (slot - 1).name.trimEnd());
+            else
+                slots.remove (i);
+        }
+    }
+
+    runDownload (std::move (names), std::move (slots), std::move (folder), addSlotNumPrefix);
 }
 
 juce::String DownloadWorkflow::makeFileName (const juce::String& presetName, int slot, bool addSlotNumPrefix)
@@ -97,44 +142,17 @@ void DownloadWorkflow::downloadPresetsJob (const Job& job, juce::Thread& thread)
             break;
         }
 
-        auto file = job.folder.getChildFile (makeFileName (job.names[i], job.slots[i], job.addSlotNumPrefix));
-        if (file.existsAsFile())
-        {
-            int answer = answerOverwrite;
-            if (rememberedAnswer.has_value())
-            {
-                answer = *rememberedAnswer;
-            }
-            else
-            {
-                bool dontAsk = false;
-                const auto wait = awaitOverwriteAnswer (job, device, thread, file.getFileName(), total - i, answer, dontAsk);
-                if (wait != Wait::answered)
-                {
-                    outcome.stopped = wait == Wait::stopped;
-                    outcome.interrupted = wait == Wait::interrupted;
-                    unfinished = total - i;
-                    break;
-                }
-                if (dontAsk)
-                    rememberedAnswer = answer;
-            }
-
-            if (answer == answerCancel)
-            {
-                outcome.cancelled = true;
-                break;
-            }
-            if (answer == answerKeepBoth)
-                file = file.getNonexistentSibling();
-        }
+        auto name = job.names[i];
+        auto file = chooseTarget (job, device, thread, name, i, rememberedAnswer, outcome, unfinished);
+        if (! file.has_value())
+            break;
 
         // Opened before the request, so that a target that cannot be written
         // costs the device nothing.
-        PresetFileWriter writer (file);
-        if (! writer.isOpen())
+        std::optional<PresetFileWriter> writer (std::in_place, *file);
+        if (! writer->isOpen())
         {
-            outcome.errorText = "Failed to open output file: " + file.getFullPathName();
+            outcome.errorText = "Failed to open output file: " + file->getFullPathName();
             break;
         }
 
@@ -151,7 +169,7 @@ void DownloadWorkflow::downloadPresetsJob (const Job& job, juce::Thread& thread)
             }
             else
             {
-                outcome.errorText = "Failed to receive preset: " + job.names[i];
+                outcome.errorText = "Failed to receive preset: " + name;
             }
             break;
         }
@@ -164,25 +182,85 @@ void DownloadWorkflow::downloadPresetsJob (const Job& job, juce::Thread& thread)
             break;
         }
 
+        // The slot holds another preset than the list said: the file is named
+        // after the preset that arrived, never after the one that was there.
+        if (const auto dumpName = nameOfDump (device.getDescriptor(), parts); dumpName != printableRun (name))
+        {
+            name = dumpName;
+            if (job.folder.getChildFile (makeFileName (name, job.slots[i], job.addSlotNumPrefix)) != *file)
+            {
+                writer.reset();
+                file = chooseTarget (job, device, thread, name, i, rememberedAnswer, outcome, unfinished);
+                if (! file.has_value())
+                    break;
+                writer.emplace (*file);
+                if (! writer->isOpen())
+                {
+                    outcome.errorText = "Failed to open output file: " + file->getFullPathName();
+                    break;
+                }
+            }
+        }
+
         // A new file left incomplete by a crash is no valid preset, and the
         // device still holds it; only a replaced file must reach the disk
         // before it takes the old one's place.
-        if (! writer.commit (parts, PresetFileWriter::Sync::whenReplacing))
+        if (! writer->commit (parts, PresetFileWriter::Sync::whenReplacing))
         {
-            outcome.errorText = "Failed to write output file: " + file.getFullPathName();
+            outcome.errorText = "Failed to write output file: " + file->getFullPathName();
             break;
         }
 
         ++outcome.saved;
         // One post per saved file: its row and text before its progress.
-        TransferJobs (*job.editor).post ([file, name = job.names[i], done = i + 1, total] (PelmoraAudioProcessorEditor& e)
+        TransferJobs (*job.editor).post ([file = *file, name, modelId = job.modelId, done = i + 1, total] (PelmoraAudioProcessorEditor& e)
                                          {
-                                             DownloadWorkflow (e).onPresetDownloaded (file, name);
+                                             DownloadWorkflow (e).onPresetDownloaded (file, name, modelId);
                                              e.statusBar.setProgressText (TransferJobs::formatProgress (done, total));
                                          });
     }
 
     postCompletion (job, std::move (outcome), unfinished);
+}
+
+std::optional<juce::File> DownloadWorkflow::chooseTarget (const Job& job, MidiDevice& device, juce::Thread& thread,
+                                                          const juce::String& name, int index,
+                                                          std::optional<int>& rememberedAnswer, Outcome& outcome,
+                                                          int& unfinished)
+{
+    const auto total = job.names.size();
+    auto file = job.folder.getChildFile (makeFileName (name, job.slots[index], job.addSlotNumPrefix));
+    if (! file.existsAsFile())
+        return file;
+
+    int answer = answerOverwrite;
+    if (rememberedAnswer.has_value())
+    {
+        answer = *rememberedAnswer;
+    }
+    else
+    {
+        bool dontAsk = false;
+        const auto wait = awaitOverwriteAnswer (job, device, thread, file.getFileName(), total - index, answer, dontAsk);
+        if (wait != Wait::answered)
+        {
+            outcome.stopped = wait == Wait::stopped;
+            outcome.interrupted = wait == Wait::interrupted;
+            unfinished = total - index;
+            return std::nullopt;
+        }
+        if (dontAsk)
+            rememberedAnswer = answer;
+    }
+
+    if (answer == answerCancel)
+    {
+        outcome.cancelled = true;
+        return std::nullopt;
+    }
+    if (answer == answerKeepBoth)
+        file = file.getNonexistentSibling();
+    return file;
 }
 
 DownloadWorkflow::Wait DownloadWorkflow::awaitOverwriteAnswer (const Job& job, MidiDevice& device, juce::Thread& thread,
@@ -284,10 +362,10 @@ void DownloadWorkflow::onOverwriteAnswer (int result, bool dontAsk, int promptId
     editor.overwriteAnswerEvent.signal();
 }
 
-void DownloadWorkflow::onPresetDownloaded (const juce::File& file, const juce::String& name)
+void DownloadWorkflow::onPresetDownloaded (const juce::File& file, const juce::String& name, juce::uint8 modelId)
 {
     const auto& shown = editor.libraryPane.currentFolder;
-    if (shown.isNotEmpty() && juce::File (shown) == file.getParentDirectory())
+    if (shown.isNotEmpty() && juce::File (shown) == file.getParentDirectory() && editor.currentDevice.modelId == modelId)
         editor.libraryPane.addLibraryPreset (readPresetHeader (editor.currentDevice, file));
 
     editor.setStatusText ("Downloaded " + name + " to library");
@@ -338,7 +416,7 @@ void DownloadWorkflow::storeResume (const Outcome& outcome)
                                              prefix = outcome.addSlotNumPrefix]
                                             {
                                                 if (auto* e = safe.getComponent())
-                                                    DownloadWorkflow (*e).runDownload (names, slots, folder, prefix);
+                                                    DownloadWorkflow (*e).resumeDownload (names, slots, folder, prefix);
                                             });
     // The record belongs to the device the download was cut off from.
     editor.pendingResume.deviceKey = outcome.deviceKey;

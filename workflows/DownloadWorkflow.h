@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include <optional>
+
 class MidiDevice;
 class PelmoraAudioProcessorEditor;
 
@@ -14,6 +16,11 @@ class PelmoraAudioProcessorEditor;
 // whole dump has arrived and every byte is written (PresetFileWriter): a
 // missing dump, a failed write or a stop leaves no new file and the old one
 // whole, and never counts as saved.
+//
+// The names come from the device's name list, which may be older than a
+// dump: a slot that holds another preset by the time its dump arrives gives
+// the file that preset's name, and a resumed download takes the names the
+// device lists when it is taken up again, leaving out the slots now free.
 //
 // The overwrite prompt answers through the editor's overwriteAnswer members
 // and overwriteAnswerEvent. Each prompt carries an id; the job publishes the
@@ -33,6 +40,7 @@ public:
         juce::File folder;
         bool addSlotNumPrefix = false;
         juce::String deviceKey; // of currentDevice when the job was built
+        juce::uint8 modelId = 0; // the model of the presets it saves
     };
 
     // How a job ended. At most one of cancelled, interrupted, stopped and an
@@ -55,8 +63,9 @@ public:
     // "DOWNLOAD", or device rows dropped on the library pane: the selected
     // device presets into the shown folder, once a transfer may start.
     void doDownload();
-    // Also the resume function of an interrupted download.
     void runDownload (juce::Array<juce::String> names, juce::Array<int> slots, juce::File folder, bool addSlotNumPrefix);
+    // The resume function of an interrupted download.
+    void resumeDownload (juce::Array<juce::String> names, juce::Array<int> slots, juce::File folder, bool addSlotNumPrefix);
     // Worker thread.
     static void downloadPresetsJob (const Job& job, juce::Thread& thread);
 
@@ -66,7 +75,10 @@ public:
 
     void showOverwriteWarning (const juce::String& fileName, int itemsLeft, int promptId);
     void onOverwriteAnswer (int result, bool dontAsk, int promptId);
-    void onPresetDownloaded (const juce::File& file, const juce::String& name);
+    // The file joins the library pane only while it shows that folder and
+    // presets of that model: a post that runs after a switch to the other
+    // model is not one of its presets.
+    void onPresetDownloaded (const juce::File& file, const juce::String& name, juce::uint8 modelId);
     void finishDownload (const Outcome& outcome);
 
 private:
@@ -80,6 +92,12 @@ private:
     // answer, the exit flag or the device going away.
     static Wait awaitOverwriteAnswer (const Job& job, MidiDevice& device, juce::Thread& thread, const juce::String& fileName,
                                       int itemsLeft, int& answer, bool& dontAsk);
+    // The file for a preset of that name, asked about when it exists and no
+    // answer is remembered. None when the job ends here; outcome and
+    // unfinished then say why.
+    static std::optional<juce::File> chooseTarget (const Job& job, MidiDevice& device, juce::Thread& thread,
+                                                   const juce::String& name, int index, std::optional<int>& rememberedAnswer,
+                                                   Outcome& outcome, int& unfinished);
     static void postCompletion (const Job& job, Outcome outcome, int unfinished);
     void storeResume (const Outcome& outcome);
 

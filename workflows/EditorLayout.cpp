@@ -57,6 +57,11 @@ void EditorLayout::layOutHeader (int width, int height)
     editor.header.setBounds (0, 0, width, h);
 }
 
+void EditorLayout::layOutHeader()
+{
+    layOutHeader (editor.getWidth(), editor.getHeight());
+}
+
 void EditorLayout::resized()
 {
     const auto width = editor.getWidth();

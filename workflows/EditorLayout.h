@@ -26,6 +26,9 @@ public:
 
     void resized();
     void paint (juce::Graphics& g) const;
+    // The header alone, for the editor's present size: the pill's width
+    // follows its texts, which change without a resize.
+    void layOutHeader();
 
 private:
     void layOutHeader (int width, int height);

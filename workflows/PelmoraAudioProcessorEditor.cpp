@@ -117,11 +117,14 @@ PelmoraAudioProcessorEditor::PelmoraAudioProcessorEditor (PelmoraAudioProcessor&
     setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
     applySavedSize (savedWidth, savedHeight);
 
-    // Once more after the window has finished building around the editor.
+    // Once more after the window has finished building around the editor,
+    // which is also when the display it opens on is known.
     juce::MessageManager::callAsync ([safe = safeThis, width = savedWidth, height = savedHeight]
                                      {
-                                         if (safe != nullptr)
-                                             safe->applySavedSize (width, height);
+                                         if (safe == nullptr)
+                                             return;
+                                         safe->applySavedSize (width, height);
+                                         WindowHandling (*safe).fitWindowToDisplay();
                                      });
 
     setConnectionState (0);

@@ -165,8 +165,7 @@ void PortProbe::onDeviceIdentified()
     if (modelChanges)
         supervisor.rescanLibraryForModel();
 
-    e.connectionPill.setDetailText (e.device->getDeviceInfo());
-    e.resized();
+    supervisor.showDeviceInfo();
 
     e.probeIndex = -1;
     e.loadingSlotNames = true;

@@ -62,7 +62,7 @@ void UploadWorkflow::checkOverwrite (const juce::Array<LibraryPreset>& presets, 
     const auto first = slots.getFirst();
     const auto occupied = countOccupiedSlots (editor.devicePane.allSlots, slots, presets.size());
     const auto message = presets.size() == 1
-                             ? "Slot " + juce::String (first) + " contains \"" + slotName (first) + "\". Overwrite it?"
+                             ? "Slot " + juce::String (first) + " contains \"" + slotName (first).trimEnd() + "\". Overwrite it?"
                              : "This upload will overwrite " + juce::String (occupied)
                                    + (occupied == 1 ? " existing preset" : " existing presets");
 
@@ -71,19 +71,19 @@ void UploadWorkflow::checkOverwrite (const juce::Array<LibraryPreset>& presets, 
     if (presets.size() > 1)
         prompt->addButton ("Use empty slots", answerUseEmptySlots);
     prompt->addButton ("Cancel", answerCancel, juce::KeyPress (juce::KeyPress::escapeKey));
+    OccupiedPrompt asked { presets, slots, emptySlots, slotNames (slots, presets.size()),
+                           slotNames (emptySlots, presets.size()), editor.currentDevice.deviceKey };
     prompt->enterModalState (true,
                              juce::ModalCallbackFunction::create (
-                                 [safe = editor.safeThis, presets, slots, emptySlots, key = editor.currentDevice.deviceKey] (int result)
+                                 [safe = editor.safeThis, asked = std::move (asked)] (int result)
                                  {
                                      if (auto* e = safe.getComponent())
-                                         UploadWorkflow (*e).onSlotOccupiedAnswer (result, presets, slots, emptySlots, key);
+                                         UploadWorkflow (*e).onSlotOccupiedAnswer (result, asked);
                                  }),
                              true);
 }
 
-void UploadWorkflow::onSlotOccupiedAnswer (int result, const juce::Array<LibraryPreset>& presets,
-                                           const juce::Array<int>& slots, const juce::Array<int>& emptySlots,
-                                           const juce::String& deviceKey)
+void UploadWorkflow::onSlotOccupiedAnswer (int result, const OccupiedPrompt& asked)
 {
     if (result != answerOverwrite && result != answerUseEmptySlots)
     {
@@ -91,7 +91,7 @@ void UploadWorkflow::onSlotOccupiedAnswer (int result, const juce::Array<Library
         return;
     }
 
-    if (editor.currentDevice.deviceKey != deviceKey)
+    if (editor.currentDevice.deviceKey != asked.deviceKey)
     {
         editor.setStatusText ("Device changed - upload cancelled");
         return;
@@ -101,7 +101,15 @@ void UploadWorkflow::onSlotOccupiedAnswer (int result, const juce::Array<Library
     if (! TransferJobs (editor).canStartTransfer() || ! checkSlotNamesKnown())
         return;
 
-    runUpload (presets, result == answerOverwrite ? slots : emptySlots);
+    const auto overwrite = result == answerOverwrite;
+    const auto& slots = overwrite ? asked.slots : asked.emptySlots;
+    if (slotNames (slots, asked.presets.size()) != (overwrite ? asked.slotNames : asked.emptySlotNames))
+    {
+        editor.setStatusText ("Device presets changed - upload cancelled");
+        return;
+    }
+
+    runUpload (asked.presets, slots);
 }
 
 void UploadWorkflow::runUpload (juce::Array<LibraryPreset> presets, juce::Array<int> slots)
@@ -206,8 +214,9 @@ void UploadWorkflow::uploadPresetsJob (const Job& job, juce::Thread& thread)
         }
     }
 
-    // Files not taken now never will be.
-    readAhead->stopReading();
+    // Files not taken now never will be. The reader is joined here, off the
+    // message thread, unless a read that hangs would hold the job past its stop.
+    readAhead->finishReading (thread);
 
     outcome.interrupted = ! outcome.stopped && firstUnfinished < job.count;
     for (int i = firstUnfinished; i < job.count; ++i)
@@ -265,9 +274,11 @@ bool UploadWorkflow::showStoredPreset (int slot, const juce::String& name, int c
     if (editor.currentDevice.deviceKey != deviceKey)
         return false;
 
-    const auto shownCategory = name.isEmpty() || ! isValidCategory (editor.currentDevice, category) ? -1 : category;
-    editor.device->getSlotTable().setSlot (slot, name, shownCategory);
-    editor.devicePane.updateDeviceSlot (slot, name, shownCategory);
+    // Stored is used, whatever the name: a blank one must never free the slot.
+    const auto storedName = DeviceSlot::nameOfStoredPreset (name, editor.currentDevice.nameLength);
+    const auto shownCategory = isValidCategory (editor.currentDevice, category) ? category : -1;
+    editor.device->getSlotTable().setSlot (slot, storedName, shownCategory);
+    editor.devicePane.updateDeviceSlot (slot, storedName, shownCategory);
     return true;
 }
 
@@ -361,7 +372,7 @@ void UploadWorkflow::resumeUpload (const juce::Array<LibraryPreset>& presets, co
     for (int i = 0; i < juce::jmin (presets.size(), slots.size()); ++i)
     {
         const auto now = slotName (slots[i]);
-        if (now.isNotEmpty() && now != namesBefore[i] && now != presets.getReference (i).name.trimEnd())
+        if (now.isNotEmpty() && now != namesBefore[i] && now.trimEnd() != presets.getReference (i).name.trimEnd())
             unexpected = true;
     }
 
@@ -413,5 +424,13 @@ bool UploadWorkflow::checkSlotNamesKnown()
 juce::String UploadWorkflow::slotName (int slot) const
 {
     const auto& table = editor.devicePane.allSlots;
-    return slot >= 1 && slot <= table.size() ? table.getReference (slot - 1).name.trimEnd() : juce::String();
+    return slot >= 1 && slot <= table.size() ? table.getReference (slot - 1).name : juce::String();
+}
+
+juce::StringArray UploadWorkflow::slotNames (const juce::Array<int>& slots, int count) const
+{
+    juce::StringArray names;
+    for (int i = 0; i < juce::jmin (count, slots.size()); ++i)
+        names.add (slotName (slots[i]));
+    return names;
 }

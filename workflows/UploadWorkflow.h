@@ -67,8 +67,19 @@ public:
     // Asks before storing over used slots; the answer runs onSlotOccupiedAnswer.
     void checkOverwrite (const juce::Array<LibraryPreset>& presets, const juce::Array<int>& slots,
                          const juce::Array<int>& emptySlots);
-    void onSlotOccupiedAnswer (int result, const juce::Array<LibraryPreset>& presets, const juce::Array<int>& slots,
-                               const juce::Array<int>& emptySlots, const juce::String& deviceKey);
+    // What the occupied-slot prompt asked about: the plan, and the device
+    // and the names of the planned slots as they were when it opened.
+    struct OccupiedPrompt
+    {
+        juce::Array<LibraryPreset> presets;
+        juce::Array<int> slots, emptySlots;
+        juce::StringArray slotNames, emptySlotNames;
+        juce::String deviceKey;
+    };
+    // An answer given after the names were loaded again (a replug, "Refresh
+    // Device") stores nothing when a slot it would take now holds another
+    // name: the user agreed to what the prompt showed, not to what is there now.
+    void onSlotOccupiedAnswer (int result, const OccupiedPrompt& asked);
     void runUpload (juce::Array<LibraryPreset> presets, juce::Array<int> slots);
 
     // Worker thread.
@@ -122,7 +133,9 @@ private:
     // The stored preset in the device's slot table and its row; false, and
     // nothing changed, when the job's device is no longer the current one.
     bool showStoredPreset (int slot, const juce::String& name, int category, const juce::String& deviceKey);
+    // As the device pane lists it, blanks kept: a blank name is a used slot.
     juce::String slotName (int slot) const;
+    juce::StringArray slotNames (const juce::Array<int>& slots, int count) const;
     void storeResume (const Outcome& outcome);
 
     PelmoraAudioProcessorEditor& editor;

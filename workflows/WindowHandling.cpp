@@ -82,6 +82,42 @@ void WindowHandling::resetWindow()
     window.setBounds (centred.constrainedWithin (area));
 }
 
+void WindowHandling::fitWindowToDisplay()
+{
+    auto& window = getWindow();
+    if (&window == &editor || ! window.isOnDesktop())
+        return;
+
+    const auto* display = findDisplay();
+    if (display == nullptr)
+        return;
+
+    const auto area = display->userArea;
+    if (area.contains (window.getBounds()))
+        return;
+
+    // The editor gives up what the window overhangs, not below its limits; the window follows it.
+    const auto overhangWidth = juce::jmax (0, window.getWidth() - area.getWidth());
+    const auto overhangHeight = juce::jmax (0, window.getHeight() - area.getHeight());
+    if (overhangWidth > 0 || overhangHeight > 0)
+    {
+        const auto* limits = editor.getConstrainer();
+        const auto minimumWidth = limits != nullptr ? limits->getMinimumWidth() : 0;
+        const auto minimumHeight = limits != nullptr ? limits->getMinimumHeight() : 0;
+        editor.setSize (juce::jmax (minimumWidth, editor.getWidth() - overhangWidth),
+                        juce::jmax (minimumHeight, editor.getHeight() - overhangHeight));
+    }
+
+    // On a display smaller than the smallest window, the top and the right
+    // edge stay on it: the header and the window's own buttons.
+    const auto bounds = window.getBounds();
+    auto x = juce::jmin (bounds.getX(), area.getRight() - bounds.getWidth());
+    if (bounds.getWidth() <= area.getWidth())
+        x = juce::jmax (x, area.getX());
+    const auto y = juce::jmax (area.getY(), juce::jmin (bounds.getY(), area.getBottom() - bounds.getHeight()));
+    window.setTopLeftPosition (x, y);
+}
+
 void WindowHandling::toggleMaximised()
 {
     auto& window = getWindow();

@@ -24,6 +24,10 @@ public:
     void minimise();
     void requestQuit();
 
+    // A window sized on a larger display would open with its own buttons
+    // off this one: it is made to fit the display it opens on, and kept on it.
+    void fitWindowToDisplay();
+
     // A move or resize by the user ends the maximised state.
     void endMaximisedWhenMoved();
 

@@ -5,6 +5,7 @@
 #include "support/TestPaths.h"
 
 #include "core/SupportedModels.h"
+#include "workflows/WindowHandling.h"
 
 #include <JuceHeader.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
@@ -193,6 +194,24 @@ PelmoraAudioProcessor& EditorBench::getProcessor()
 PelmoraAudioProcessorEditor& EditorBench::getEditor()
 {
     return *static_cast<PelmoraAudioProcessorEditor*> (getProcessor().getActiveEditor());
+}
+
+juce::Rectangle<int> EditorBench::getUserArea()
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getWindow().getScreenBounds());
+    return display != nullptr ? display->userArea : juce::Rectangle<int>();
+}
+
+juce::Point<int> EditorBench::getFrameSize()
+{
+    return { getWindow().getWidth() - getEditor().getWidth(), getWindow().getHeight() - getEditor().getHeight() };
+}
+
+bool EditorBench::displayHoldsDefaultWindow()
+{
+    const auto area = getUserArea();
+    const auto frame = getFrameSize();
+    return area.getWidth() >= WindowHandling::defaultWidth + frame.x && area.getHeight() >= WindowHandling::defaultHeight + frame.y;
 }
 
 PresetPane& EditorBench::libraryPane() { return EditorTestAccess::libraryPane (getEditor()); }

@@ -88,6 +88,16 @@ public:
     PelmoraAudioProcessor& getProcessor();
     PelmoraAudioProcessorEditor& getEditor();
 
+    // ---- the display ----
+    // The user area (without task bars) of the display the window is on.
+    juce::Rectangle<int> getUserArea();
+    // The window's frame around the editor: the window's size less the editor's.
+    juce::Point<int> getFrameSize();
+    // Whether the window at the program's default size fits that area.
+    // Scenarios that place or size the window hold on such displays only and
+    // skip on smaller ones (a 1920 x 1080 screen scaled by 150 % is 1280 x 720).
+    bool displayHoldsDefaultWindow();
+
     // ---- the editor's parts ----
     PresetPane& libraryPane();
     PresetPane& devicePane();

@@ -223,6 +223,15 @@ void EmulatedSynth::setReceivedHook (std::function<void (const Message&)> hook)
     receivedHook = std::move (hook);
 }
 
+void EmulatedSynth::setAnswersHeld (bool shouldHold)
+{
+    {
+        const std::lock_guard<std::mutex> lock (queueMutex);
+        held = shouldHold;
+    }
+    queueChanged.notify_all();
+}
+
 void EmulatedSynth::setAnswersInline (bool shouldAnswerInline)
 {
     const std::lock_guard<std::mutex> lock (stateMutex);
@@ -321,7 +330,7 @@ void EmulatedSynth::sendUnsolicitedDump (int slot)
 
 void EmulatedSynth::receive (const juce::uint8* data, int size)
 {
-    Task task { true, Message (data, data + size) };
+    Task task { true, Message (data, data + size), 0 };
 
     bool inlineAnswer = false;
     {
@@ -336,6 +345,7 @@ void EmulatedSynth::receive (const juce::uint8* data, int size)
 
     {
         const std::lock_guard<std::mutex> lock (queueMutex);
+        task.arrival = ++arrivals;
         inbox.push_back (std::move (task));
     }
     queueChanged.notify_all();
@@ -346,7 +356,7 @@ void EmulatedSynth::runWorker()
     std::unique_lock<std::mutex> lock (queueMutex);
     for (;;)
     {
-        queueChanged.wait (lock, [this] { return stopping || ! inbox.empty(); });
+        queueChanged.wait (lock, [this] { return stopping || (! inbox.empty() && ! held); });
         if (stopping)
             return;
 
@@ -383,13 +393,15 @@ void EmulatedSynth::perform (const Task& task)
         steps = respond (task.bytes);
     }
     receivedChanged.notify_all();
-    performSteps (steps);
+    performSteps (steps, task.arrival);
 }
 
-void EmulatedSynth::performSteps (const std::vector<Step>& steps)
+void EmulatedSynth::performSteps (const std::vector<Step>& steps, juce::uint64 arrival)
 {
     for (const auto& step : steps)
     {
+        if (step.heldForMessages > 0 && ! waitForArrivalsUnlessStopping (arrival + static_cast<juce::uint64> (step.heldForMessages)))
+            return;
         if (step.heldBy > 0 && ! waitForReleaseUnlessStopping (step.heldBy))
             return;
         if (step.delayMs > 0 && ! sleepUnlessStopping (step.delayMs))
@@ -416,6 +428,13 @@ bool EmulatedSynth::sleepUnlessStopping (int ms)
 {
     std::unique_lock<std::mutex> lock (queueMutex);
     return ! queueChanged.wait_for (lock, std::chrono::milliseconds (ms), [this] { return stopping; });
+}
+
+bool EmulatedSynth::waitForArrivalsUnlessStopping (juce::uint64 count)
+{
+    std::unique_lock<std::mutex> lock (queueMutex);
+    queueChanged.wait (lock, [&] { return stopping || arrivals >= count; });
+    return ! stopping;
 }
 
 bool EmulatedSynth::waitForReleaseUnlessStopping (int heldBy)
@@ -604,6 +623,8 @@ std::vector<EmulatedSynth::Step> EmulatedSynth::respond (const Message& message)
     {
         if (f->kind == Fault::Kind::delay || f->kind == Fault::Kind::refuse)
             steps.front().delayMs = f->delayMs;
+        if (f->kind == Fault::Kind::heldBack)
+            steps[answerStart < steps.size() ? answerStart : 0].heldForMessages = f->messages;
         if (f->kind == Fault::Kind::held)
             steps.front().heldBy = f->heldBy;
         if (f->kind == Fault::Kind::slowParts)

@@ -38,9 +38,10 @@
 //     EXPECT_TRUE (synth.getRefused().empty());
 //
 // Faults shape the answers to the requests of one command, as a real USB
-// device may: late (delay, slowParts, or held until the test calls
-// releaseHeld, for a test that must act while an answer is awaited however
-// slow the machine), broken (invalidDump, truncatedDump,
+// device may: late (delay, slowParts; heldBack, late by the program's own
+// pace rather than the clock, until it has sent more; held until the test
+// calls releaseHeld, for a test that must act while an answer is awaited
+// however slow the machine), broken (invalidDump, truncatedDump,
 // unfinishedDump, partialNameList, restartedNameList, shortInfo), refused, missing
 // (silent), mixed with a dump sent unasked (unsolicitedDump, whole or only
 // its tail), or handed to the program in pieces (splitReplies: JUCE's partial
@@ -85,6 +86,8 @@ public:
             answer,            // answers as usual: lets a later fault hit a later request
             badChecksumDump,   // 0x12: every part with a checksum one off
             wrongPartCount,    // 0x12: every part counts one part more than are sent
+            heldBack,          // the answer only once the program has sent `messages` more
+                               // messages; later answers wait behind it
             held               // the answer waits for releaseHeld(); later answers wait behind it
         };
 
@@ -95,6 +98,7 @@ public:
         int slot = 1;
         int fromPart = 1;
         int chunkBytes = 0;
+        int messages = 0;
         int heldBy = 0; // held: set by injectFault, counting the held faults
 
         static Fault silent (int times = always) { return { Kind::silent, times }; }
@@ -119,6 +123,7 @@ public:
         static Fault answer (int times) { return { Kind::answer, times }; }
         static Fault badChecksumDump (int times = 1) { return { Kind::badChecksumDump, times }; }
         static Fault wrongPartCount (int times = 1) { return { Kind::wrongPartCount, times }; }
+        static Fault heldBack (int messages = 1, int times = 1) { return { Kind::heldBack, times, 0, 1, 1, 1, 0, juce::jmax (1, messages) }; }
         static Fault held (int times = 1) { return { Kind::held, times }; }
     };
 
@@ -208,6 +213,12 @@ public:
     // answered, so that a test can act at exactly that moment.
     void setReceivedHook (std::function<void (const Message&)> hook);
 
+    // While held, the synth takes messages in but answers nothing; once let
+    // go it answers them in turn. A scenario that drives the program's timer
+    // by hand holds the answers during a tick, so that they land between two
+    // ticks whatever the machine's speed.
+    void setAnswersHeld (bool shouldHold);
+
     // Benchmarks only: answer on the sender's thread, inside its send, so that
     // a round trip measures the program and not two thread hand-overs.
     void setAnswersInline (bool shouldAnswerInline);
@@ -229,13 +240,15 @@ private:
         bool unplug = false;
         int chunkBytes = 0; // above 0: handed over in pieces first
         int chunkDelayMs = 0;
-        int heldBy = 0;     // above 0: waits until releaseHeld() lets that held fault go
+        int heldForMessages = 0; // above 0: goes out once that many more messages came from the program
+        int heldBy = 0;          // above 0: waits until releaseHeld() lets that held fault go
     };
 
     struct Task
     {
         bool fromProgram = false;
         Message bytes;
+        juce::uint64 arrival = 0; // messages from the program so far, this one included
     };
 
     // Called by VirtualMidiPorts.
@@ -245,9 +258,10 @@ private:
 
     void runWorker();
     void perform (const Task& task);
-    void performSteps (const std::vector<Step>& steps);
+    void performSteps (const std::vector<Step>& steps, juce::uint64 arrival);
     void deliver (const Step& step);
     bool sleepUnlessStopping (int ms);
+    bool waitForArrivalsUnlessStopping (juce::uint64 arrivals);
     bool waitForReleaseUnlessStopping (int heldBy);
 
     // Under stateMutex.
@@ -295,7 +309,9 @@ private:
     std::condition_variable queueChanged;
     mutable std::condition_variable idle;
     std::deque<Task> inbox;
+    juce::uint64 arrivals = 0;
     bool busy = false;
+    bool held = false;
     bool stopping = false;
     int holdingFor = 0; // the held fault the worker waits on; once released it is busy again
     int releasedUpTo = 0;

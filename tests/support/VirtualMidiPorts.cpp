@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 
 // One listed port, shared by the lists and by every handle opened on it, so
 // that a handle stays safe after its port was unplugged.
@@ -19,10 +20,27 @@ struct VirtualMidiPorts::Port
     EmulatedSynth* synth = nullptr;            // an output's listener
     std::vector<OpenInput*> started;            // an input's started handles
     std::vector<std::vector<juce::uint8>> sent; // what reached an output with no synth
+    int handlesOpened = 0;                      // an output's handles, numbered from 1
+    int stalledThrough = 0;                     // sends through handles up to this one do not return
+    int stalledSends = 0;
+    std::condition_variable stallChanged;
 
-    void receiveFromProgram (const juce::MidiMessage& message)
+    int takeHandleNumber()
     {
         const std::lock_guard<std::mutex> lock (mutex);
+        return ++handlesOpened;
+    }
+
+    void receiveFromProgram (const juce::MidiMessage& message, int handle)
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        if (handle <= stalledThrough)
+        {
+            ++stalledSends;
+            stallChanged.notify_all();
+            stallChanged.wait (lock, [&] { return handle > stalledThrough; });
+            --stalledSends;
+        }
         if (! present)
             return;
         const auto* data = message.getRawData();
@@ -98,16 +116,17 @@ class OpenOutput final : public MidiPorts::Output
 {
 public:
     OpenOutput (std::shared_ptr<VirtualMidiPorts::Port> p, std::shared_ptr<std::atomic<int>> counter)
-        : port (std::move (p)), openCount (std::move (counter))
+        : port (std::move (p)), handle (port->takeHandleNumber()), openCount (std::move (counter))
     {
         ++*openCount;
     }
     ~OpenOutput() override { --*openCount; }
 
-    void sendMessageNow (const juce::MidiMessage& message) override { port->receiveFromProgram (message); }
+    void sendMessageNow (const juce::MidiMessage& message) override { port->receiveFromProgram (message, handle); }
 
 private:
     std::shared_ptr<VirtualMidiPorts::Port> port;
+    const int handle;
     std::shared_ptr<std::atomic<int>> openCount;
 };
 
@@ -130,10 +149,14 @@ juce::Array<juce::MidiDeviceInfo> listOf (const std::vector<std::shared_ptr<Virt
 
 void goDead (VirtualMidiPorts::Port& port)
 {
-    const std::lock_guard<std::mutex> lock (port.mutex);
-    port.present = false;
-    port.synth = nullptr;
-    port.started.clear();
+    {
+        const std::lock_guard<std::mutex> lock (port.mutex);
+        port.present = false;
+        port.synth = nullptr;
+        port.started.clear();
+        port.stalledThrough = 0; // a send stuck in a port that is gone returns
+    }
+    port.stallChanged.notify_all();
 }
 } // namespace
 
@@ -295,6 +318,35 @@ bool VirtualMidiPorts::takeFailingOpen (const juce::String& identifier)
     if (--it->second <= 0)
         opensToFail.erase (it);
     return true;
+}
+
+void VirtualMidiPorts::setSendsStall (const juce::String& outputIdentifier, bool shouldStall)
+{
+    std::shared_ptr<Port> port;
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        port = findPort (outputs, outputIdentifier);
+    }
+    if (port == nullptr)
+        return;
+    {
+        const std::lock_guard<std::mutex> lock (port->mutex);
+        port->stalledThrough = shouldStall ? port->handlesOpened : 0;
+    }
+    port->stallChanged.notify_all();
+}
+
+bool VirtualMidiPorts::waitForStalledSends (const juce::String& outputIdentifier, int count, int timeoutMs) const
+{
+    std::shared_ptr<Port> port;
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        port = findPort (outputs, outputIdentifier);
+    }
+    if (port == nullptr)
+        return false;
+    std::unique_lock<std::mutex> lock (port->mutex);
+    return port->stallChanged.wait_for (lock, std::chrono::milliseconds (timeoutMs), [&] { return port->stalledSends >= count; });
 }
 
 void VirtualMidiPorts::deliver (const juce::String& inputIdentifier, const juce::MidiMessage& message)

@@ -3,6 +3,7 @@
 #include "core/MidiPorts.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -46,6 +47,13 @@ public:
     // program opens a device's output first, so its output identifier makes
     // that many connections fail.
     void failNextOpens (const juce::String& identifier, int times);
+
+    // While set, a send through the handles now open on that output does not
+    // return, as with a driver that never finishes a SysEx; a handle opened
+    // later sends as usual. Once the stall is lifted the waiting sends go out.
+    void setSendsStall (const juce::String& outputIdentifier, bool shouldStall);
+    // Until that many sends are stuck in that output.
+    bool waitForStalledSends (const juce::String& outputIdentifier, int count, int timeoutMs = 5000) const;
 
     // Hands the message to every started input of that identifier, on the calling thread.
     void deliver (const juce::String& inputIdentifier, const juce::MidiMessage& message);

@@ -73,6 +73,29 @@ TEST_F (FilterFixture, LibraryRowsWithoutCategoryDropOutUnderACategory)
     EXPECT_EQ (library.getNumRows(), 3) << "an out-of-range category still shows without a category filter";
 }
 
+TEST_F (FilterFixture, ABlankNamedLibraryPresetStaysUnderItsCategory)
+{
+    // A name field of spaces reads as an empty name; the file is still a preset of its category.
+    PresetPane library (PresetPane::Kind::Library);
+    preparePane (library, getTolvane());
+    library.setLibraryPresets ({ makePreset ("blank", "", 3), makePreset ("keys", "Keys", 3), makePreset ("bass", "Bass", 1) });
+
+    struct Case
+    {
+        const char* text;
+        int category; // -1 for all
+        int rows;
+    };
+    const Case cases[] = { { "", 3, 2 }, { "", 1, 1 }, { "", -1, 3 }, { "keys", 3, 1 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.text) + " / " + juce::String (c.category));
+        library.categoryBox.setSelectedId (c.category + 2, juce::dontSendNotification);
+        filterBy (library, c.text);
+        EXPECT_EQ (library.getNumRows(), c.rows);
+    }
+}
+
 TEST_F (FilterFixture, SelectionFollowsKeysThroughRebuilds)
 {
     device.list.selectRow (4);                   // slot 5, Spadework

@@ -169,6 +169,7 @@ TEST_F (ClickFixture, WhatEndsARenameWithoutReport)
         { "resize", [] (ClickFixture& f) { f.device.setSize (500, 500); } },
         { "new slots", [] (ClickFixture& f) { f.device.setDeviceSlots (makeSlots (40, [] (int) { return true; })); } },
         { "offline", [] (ClickFixture& f) { f.device.setConnectionState (0); } },
+        { "its slot written", [] (ClickFixture& f) { f.device.updateDeviceSlot (5, "Uploaded", 2); } },
     };
     for (const auto& c : cases)
     {
@@ -182,6 +183,17 @@ TEST_F (ClickFixture, WhatEndsARenameWithoutReport)
         EXPECT_FALSE (device.renameEditor.isVisible());
         EXPECT_TRUE (renamed.empty());
     }
+}
+
+TEST_F (ClickFixture, ARenameOutlivesAnotherSlotWrittenAndCommitsToItsOwn)
+{
+    device.beginRename (4);
+    device.renameEditor.setText ("Changed", false);
+    device.updateDeviceSlot (6, "Uploaded", 2);
+    ASSERT_TRUE (device.renaming);
+    device.commitRename();
+    ASSERT_EQ (renamed.size(), 1u);
+    EXPECT_EQ (renamed[0].key, 5);
 }
 
 TEST_F (ClickFixture, ScrollingCommitsTheRename)
@@ -247,16 +259,56 @@ TEST_F (ClickFixture, RowMenuResultsBecomeRequests)
     library.onSaveAsRequested = [&] (int id) { requests.add ("save " + juce::String (id)); };
     library.onExportRequested = [&] { requests.add ("export"); };
 
+    const auto id = library.visibleLibrary[2].id;
     for (auto result : { 0, 1, 3, 4 })
-        library.handleRowMenuResult (result, 2, 42);
-    EXPECT_EQ (requests.joinIntoString (", "), "delete, save 42, export");
+        library.handleRowMenuResult (result, id);
+    EXPECT_EQ (requests.joinIntoString (", "), "delete, save " + juce::String (id) + ", export");
 
-    library.handleRowMenuResult (2, 2, 42);
+    library.handleRowMenuResult (2, id);
     EXPECT_TRUE (library.renaming);
-    EXPECT_EQ (library.renameKey, library.visibleLibrary[2].id);
+    EXPECT_EQ (library.renameKey, id);
 
     device.onDeleteRequested = [&] { requests.add ("delete key"); };
     device.list.selectRow (3);
     device.list.keyPressed (juce::KeyPress (juce::KeyPress::deleteKey));
     EXPECT_TRUE (requests.contains ("delete key"));
+}
+
+TEST_F (ClickFixture, RowMenuRenameFindsItsRowByKeyAfterTheRowsChanged)
+{
+    struct Case
+    {
+        const char* what;
+        bool libraryPane;
+        std::function<void (ClickFixture&)> meanwhile;
+        bool opens;
+        const char* name;
+    };
+    const Case cases[] = {
+        { "a row added above", true, [] (ClickFixture& f) { f.library.addLibraryPreset (makePreset ("0", "Arp")); }, true, "Preset 3" },
+        { "the row removed", true, [] (ClickFixture& f) { f.library.removeLibraryPresets ({ f.library.visibleLibrary[2].id }); }, false, "" },
+        { "a row shown above by the filter", false, [] (ClickFixture& f) { filterBy (f.device, ""); }, true, "Preset 11" },
+        { "the row hidden by the filter", false, [] (ClickFixture& f) { filterBy (f.device, "Preset 2"); }, false, "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        device.cancelRename();
+        library.cancelRename();
+        library.setLibraryPresets (makeLibrary (6));
+        filterBy (device, "Preset 1");
+        auto& pane = c.libraryPane ? library : device;
+
+        // The menu opened on the third row, whose key it keeps.
+        const auto key = c.libraryPane ? pane.visibleLibrary[2].id : pane.visibleSlots[2].slot;
+        c.meanwhile (*this);
+        pane.handleRowMenuResult (2, key);
+
+        EXPECT_EQ (pane.renaming, c.opens);
+        if (c.opens)
+        {
+            EXPECT_EQ (pane.renameKey, key);
+            EXPECT_EQ (pane.renameOriginalName, c.name);
+        }
+    }
 }

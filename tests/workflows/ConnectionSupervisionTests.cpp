@@ -256,6 +256,61 @@ TEST (ConnectionSupervision, RefreshDeviceReloadsTheNamesAndSaysSoOnlyWhenTheDev
     }
 }
 
+// "Refresh Device" within a tick of a reply: whatever the device said before
+// the ports reopened answers nothing asked since. Until the new replies are
+// in, no slot looks free, and a device that then stays silent times out.
+TEST (ConnectionSupervision, ARefreshRightAfterAReplyWaitsForTheNewReplies)
+{
+    const auto notResponding = "Tolvane not responding - check device firmware";
+    struct Case
+    {
+        const char* what;
+        int ticksBeforeRefresh;
+        std::vector<juce::uint8> silentAfterRefresh;
+        int ticksStillWaiting;
+        ConnectionState stateAfter;
+        juce::String statusAfter;
+    };
+    const Case cases[] = {
+        { "names just in, then no information", 2, { Command::requestInfo }, 20, 2, notResponding },
+        { "names just in, then information but no names", 2, { Command::requestNameList }, 12, 1, couldNotLoad },
+        { "information just in, then silence", 1, { Command::requestInfo, Command::requestNameList }, 20, 2, notResponding },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EditorBench bench;
+        auto& synth = bench.getSynth();
+        HandTicks tick (bench);
+        tick.forgetEarlyTicks();
+        tick (c.ticksBeforeRefresh);
+        ASSERT_EQ (stateOf (bench), 1);
+        ASSERT_FALSE (bench.devicePane().areSlotNamesKnown()) << "the reply is in, but no tick has taken it yet";
+
+        for (auto command : c.silentAfterRefresh)
+            synth.injectFault (command, EmulatedSynth::Fault::silent());
+        bench.click (bench.menuButton());
+        ASSERT_TRUE (bench.pickMenuItem ("Refresh Device"));
+        ASSERT_EQ (bench.getStatusText(), "Device preset list refreshed");
+        synth.waitUntilIdle();
+
+        for (int i = 1; i <= c.ticksStillWaiting; ++i)
+        {
+            tick();
+            ASSERT_EQ (stateOf (bench), 1) << "tick " << i;
+            ASSERT_TRUE (bench.devicePane().loading) << "tick " << i;
+            ASSERT_FALSE (bench.devicePane().areSlotNamesKnown()) << "tick " << i << ": no slot may look free";
+        }
+
+        tick();
+        EXPECT_EQ (stateOf (bench), c.stateAfter);
+        EXPECT_EQ (bench.getStatusText(), c.statusAfter);
+        EXPECT_FALSE (bench.devicePane().loading);
+        EXPECT_FALSE (bench.devicePane().areSlotNamesKnown());
+    }
+}
+
 TEST (ConnectionSupervision, ANameListRestartedByTheDeviceLoadsWhenItCompletes)
 {
     EditorBench bench;
@@ -376,6 +431,43 @@ TEST (ConnectionSupervision, ADeviceOfTheOtherModelBringsItsColourAndItsLibraryP
     EXPECT_EQ (getAccentColour (bench.devicePane()), juce::Colour (luskoModel().colour));
     ASSERT_EQ (bench.getLibraryRows().size(), 1u);
     EXPECT_EQ (bench.getLibraryRows().front().name, "Lusko Bass");
+}
+
+TEST (ConnectionSupervision, AnotherDeviceShowsNoInformationLineUntilItAnswers)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (EditorBench&)> switchDevices;
+    };
+    const Case cases[] = {
+        { "picked from the device menu", [] (EditorBench& b)
+          {
+              b.click (b.connectionPill());
+              ASSERT_TRUE (b.pickMenuItem ("Tolvane 2"));
+          } },
+        { "connected on its own once the first is unplugged", [] (EditorBench& b) { b.ports.unplug (b.getSynth()); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EditorBench bench;
+        ExtraSynths extra (bench);
+        auto& second = extra.plugIn (tolvaneModel(), 2);
+        second.injectFault (Command::requestInfo, EmulatedSynth::Fault::silent());
+        ASSERT_TRUE (waitForSettled (bench));
+        auto& pill = bench.connectionPill();
+        ASSERT_EQ (pill.getDetailText(), "TV 2.04 R117");
+
+        c.switchDevices (bench);
+        ASSERT_TRUE (bench.waitUntil ([&]
+                                      {
+                                          return stateOf (bench) == 1
+                                                 && Access::currentDevice (bench.getEditor()).deviceKey == second.describe().deviceKey;
+                                      },
+                                      "the second device connected"));
+        EXPECT_EQ (pill.getDetailText(), "") << "the first device's line under the second's name";
+    }
 }
 
 TEST (ConnectionSupervision, WhileAJobRunsItsProgressStaysAndThePortsStayOpen)

@@ -89,9 +89,9 @@ inline void restartWith (EditorBench& bench, const std::function<void()>& setUp)
     bench.start();
 }
 
-// The timer stops; the scenario ticks it. Each tick is followed by every
-// synth answering what it was sent, so replies land between two ticks as
-// they would within 250 ms.
+// The timer stops; the scenario ticks it. The synths answer nothing during a
+// tick and everything they were sent after it, so replies land between two
+// ticks as they would within 250 ms, however fast or slow the machine.
 struct HandTicks
 {
     HandTicks (EditorBench& b, std::initializer_list<EmulatedSynth*> others = {}) : bench (b), synths (others)
@@ -121,7 +121,11 @@ struct HandTicks
     {
         for (int i = 0; i < count; ++i)
         {
+            for (auto* s : synths)
+                s->setAnswersHeld (true);
             bench.getEditor().timerCallback();
+            for (auto* s : synths)
+                s->setAnswersHeld (false);
             for (auto* s : synths)
                 s->waitUntilIdle();
         }

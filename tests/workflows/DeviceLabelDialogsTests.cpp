@@ -82,6 +82,14 @@ TEST_F (LabelFixture, ALabelReplacesTheNameEverywhereTrimmedAndEmptyBringsTheDef
     EXPECT_EQ (bench.connectionPill().getDeviceName(), "Tolvane");
 }
 
+TEST_F (LabelFixture, ThePillMakesRoomForTheNewNameAtOnce)
+{
+    auto& pill = bench.connectionPill();
+    rename ("Studio Rack Left Upper");
+    ASSERT_EQ (pill.getDeviceName(), "Studio Rack Left Upper");
+    EXPECT_EQ (pill.getWidth(), pill.getPreferredWidth());
+}
+
 TEST_F (LabelFixture, TheFieldShowsTheCurrentLabelAndTakesAtMostTwentyFourCharacters)
 {
     EXPECT_EQ (DeviceLabelDialogs::describeField ({}, "Tolvane"), "e.g. My Tolvane");

@@ -165,14 +165,53 @@ TEST (DeviceList, LabelsReplaceNamesAndJoinTheNumbering)
         { "a label equal to the other's default name", "Tolvane", "", { "Tolvane 1", "Tolvane 2" } },
         { "labels differing in case", "studio", "Studio", { "studio", "Studio" } },
     };
+    // A new label shows from the next tick on; a busy machine (Wine) may
+    // give none for a while, so the scenario ticks by hand.
+    HandTicks tick (bench, { &second });
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         processor.setDeviceLabel (firstKey, c.firstLabel);
         processor.setDeviceLabel (secondKey, c.secondLabel);
-        bench.pump (300);
+        tick();
         EXPECT_EQ (menuDeviceNames (bench), c.shown);
         EXPECT_EQ (bench.connectionPill().getDeviceName(), c.shown[0]);
+    }
+}
+
+TEST (DeviceList, ThePillMakesRoomForEveryNewNameAtOnce)
+{
+    EditorBench bench;
+    ExtraSynths extra (bench);
+    ASSERT_TRUE (waitForSettled (bench));
+    auto& processor = bench.getProcessor();
+    auto& pill = bench.connectionPill();
+    const auto firstKey = bench.getSynth().describe().deviceKey;
+    const juce::String label ("Studio Rack Left Upper");
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        juce::String shown;
+    };
+    const Case cases[] = {
+        { "a label", [&] { processor.setDeviceLabel (firstKey, label); }, label },
+        { "a number, when another device takes the name", [&]
+          {
+              auto& second = extra.plugIn (tolvaneModel(), 2);
+              processor.setDeviceLabel (second.describe().deviceKey, label);
+          },
+          label + " 1" },
+        { "the number gone with that device", [&] { bench.ports.unplug (*extra.synths.back()); }, label },
+        { "the label taken away", [&] { processor.setDeviceLabel (firstKey, {}); }, "Tolvane" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.change();
+        ASSERT_TRUE (bench.waitUntil ([&] { return pill.getDeviceName() == c.shown; }, "the new name"));
+        EXPECT_EQ (pill.getWidth(), pill.getPreferredWidth()) << "the pill cuts or pads its name until the next resize";
     }
 }
 

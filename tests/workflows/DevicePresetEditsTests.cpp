@@ -37,14 +37,18 @@ protected:
                                         });
     }
 
+    // Neither before the last job's thread has ended: it ends a moment after
+    // its summary shows, and a start before that is refused as in progress.
     void rename (int slot, const juce::String& name)
     {
+        ASSERT_TRUE (waitForJobEnd());
         editor().setStatusText ({});
         editor().confirmDeviceRename (slot, name);
     }
 
     void deleteSlots (std::initializer_list<int> slots)
     {
+        ASSERT_TRUE (waitForJobEnd());
         editor().setStatusText ({});
         selectSlots (slots);
         editor().doDelete();
@@ -118,6 +122,9 @@ TEST_F (DeviceEditTest, ARenameAsksOnlyForARealChangeOfAPreset)
         { 13, "New", false },      // a free slot
         { 12, "warm pad", true },  // letter case counts
         { 12, "A name much longer than twenty-four", true },
+        // A blank name is none; an empty one would be listed as a free slot.
+        { 12, "", false },
+        { 12, "   ", false },
     };
     for (const auto& c : cases)
     {
@@ -216,6 +223,65 @@ TEST_F (DeviceEditTest, ARenameIsOnlyEverAppliedToTheDeviceItWasAskedOn)
     EXPECT_EQ (deviceRowName (8), "Preset 008");
     EXPECT_EQ (bench.getStatusText(), "as before");
     bench.ports.unplug (other);
+}
+
+TEST_F (DeviceEditTest, AnAnswerGivenAfterTheNamesWereLoadedAgainTouchesOnlyThePresetsItShowed)
+{
+    ASSERT_TRUE (connect());
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> ask;
+        const char* prompt;
+        const char* button;
+        std::function<void()> whileAway;
+        const char* status;
+    };
+    const auto askRename = [this] { rename (7, "Bright Keys"); };
+    const auto askDelete = [this] { deleteSlots ({ 3, 4 }); };
+    const Case cases[] = {
+        { "rename, the same presets again", askRename, "Rename sound", "Rename", [] {}, "Renamed slot 7 to Bright Keys" },
+        { "rename, another preset in its slot", askRename, "Rename sound", "Rename", [this] { putPreset (7, "Other"); },
+          "Device presets changed - rename cancelled" },
+        { "delete, the same presets again", askDelete, "Delete requested", "Delete", [] {}, "Deleted 2 presets from Tolvane" },
+        { "delete, another preset in one of its slots", askDelete, "Delete requested", "Delete",
+          [this] { putPreset (4, "Other"); }, "Device presets changed - delete cancelled" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (replug ([this]
+                             {
+                                 synth().clearAllSlots();
+                                 putPreset (3, "Three");
+                                 putPreset (4, "Four");
+                                 putPreset (7, "Warm Pad");
+                             }));
+        c.ask();
+        ASSERT_TRUE (waitForPrompt (c.prompt));
+
+        // The prompt waits while the device goes, changes or not, and comes back.
+        ASSERT_TRUE (replug (c.whileAway));
+        std::vector<SynthProtocol::Dump> before;
+        for (const auto slot : { 3, 4, 7 })
+            before.push_back (synth().getPreset (slot));
+        synth().clearRecords();
+
+        ASSERT_TRUE (bench.pressPromptButton (c.button));
+        ASSERT_TRUE (waitForStatus (c.status));
+        if (! juce::String (c.status).endsWith ("cancelled"))
+            continue;
+
+        bench.pump (300);
+        EXPECT_EQ (synth().countReceived (requestDump), 0);
+        EXPECT_EQ (synth().countReceived (storePart), 0);
+        EXPECT_EQ (synth().countReceived (deleteSlot), 0);
+        EXPECT_EQ (synth().getPreset (3), before[0]);
+        EXPECT_EQ (synth().getPreset (4), before[1]);
+        EXPECT_EQ (synth().getPreset (7), before[2]);
+    }
 }
 
 TEST_F (DeviceEditTest, ARenameStoredJustBeforeAStopKeepsTheNewName)

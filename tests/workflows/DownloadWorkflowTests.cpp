@@ -1,6 +1,8 @@
 #include "workflows/TransferTestSupport.h"
 
 #include "support/FailingWrites.h"
+#include "workflows/ConnectionTestSupport.h"
+#include "workflows/DeviceMenu.h"
 #include "workflows/DownloadWorkflow.h"
 
 #if JUCE_WINDOWS
@@ -65,6 +67,9 @@ protected:
 
     void download (std::initializer_list<int> slots, bool prefix)
     {
+        // Not before the last job's thread has ended: it ends a moment after
+        // its summary shows, and a start before that is refused as in progress.
+        ASSERT_TRUE (waitForJobEnd());
         bench.getProcessor().addSlotNumPrefix = prefix;
         editor().setStatusText ({});
         selectSlots (slots);
@@ -100,6 +105,7 @@ TEST_F (DownloadTest, SavesEachSelectedPresetByteForByteNamedAsTheSlotToggleSays
         if (bench.transferRail().slotNumbers.getToggleState() != c.prefix)
             bench.click (bench.transferRail().slotNumbers);
         selectSlots ({ 120, 5, 17 });
+        ASSERT_TRUE (waitForJobEnd());
         ASSERT_TRUE (bench.transferRail().download.isEnabled());
         bench.click (bench.transferRail().download);
 
@@ -320,6 +326,102 @@ TEST_F (DownloadTest, AnUnpluggedDownloadIsOfferedAgainAndFinishesIntoItsOwnFold
     EXPECT_EQ (listFolder (folder), juce::StringArray ({ "001_Item 1.syx", "002_Item 2.syx", "003_Item 3.syx", "004_Item 4.syx",
                                                          "005_Item 5.syx" }));
     EXPECT_EQ (bench.getLibraryRows().size(), rowsBefore) << "the shown folder gets no rows";
+}
+
+TEST_F (DownloadTest, AFileTakesTheNameOfThePresetThatArrivedNotOfTheOneListed)
+{
+    putPreset (5, "Listed");
+    ASSERT_TRUE (connect());
+
+    struct Case
+    {
+        const char* what;
+        bool prefix;
+        bool otherFileExists;
+        const char* file;
+    };
+    const Case cases[] = {
+        { "a new file", true, false, "005_Other.syx" },
+        { "a file of that name already there", false, true, "Other.syx" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        emptyShownFolder();
+        if (c.otherFileExists)
+            addLibraryFile ("Other.syx", "Old Other");
+        // Changed on the device itself after its names were loaded.
+        const auto other = putPreset (5, "Other");
+
+        download ({ 5 }, c.prefix);
+        if (c.otherFileExists)
+        {
+            ASSERT_TRUE (waitForPrompt ("File already exists"));
+            EXPECT_EQ (bench.readPrompt()->message, "\"Other.syx\" already exists in the library folder");
+            ASSERT_TRUE (bench.pressPromptButton ("Overwrite"));
+        }
+        ASSERT_TRUE (waitForStatus ("Downloaded 1 preset to library"));
+        EXPECT_EQ (listFolder (shownFolder()), juce::StringArray (c.file));
+        EXPECT_EQ (readAll (shownFolder().getChildFile (c.file)), joinMessages (other));
+        EXPECT_EQ (libraryRowNames(), juce::StringArray ("Other"));
+        putPreset (5, "Listed");
+    }
+}
+
+TEST_F (DownloadTest, AResumedDownloadTakesItsSlotsAsTheDeviceListsThemNow)
+{
+    for (int slot = 1; slot <= 3; ++slot)
+        putPreset (slot, "Item " + juce::String (slot));
+    ASSERT_TRUE (connect());
+    emptyShownFolder();
+    synth().injectFault (requestDump, Fault::answer (1));
+    synth().injectFault (requestDump, Fault::silent (1));
+
+    download ({ 1, 2, 3 }, true);
+    ASSERT_TRUE (waitForRequests (requestDump, 2));
+    bench.ports.unplug (synth());
+    ASSERT_TRUE (waitForStatus ("Download stopped - Tolvane disconnected (saved 1 preset)"));
+    EXPECT_EQ (record().remaining, 2);
+
+    // Meanwhile, on the device itself: another preset in slot 2, none in slot 3.
+    synth().clearFaults();
+    const auto other = putPreset (2, "Other");
+    freeSlot (3);
+    synth().clearRecords();
+    bench.ports.plugIn (synth());
+    ASSERT_TRUE (waitForPrompt ("Download was interrupted"));
+    ASSERT_TRUE (bench.pressPromptButton ("Resume"));
+
+    ASSERT_TRUE (waitForStatus ("Downloaded 1 preset to library"));
+    EXPECT_EQ (listFolder (shownFolder()), juce::StringArray ({ "001_Item 1.syx", "002_Other.syx" }));
+    EXPECT_EQ (readAll (shownFolder().getChildFile ("002_Other.syx")), joinMessages (other));
+    for (const auto& m : synth().getReceived (requestDump))
+        EXPECT_NE (slotOf (m), 3) << "a free slot has nothing to save";
+}
+
+TEST_F (DownloadTest, AFileSavedJustBeforeASwitchToTheOtherModelIsNotListedAsItsPreset)
+{
+    putPreset (1, "Lead");
+    ASSERT_TRUE (connect());
+    emptyShownFolder();
+    ExtraSynths extra (bench);
+    auto& lusko = extra.plugIn (luskoModel(), 1);
+
+    // The job runs while the window's loop does not, so that what it posts
+    // runs only after the switch.
+    download ({ 1 }, false);
+    const auto deadline = juce::Time::getMillisecondCounter() + 8000;
+    while (Access::device (editor()).isJobRunning() && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (5);
+    ASSERT_TRUE (shownFolder().getChildFile ("Lead.syx").existsAsFile());
+
+    auto entry = getSupportedModels()[1];
+    entry.descriptor = lusko.describe();
+    DeviceMenu (editor()).connectToDevice (entry);
+    ASSERT_EQ (Access::currentDevice (editor()).modelId, luskoModel().modelId);
+
+    ASSERT_TRUE (waitForStatus ("Downloaded 1 preset to library"));
+    EXPECT_TRUE (libraryRowNames().isEmpty()) << "the library lists only the Lusko's presets";
 }
 
 TEST_F (DownloadTest, AMissingOrBrokenDumpLeavesNoFile)

@@ -212,11 +212,17 @@ TEST (EditorConstruction, BringsASavedSizeOutsideTheLimitsInsideThemAtOnceAndAft
         { 0, 0, 750, 500 },          // a damaged attribute
         { 600, 400, 750, 500 },      // below the limits
         { 9000, 4000, 5120, 2880 },  // above them
-        { -20, 900, 750, 900 },
+        { -20, 700, 750, 700 },
         { 1000, 700, 1000, 700 },    // inside: as saved
     };
 
     EditorBench bench;
+    if (! bench.displayHoldsDefaultWindow())
+        GTEST_SKIP() << "needs a display that holds the default window";
+    // In the window, a size the display cannot hold gives way to the display.
+    const auto area = bench.getUserArea();
+    const auto frame = bench.getFrameSize();
+    const juce::Point<int> room (area.getWidth() - frame.x, area.getHeight() - frame.y);
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.savedWidth) + " x " + juce::String (c.savedHeight));
@@ -239,11 +245,14 @@ TEST (EditorConstruction, BringsASavedSizeOutsideTheLimitsInsideThemAtOnceAndAft
                                   p.editorHeight = c.savedHeight;
                               });
         bench.start();
-        bench.pump (50);
-        EXPECT_EQ (bench.getEditor().getWidth(), c.width);
-        EXPECT_EQ (bench.getEditor().getHeight(), c.height);
-        EXPECT_EQ (bench.getProcessor().editorWidth, c.width);
-        EXPECT_EQ (bench.getProcessor().editorHeight, c.height);
+        const auto width = juce::jmin (c.width, room.x);
+        const auto height = juce::jmin (c.height, room.y);
+        bench.waitUntil ([&] { return bench.getEditor().getWidth() == width && bench.getEditor().getHeight() == height; },
+                         "the size");
+        EXPECT_EQ (bench.getEditor().getWidth(), width);
+        EXPECT_EQ (bench.getEditor().getHeight(), height);
+        EXPECT_EQ (bench.getProcessor().editorWidth, width);
+        EXPECT_EQ (bench.getProcessor().editorHeight, height);
     }
 }
 

@@ -63,3 +63,31 @@ TEST_F (DropFixture, LibraryRowsDroppedOnADeviceRowSelectAsManySlotsFromThereAsT
         EXPECT_EQ (bench.devicePane().getSelectedSlots(), c.expectedSlots);
     }
 }
+
+TEST (RowMenu, RenameRenamesTheFileItWasOpenedOnThoughADownloadAddedARowAbove)
+{
+    EditorBench bench { EditorBench::ConnectionTimer::held };
+    auto& pane = bench.libraryPane();
+    const juce::File folder (pane.currentFolder);
+    EditorBench::writePresetFile (folder, "Bass.syx", "Bass");
+    EditorBench::writePresetFile (folder, "Lead.syx", "Lead");
+    bench.getEditor().setLibraryFolder (folder.getFullPathName());
+    ASSERT_EQ (pane.getNumRows(), 2);
+
+    bench.rightClick (pane.list, pane.list.getRowPosition (1, true).getCentre());
+    ASSERT_TRUE (bench.waitUntil ([&] { return ! bench.readMenu().empty(); }, "the row menu"));
+
+    // A downloaded preset lands while the menu is open, one row above "Lead".
+    const auto arp = EditorBench::writePresetFile (folder, "Arp.syx", "Arp");
+    pane.addLibraryPreset ({ 0, arp, "Arp", -1 });
+
+    ASSERT_TRUE (bench.pickMenuItem ("Rename"));
+    ASSERT_TRUE (pane.renaming);
+    EXPECT_EQ (pane.renameOriginalName, "Lead");
+    pane.renameEditor.setText ("Solo", false);
+    pane.commitRename();
+
+    EXPECT_TRUE (folder.getChildFile ("Solo.syx").existsAsFile());
+    EXPECT_TRUE (folder.getChildFile ("Bass.syx").existsAsFile()) << "the row that slid under the menu keeps its file";
+    EXPECT_FALSE (folder.getChildFile ("Lead.syx").existsAsFile());
+}

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 // A connected Tolvane with its names shown, for the transfer workflows: the
 // scripted user selects device rows, presses buttons and answers prompts,
 // and the test reads the files, the window and the emulated synth's record.
@@ -44,6 +46,22 @@ protected:
         auto dump = makePresetDump (model(), name, parts, 3, 60, slot);
         synth().setPreset (slot, dump);
         return dump;
+    }
+
+    // The synth's slot made free, as a delete on the device leaves it.
+    void freeSlot (int slot) { synth().setPreset (slot, makePresetDump (model(), {}, 1, 0, 16)); }
+
+    // The synth unplugged and, once the program has seen it go, changed as
+    // whileAway says and plugged in again; true once its names are shown
+    // again. Prompts left open stay open meanwhile.
+    bool replug (const std::function<void()>& whileAway)
+    {
+        bench.ports.unplug (synth());
+        if (! bench.waitUntil ([this] { return Access::connectionState (editor()) == 0; }, "the device seen to go"))
+            return false;
+        whileAway();
+        bench.ports.plugIn (synth());
+        return connect();
     }
 
     // The device rows of these slots, and no others; no filter is set, so row = slot - 1.

@@ -56,6 +56,9 @@ protected:
 
     void pressUpload()
     {
+        // A job's thread ends a moment after its summary shows, later still
+        // on a busy machine; a press before that is refused as in progress.
+        ASSERT_TRUE (waitForJobEnd());
         editor().setStatusText ({});
         ASSERT_TRUE (bench.transferRail().upload.isEnabled());
         bench.click (bench.transferRail().upload);
@@ -264,6 +267,102 @@ TEST_F (UploadTest, PresetsThatFailAreCountedAndTheRestGoOn)
     EXPECT_EQ (deviceRowName (3), "C");
     EXPECT_TRUE (holds (3, c));
     EXPECT_TRUE (synth().isSlotFree (2));
+}
+
+TEST_F (UploadTest, APresetWithABlankNameKeepsItsSlotUsed)
+{
+    synth().clearAllSlots();
+    ASSERT_TRUE (connect());
+    const auto blankName = juce::String::repeatedString (" ", model().nameLength);
+    const auto blank = addLibraryFile ("Blank.syx", blankName, 2);
+    const auto pad = addLibraryFile ("Pad.syx", "Pad", 2);
+    listLibrary();
+
+    selectLibrary ({ "Blank.syx" });
+    pressUpload();
+    ASSERT_TRUE (waitForStatus ("Uploaded 1 preset to Tolvane: slot 1"));
+    EXPECT_TRUE (holds (1, blank));
+    EXPECT_EQ (deviceRowName (1), blankName) << "a used row with a blank name, as the device lists it";
+    EXPECT_EQ (meterUsed(), 1);
+
+    // The next upload takes the next free slot, and stores over the blank
+    // one only when asked.
+    selectLibrary ({ "Pad.syx" });
+    bench.devicePane().deselectAll();
+    pressUpload();
+    ASSERT_TRUE (waitForStatus ("Uploaded 1 preset to Tolvane: slot 2"));
+    EXPECT_TRUE (holds (1, blank));
+    EXPECT_TRUE (holds (2, pad));
+
+    selectLibrary ({ "Pad.syx" });
+    selectSlots ({ 1 });
+    pressUpload();
+    ASSERT_TRUE (waitForPrompt ("Slot occupied"));
+    EXPECT_EQ (bench.readPrompt()->message, "Slot 1 contains \"\". Overwrite it?");
+    ASSERT_TRUE (bench.pressPromptButton ("Cancel"));
+    EXPECT_TRUE (holds (1, blank));
+
+    // The device's own list says the same.
+    bench.click (bench.menuButton());
+    ASSERT_TRUE (bench.pickMenuItem ("Refresh Device"));
+    ASSERT_TRUE (connect());
+    EXPECT_EQ (deviceRowName (1), blankName);
+    EXPECT_EQ (meterUsed(), 2);
+}
+
+TEST_F (UploadTest, AnAnswerGivenAfterTheNamesWereLoadedAgainStoresOnlyWhereThePromptSaid)
+{
+    struct Case
+    {
+        const char* what;
+        const char* answer;
+        std::function<void()> whileAway;
+        const char* status;
+    };
+    const Case cases[] = {
+        { "the same presets again", "Overwrite", [] {}, "Uploaded 2 presets to Tolvane: slots 1, 2" },
+        { "a preset now in an empty slot it offered", "Use empty slots", [this] { putPreset (2, "Newcomer"); },
+          "Device presets changed - upload cancelled" },
+        { "another preset in the slot it would overwrite", "Overwrite", [this] { putPreset (1, "Other 1"); },
+          "Device presets changed - upload cancelled" },
+    };
+
+    ASSERT_TRUE (connect());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (replug ([this]
+                             {
+                                 synth().clearAllSlots();
+                                 putPreset (1, "Old 1");
+                             }));
+        for (const auto& f : shownFolder().findChildFiles (juce::File::findFiles, false, "*"))
+            f.deleteFile();
+        const auto a = addLibraryFile ("001_A.syx", "A");
+        const auto b = addLibraryFile ("B.syx", "B");
+        listLibrary();
+
+        // A claims slot 1, which is used; B goes to the first free slot, 2.
+        selectLibrary ({ "001_A.syx", "B.syx" });
+        pressUpload();
+        ASSERT_TRUE (waitForPrompt ("Slot occupied"));
+        ASSERT_TRUE (replug (c.whileAway));
+        const auto before = std::vector<SynthProtocol::Dump> { synth().getPreset (1), synth().getPreset (2), synth().getPreset (3) };
+        synth().clearRecords();
+
+        ASSERT_TRUE (bench.pressPromptButton (c.answer));
+        ASSERT_TRUE (waitForStatus (c.status));
+        if (juce::String (c.status).contains ("cancelled"))
+        {
+            bench.pump (300);
+            EXPECT_EQ (synth().countReceived (storePart), 0);
+            for (int slot = 1; slot <= 3; ++slot)
+                EXPECT_EQ (synth().getPreset (slot), before[static_cast<size_t> (slot - 1)]) << "slot " << slot;
+            continue;
+        }
+        EXPECT_TRUE (holds (1, a));
+        EXPECT_TRUE (holds (2, b));
+    }
 }
 
 TEST_F (UploadTest, AFileThatChangedAfterListingIsReportedByNameAndSendsNothing)

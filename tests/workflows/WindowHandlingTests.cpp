@@ -11,10 +11,10 @@ struct WindowHandlingFixture : ::testing::Test
     PelmoraAudioProcessorEditor& editor() { return bench.getEditor(); }
     juce::Rectangle<int> windowBounds() { return bench.getWindow().getBounds(); }
 
-    juce::Rectangle<int> userArea()
-    {
-        return juce::Desktop::getInstance().getDisplays().getDisplayForRect (bench.getWindow().getScreenBounds())->userArea;
-    }
+    juce::Rectangle<int> userArea() { return bench.getUserArea(); }
+
+    // The empty band above the status bar, whatever the editor's size.
+    juce::Point<int> background() { return { editor().getWidth() / 2, editor().getHeight() - 35 }; }
 
     bool offersResetWindow()
     {
@@ -49,6 +49,11 @@ std::string describe (juce::Rectangle<int> r)
 {
     return r.toString().toStdString();
 }
+
+std::string displayTooSmall (EditorBench& bench)
+{
+    return "needs a display that holds the default window; this one's user area is " + describe (bench.getUserArea());
+}
 } // namespace
 
 TEST_F (WindowHandlingFixture, TheEditorTakesTheWrappersTitleBarAndItsAudioOptionsAway)
@@ -71,6 +76,8 @@ TEST_F (WindowHandlingFixture, TheEditorTakesTheWrappersTitleBarAndItsAudioOptio
 
 TEST_F (WindowHandlingFixture, OpensCentredOnTheDisplayAtTheSavedSize)
 {
+    if (! bench.displayHoldsDefaultWindow())
+        GTEST_SKIP() << displayTooSmall (bench);
     // The wrapper places the window for the size it has when the editor is
     // in it; the editor must not have shrunk to its minimum by then.
     EXPECT_EQ (editor().getWidth(), 1280);
@@ -115,7 +122,7 @@ TEST_F (WindowHandlingFixture, EscapeClearsBothSelectionsAndDeleteAsksForTheDevi
 TEST_F (WindowHandlingFixture, EscapeFromTheKeyboardReachesTheEditorOnceItHasFocus)
 {
     bench.libraryPane().setLibraryPresets (makeLibraryRows (3));
-    bench.click (editor(), juce::Point<int> (640, 745)); // the empty band above the status bar
+    bench.click (editor(), background());
     selectRows (bench.libraryPane(), { 0, 2 });
     ASSERT_EQ (bench.getSelectionSentence(), "2 selected - press Esc to clear");
 
@@ -136,7 +143,7 @@ TEST_F (WindowHandlingFixture, ARightClickOffersResetWindowOnlyWhereNothingElseT
         bool offered;
     };
     const Case cases[] = {
-        { "the background", [&] { bench.rightClick (editor(), juce::Point<int> (640, 745)); }, true },
+        { "the background", [&] { bench.rightClick (editor(), background()); }, true },
         { "the header", [&] { bench.rightClick (editor(), juce::Point<int> (500, 30)); }, true },
         { "the status bar", [&] { bench.rightClick (bench.statusBar(), juce::Point<int> (300, 14)); }, true },
         { "a pane's title area", [&] { bench.rightClick (pane, juce::Point<int> (pane.getWidth() - 20, 10)); }, true },
@@ -203,6 +210,9 @@ TEST_F (WindowHandlingFixture, MovingAMaximisedWindowEndsMaximisedSoTheButtonMax
 
 TEST_F (WindowHandlingFixture, ResetWindowGivesTheDefaultSizeCentredAndEndsMaximised)
 {
+    // On a smaller display the window would take the display's size instead.
+    if (! bench.displayHoldsDefaultWindow())
+        GTEST_SKIP() << displayTooSmall (bench);
     bench.click (bench.windowButton (1));
     bench.rightClick (editor(), juce::Point<int> (500, 30));
     ASSERT_TRUE (bench.pickMenuItem ("Reset Window"));
@@ -218,6 +228,8 @@ TEST_F (WindowHandlingFixture, ResetWindowGivesTheDefaultSizeCentredAndEndsMaxim
 
 TEST_F (WindowHandlingFixture, TheCloseButtonQuitsThroughTheApplicationWhichSavesTheState)
 {
+    if (! bench.displayHoldsDefaultWindow())
+        GTEST_SKIP() << displayTooSmall (bench);
     editor().setSize (1100, 720);
     bench.click (bench.windowButton (2));
     EXPECT_TRUE (bench.wasQuitRequested());
@@ -226,4 +238,50 @@ TEST_F (WindowHandlingFixture, TheCloseButtonQuitsThroughTheApplicationWhichSave
     bench.start();
     EXPECT_EQ (editor().getWidth(), 1100);
     EXPECT_EQ (editor().getHeight(), 720);
+}
+
+TEST_F (WindowHandlingFixture, AWindowSavedOnALargerDisplayOpensWhollyOnThisOne)
+{
+    const auto area = userArea();
+    const auto frame = bench.getFrameSize();
+    // Larger than the display by far, within the editor's limits.
+    const auto savedWidth = juce::jmin (5120, area.getWidth() + 600);
+    const auto savedHeight = juce::jmin (2880, area.getHeight() + 400);
+    if (savedWidth + frame.x <= area.getWidth() && savedHeight + frame.y <= area.getHeight())
+        GTEST_SKIP() << "the display holds the largest window";
+
+    struct Case
+    {
+        const char* what;
+        std::optional<juce::Point<int>> savedPosition;
+    };
+    const Case cases[] = {
+        { "without a saved position (centred)", std::nullopt },
+        { "at a saved position", area.getPosition() + juce::Point<int> (40, 30) },
+        { "at a saved position near the right edge", juce::Point<int> (area.getRight() - 100, area.getY()) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        bench.quit();
+        bench.editSavedState ([&] (PelmoraAudioProcessor& p)
+                              {
+                                  p.editorWidth = savedWidth;
+                                  p.editorHeight = savedHeight;
+                              });
+        auto& settings = bench.getSettings();
+        settings.removeValue ("windowX");
+        settings.removeValue ("windowY");
+        if (c.savedPosition)
+        {
+            settings.setValue ("windowX", c.savedPosition->x);
+            settings.setValue ("windowY", c.savedPosition->y);
+        }
+        bench.start();
+
+        EXPECT_TRUE (bench.waitUntil ([&] { return area.contains (windowBounds()); }, "the window on the display"));
+        EXPECT_EQ (describe (windowBounds()), describe (area)) << "as large as the display allows";
+        for (auto kind : { 1, 2 })
+            EXPECT_TRUE (area.contains (bench.windowButton (kind).getScreenBounds())) << "window button " << kind;
+    }
 }

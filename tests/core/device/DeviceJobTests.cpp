@@ -156,6 +156,17 @@ TEST_F (ConnectedDeviceTest, MessageThreadJobAndInputThreadTogether)
     synth.fillWithPresets();
     const auto stored = makePresetDump (model, "Busy", 3, 5, 80, 5);
 
+    // One request of each kind on its way at a time, as the editor's timer
+    // sends them: the synth answers in turn, so a reply to the job never
+    // queues behind more than one of ours, however slow the machine. The
+    // first go out before the job starts, which may end before this thread
+    // runs again.
+    device->requestDeviceInfo();
+    device->requestNameList (model.slotCount);
+    bool infoAwaited = true;
+    bool listAwaited = true;
+    int listsApplied = 0;
+
     auto job = startJob ([&] (juce::Thread& t)
     {
         int good = 0;
@@ -167,14 +178,25 @@ TEST_F (ConnectedDeviceTest, MessageThreadJobAndInputThreadTogether)
         return good;
     });
 
-    int listsApplied = 0;
-    for (int round = 0; job.wait_for (std::chrono::milliseconds (0)) != std::future_status::ready; ++round)
+    while (job.wait_for (std::chrono::milliseconds (0)) != std::future_status::ready)
     {
-        device->requestDeviceInfo();
-        if (round % 10 == 0)
+        if (device->takeInfoChanged())
+            infoAwaited = false;
+        if (device->takeSlotsChanged())
+        {
+            ++listsApplied;
+            listAwaited = false;
+        }
+        if (! infoAwaited)
+        {
+            device->requestDeviceInfo();
+            infoAwaited = true;
+        }
+        if (! listAwaited)
+        {
             device->requestNameList (model.slotCount);
-        listsApplied += device->takeSlotsChanged() ? 1 : 0;
-        device->takeInfoChanged();
+            listAwaited = true;
+        }
         EXPECT_LE (device->getDeviceInfo().length(), 12);
         EXPECT_EQ (device->getSlotTable().getSlots().size(), model.slotCount);
         juce::Thread::sleep (1);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <thread>
 
 inline double nowMs()
 {
@@ -21,6 +22,20 @@ inline double nowMs()
 // whose end is what stops a wait that nobody woke, and still room for a
 // loaded machine or a sanitizer build to schedule the threads.
 constexpr double atOnceMs = 200.0;
+
+// Polls for what the synth cannot announce by itself, such as a part on its way.
+template <typename Condition>
+bool waitUntil (Condition condition, int timeoutMs = patientWaitMs)
+{
+    const auto end = nowMs() + timeoutMs;
+    while (! condition())
+    {
+        if (nowMs() > end)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+    return true;
+}
 
 inline std::vector<juce::uint8> bytesOf (const juce::MidiMessage& m)
 {

@@ -5,8 +5,6 @@
 
 #include "DeviceTestSupport.h"
 
-#include <thread>
-
 namespace
 {
 bool isListed (const juce::Array<juce::MidiDeviceInfo>& ports, const juce::String& identifier)
@@ -15,20 +13,6 @@ bool isListed (const juce::Array<juce::MidiDeviceInfo>& ports, const juce::Strin
         if (p.identifier == identifier)
             return true;
     return false;
-}
-
-// Polls for what the synth cannot announce by itself, such as a part on its way.
-template <typename Condition>
-bool waitUntil (Condition condition, int timeoutMs = patientWaitMs)
-{
-    const auto end = nowMs() + timeoutMs;
-    while (! condition())
-    {
-        if (nowMs() > end)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
-    }
-    return true;
 }
 } // namespace
 
@@ -370,6 +354,50 @@ TEST_F (ConnectedDeviceTest, DisconnectEndsAWaitAtOnce)
     }
 }
 
+// A driver may never finish a send; a job stopped inside one is then killed
+// where the platform does that (TerminateThread on Windows), and whatever it
+// held stays taken. So nothing the window does with the ports may wait for a
+// send under way.
+TEST_F (ConnectedDeviceTest, ASendStuckInTheDriverHoldsUpNothingTheWindowDoes)
+{
+    synth.fillWithPresets();
+    const auto output = synth.getOutputPort().identifier;
+    ports.setSendsStall (output, true);
+    auto stuck = startJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (5, t); });
+    ASSERT_TRUE (ports.waitForStalledSends (output, 1));
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        { "a request to the same port", [this] { device->requestDeviceInfo(); } },
+        { "closing the ports", [this] { device->disconnectPorts(); } },
+        { "opening them again", [this] { EXPECT_TRUE (device->connectPorts()); } },
+        { "a request to the reopened port", [this] { device->requestDeviceInfo(); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto done = std::async (std::launch::async, c.act);
+        if (done.wait_for (std::chrono::seconds (5)) != std::future_status::ready)
+        {
+            ADD_FAILURE() << "it waited for the stuck send";
+            ports.setSendsStall (output, false);
+        }
+        done.get();
+    }
+    ASSERT_TRUE (synth.waitForReceived (Sysex::Command::requestInfo, 1));
+
+    // Once the driver lets it go, the stuck send goes out and is answered.
+    ports.setSendsStall (output, false);
+    EXPECT_TRUE (stuck.get());
+    ASSERT_TRUE (synth.waitUntilIdle());
+    EXPECT_TRUE (synth.isSlotFree (5));
+    EXPECT_EQ (synth.countReceived (Sysex::Command::requestInfo), 1) << "the request to the stuck port was dropped";
+}
+
 TEST_F (ConnectedDeviceTest, UnplugDuringAStoreEndsItAtOnce)
 {
     // Stands in for the editor, which notices a vanished port in the lists and closes the device's ports.
@@ -421,112 +449,6 @@ TEST_F (ConnectedDeviceTest, DestroyingTheDeviceWhileRepliesArriveIsSafe)
     EXPECT_EQ (ports.getOpenOutputCount(), 0);
     ASSERT_TRUE (synth.waitUntilIdle());
     EXPECT_EQ (synth.getSent().size(), 120u);
-}
-
-//==============================================================================
-// A dump that comes late for an abandoned request must never pass for the reply to the next one.
-TEST_F (ConnectedDeviceTest, LateDumpIsNotTakenForTheNextRequest)
-{
-    synth.fillWithPresets();
-    ASSERT_NE (synth.getPreset (5), synth.getPreset (7));
-
-    struct Case { const char* what; EmulatedSynth::Fault fault; int partsSentBeforeAbandon; };
-    const Case cases[] = {
-        { "whole dump after the next request", EmulatedSynth::Fault::delay (400, 1), 0 },
-        { "dump straddling the next request", EmulatedSynth::Fault::slowParts (150, 1), 1 },
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        synth.clearRecords();
-        synth.injectFault (Sysex::Command::requestDump, c.fault);
-        // The next answer takes a moment too, as a real device's would, so the stale dump arrives first.
-        synth.injectFault (Sysex::Command::requestDump, EmulatedSynth::Fault::delay (100, 1));
-
-        auto first = startJob ([this] (juce::Thread& t) { return device->requestPresetDump (5, t); });
-        ASSERT_TRUE (synth.waitForReceived (Sysex::Command::requestDump, 1));
-        ASSERT_TRUE (waitUntil ([&] { return synth.getSent().size() >= static_cast<size_t> (c.partsSentBeforeAbandon); }));
-        device->signalJobExit();
-        EXPECT_TRUE (first.get().empty());
-
-        EXPECT_EQ (runJob ([this] (juce::Thread& t) { return device->requestPresetDump (7, t); }), synth.getPreset (7));
-    }
-}
-
-// Acknowledgements carry nothing of what they answer: one owed to an abandoned
-// message must not pass for the answer to the next one, which the synth refuses.
-TEST_F (ConnectedDeviceTest, LateAcknowledgementIsNotTakenForTheNextMessage)
-{
-    synth.fillWithPresets();
-    const auto kept = synth.getPreset (6);
-
-    struct Case { const char* what; std::function<void (MidiDevice&)> abandon; };
-    const Case cases[] = {
-        { "job told to exit", [] (MidiDevice& d) { d.signalJobExit(); } },
-        { "ports closed", [] (MidiDevice& d) { d.disconnectPorts(); } },
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        synth.clearFaults();
-        synth.clearRecords();
-        synth.injectFault (Sysex::Command::deleteSlot, EmulatedSynth::Fault::delay (300, 1));
-        // Refused a moment after the request arrives: the late answer comes first.
-        synth.injectFault (Sysex::Command::deleteSlot, EmulatedSynth::Fault::refuse (3, 1, 50));
-
-        auto first = startJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (5, t); });
-        ASSERT_TRUE (synth.waitForReceived (Sysex::Command::deleteSlot, 1));
-        c.abandon (*device);
-        EXPECT_FALSE (first.get());
-        ASSERT_TRUE (device->ensureConnected());
-
-        EXPECT_FALSE (runJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (6, t); }));
-        EXPECT_EQ (synth.getPreset (6), kept);
-        EXPECT_EQ (synth.countReceived (Sysex::Command::deleteSlot), 4);
-    }
-}
-
-// A fetch that failed leaves its reply owed, whatever ended its wait, so the
-// next fetch never returns the dump of the slot asked for before.
-TEST_F (ConnectedDeviceTest, FailedFetchNeverLendsItsReplyToTheNextOne)
-{
-    synth.fillWithPresets();
-    synth.setPreset (100, makePresetDump (model, "Two Parts", 2, 1, 40, 100));
-    ASSERT_NE (synth.getPreset (10), synth.getPreset (20));
-
-    struct Case
-    {
-        const char* what;
-        std::vector<EmulatedSynth::Fault> faults;
-        std::function<void (MidiDevice&)> duringTheWait;
-    };
-    const Case cases[] = {
-        // The tail of a dump the synth sent on its own, whose part 1 went by before the request.
-        { "a tail ends the wait", { EmulatedSynth::Fault::unsolicitedDump (100, 1, 2, 400) }, {} },
-        { "the ports reopen", { EmulatedSynth::Fault::delay (400, 1) }, [] (MidiDevice& d) { ASSERT_TRUE (d.connectPorts()); } },
-    };
-    for (const auto& c : cases)
-    {
-        for (int round = 0; round < 3; ++round)
-        {
-            SCOPED_TRACE (juce::String (c.what) + ", round " + juce::String (round));
-            synth.clearRecords();
-            for (const auto& f : c.faults)
-                synth.injectFault (Sysex::Command::requestDump, f);
-            // The next answer takes a moment too, as a real device's would, so a stale dump arrives first.
-            synth.injectFault (Sysex::Command::requestDump, EmulatedSynth::Fault::delay (100, 1));
-
-            auto first = startJob ([this] (juce::Thread& t) { return device->requestPresetDump (10, t); });
-            ASSERT_TRUE (synth.waitForReceived (Sysex::Command::requestDump, 1));
-            if (c.duringTheWait)
-                c.duringTheWait (*device);
-            const auto fetched = first.get();
-            EXPECT_TRUE (fetched.empty() || fetched == synth.getPreset (10));
-
-            EXPECT_EQ (runJob ([this] (juce::Thread& t) { return device->requestPresetDump (20, t); }), synth.getPreset (20));
-            ASSERT_TRUE (synth.waitUntilIdle());
-        }
-    }
 }
 
 // The waiting operations send nothing once their thread was told to exit.
@@ -635,36 +557,4 @@ TEST_F (ConnectedDeviceTest, SilentDumpRequestFailsAfterOneWaitOfThreeSeconds)
     EXPECT_GE (elapsed, 3000.0 - 50.0);
     EXPECT_LT (elapsed, 3000.0 + 1500.0);
     EXPECT_EQ (synth.countReceived (Sysex::Command::requestDump), 1);
-}
-
-TEST_F (ConnectedDeviceTest, DumpThatNeverComesHoldsUpTheNextRequestAtMostThreeSeconds)
-{
-    synth.fillWithPresets();
-    synth.injectFault (Sysex::Command::requestDump, EmulatedSynth::Fault::silent (1));
-    auto first = startJob ([this] (juce::Thread& t) { return device->requestPresetDump (5, t); });
-    ASSERT_TRUE (synth.waitForReceived (Sysex::Command::requestDump, 1));
-    device->signalJobExit();
-    EXPECT_TRUE (first.get().empty());
-
-    const auto start = nowMs();
-    EXPECT_EQ (runJob ([this] (juce::Thread& t) { return device->requestPresetDump (7, t); }), synth.getPreset (7));
-    const auto elapsed = nowMs() - start;
-    EXPECT_GE (elapsed, 3000.0 - 300.0);
-    EXPECT_LT (elapsed, 3000.0 + 1500.0);
-}
-
-// A part answered only after its wait ran out is sent again; the answer to the
-// second send is still owed when the first one's arrives, and must not pass
-// for the answer to the next part, which the synth refuses.
-TEST_F (ConnectedDeviceTest, AcknowledgementOwedToAResentPartIsNotTakenForTheNextPart)
-{
-    const auto dump = makePresetDump (model, "Slow Start", 2, 4);
-    synth.injectFault (Sysex::Command::storePart, EmulatedSynth::Fault::delay (3500, 1));
-    synth.injectFault (Sysex::Command::storePart, EmulatedSynth::Fault::delay (100, 1)); // the resend, answered soon
-    // Refused a moment after the part arrives: any answer still on its way comes first.
-    synth.injectFault (Sysex::Command::storePart, EmulatedSynth::Fault::refuse (3, 1, 50));
-
-    EXPECT_FALSE (runJob ([&] (juce::Thread& t) { return device->storePresetDump (dump, 12, t); }));
-    EXPECT_NE (synth.getPreset (12), dump);
-    EXPECT_EQ (synth.countReceived (Sysex::Command::storePart), 5);
 }

@@ -175,6 +175,25 @@ TEST_F (PresetFileReadAheadTest, ATakerThatGetsAheadOfTheReaderReadsForItself)
     }
 }
 
+TEST_F (PresetFileReadAheadTest, ItsReaderIsJoinedEvenWhenItEndsBeforeItsStartHasReturned)
+{
+    // A reader with nothing (or little) to read ends at once, maybe while
+    // its start is still under way on this thread: the thread must still be
+    // there for it, which the sanitizer builds check.
+    const auto file = addPreset ("only.syx", 1);
+    for (int round = 0; round < 200; ++round)
+    {
+        PresetFileReadAhead nothing (tolvane(), {});
+        EXPECT_EQ (nothing.takeNext (thread), nullptr);
+
+        PresetFileReadAhead one (tolvane(), { file });
+        const auto* read = one.takeNext (thread);
+        ASSERT_NE (read, nullptr);
+        EXPECT_EQ (read->parts, dumps["only.syx"]);
+        EXPECT_TRUE (one.finishReading (thread)) << "round " << round;
+    }
+}
+
 TEST_F (PresetFileReadAheadTest, AfterAStopOnlyFilesAlreadyReadAreTaken)
 {
     constexpr int count = 1000;

@@ -1,3 +1,4 @@
+#include "core/PresetFile.h"
 #include "core/SupportedModels.h"
 #include "core/Sysex.h"
 #include "core/TolvaneDevice.h"
@@ -20,6 +21,14 @@ std::vector<juce::uint8> textBytes (const char* text)
 {
     return { reinterpret_cast<const juce::uint8*> (text), reinterpret_cast<const juce::uint8*> (text) + strlen (text) };
 }
+
+// Shows how much of an unfinished name list the device holds.
+class InspectedDevice : public TolvaneDevice
+{
+public:
+    using TolvaneDevice::getPendingNameListEntries;
+    using TolvaneDevice::TolvaneDevice;
+};
 
 class DeviceInputTest : public ::testing::Test
 {
@@ -65,7 +74,7 @@ protected:
     DeviceSlot slotAt (int slot) const { return device.getSlotTable().getSlots()[slot - 1]; }
 
     const ModelDescriptor model = getSupportedModels()[0].descriptor;
-    TolvaneDevice device { model };
+    InspectedDevice device { model };
 };
 } // namespace
 
@@ -142,6 +151,60 @@ TEST_F (DeviceInputTest, NeverCollectsMorePartsThanADumpCanHave)
     EXPECT_EQ (device.takeDumpParts().size(), static_cast<size_t> (Sysex::maxDumpParts));
 }
 
+// A device that sends parts of any size, or never ends a dump, costs at most
+// what one preset file can hold.
+TEST_F (DeviceInputTest, NeverCollectsMoreBytesThanADumpCanHold)
+{
+    auto partOf = [this] (int count, int number, size_t bytes)
+    {
+        std::vector<juce::uint8> payload (bytes - 8, 0x11);
+        payload[0] = static_cast<juce::uint8> (count);
+        payload[1] = static_cast<juce::uint8> (number);
+        return frame (Sysex::Command::dumpPart, payload);
+    };
+    auto bytesOf = [] (const Sysex::Dump& parts)
+    {
+        size_t total = 0;
+        for (const auto& p : parts)
+            total += p.size();
+        return total;
+    };
+    const auto maxDumpBytes = static_cast<size_t> (maxPresetFileSize);
+    const auto quarter = maxDumpBytes / 4;
+
+    receive (partOf (100, 1, 200));
+    const auto huge = partOf (100, 2, quarter);
+    for (int i = 0; i < 8; ++i)
+        receive (huge);
+    const auto parts = device.takeDumpParts();
+    EXPECT_EQ (parts.size(), 4u);
+    EXPECT_LE (bytesOf (parts), maxDumpBytes);
+
+    // A part 1 larger than any preset begins nothing; what follows it is no dump.
+    receive (partOf (2, 1, maxDumpBytes + 1));
+    receive (partOf (2, 2, 100));
+    EXPECT_EQ (device.takeDumpParts().size(), 1u);
+}
+
+// What else the input thread keeps has a size of its own, whatever arrives:
+// one name-list entry per slot, twelve characters of device information.
+TEST_F (DeviceInputTest, HugeOrEndlessRepliesKeepNoMoreThanTheirOwnSize)
+{
+    const auto manyEntries = namedListPart (2, 1, 1, 100000, "Many ");
+    receive (manyEntries);
+    EXPECT_LE (device.getPendingNameListEntries(), model.slotCount);
+
+    const auto middle = namedListPart (3, 2, 121, 120, "Middle ");
+    for (int i = 0; i < 20000; ++i)
+        receive (middle);
+    EXPECT_LE (device.getPendingNameListEntries(), model.slotCount);
+    EXPECT_FALSE (device.takeSlotsChanged());
+
+    receive (frame (Sysex::Command::info, std::vector<juce::uint8> (size_t { 8 } << 20, 'A')));
+    EXPECT_TRUE (device.takeInfoChanged());
+    EXPECT_EQ (device.getDeviceInfo().length(), 12);
+}
+
 TEST_F (DeviceInputTest, NameListFillsTheTableOnlyWhenItsLastPartArrives)
 {
     const auto part1 = namedListPart (3, 1, 1, 120, "First ");
@@ -172,19 +235,37 @@ TEST_F (DeviceInputTest, NameListFillsTheTableOnlyWhenItsLastPartArrives)
     }
 }
 
-TEST_F (DeviceInputTest, PartialNameListLeavesTheTableUnchanged)
+// A list with a part missing would show the missing part's presets as free
+// slots, which an upload then fills without asking: it is not applied.
+TEST_F (DeviceInputTest, NameListWithAPartMissingLeavesTheTableUnchanged)
 {
-    receive (namedListPart (1, 1, 1, 360, "Old "));
-    ASSERT_TRUE (device.takeSlotsChanged());
+    const auto old = namedListPart (1, 1, 1, 360, "Old ");
+    receive (old);
     const auto before = device.getSlotTable().getSlots();
 
-    receive (namedListPart (3, 1, 1, 120, "New "));
-    receive (namedListPart (3, 2, 121, 120, "New "));
+    const auto p1 = namedListPart (3, 1, 1, 120, "New ");
+    const auto p2 = namedListPart (3, 2, 121, 120, "New ");
+    const auto p3 = namedListPart (3, 3, 241, 120, "New ");
+    struct Case { const char* missing; std::vector<Sysex::Message> parts; };
+    const Case cases[] = {
+        { "the last part", { p1, p2 } },
+        { "a middle part", { p1, p3 } },
+        { "the first part", { p2, p3 } },
+        { "every part before the last", { p3 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("missing ") + c.missing);
+        receive (old); // done with: the next part begins nothing
+        ASSERT_TRUE (device.takeSlotsChanged());
+        for (const auto& part : c.parts)
+            receive (part);
 
-    EXPECT_FALSE (device.takeSlotsChanged());
-    const auto after = device.getSlotTable().getSlots();
-    for (int i = 0; i < after.size(); ++i)
-        EXPECT_EQ (after[i].name, before[i].name);
+        EXPECT_FALSE (device.takeSlotsChanged());
+        const auto after = device.getSlotTable().getSlots();
+        for (int i = 0; i < after.size(); ++i)
+            ASSERT_EQ (after[i].name, before[i].name) << "slot " << i + 1;
+    }
 }
 
 TEST_F (DeviceInputTest, SecondPartOneRestartsTheNameList)
