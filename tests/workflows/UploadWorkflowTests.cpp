@@ -546,8 +546,9 @@ TEST_F (UploadTest, AnUnpluggedUploadResumesIntoItsSlotsAndAsksOnlyAboutAPresetI
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        // Each case from a fresh start of the program.
+        // Each case from a fresh start of the program, counting its own stores.
         synth().clearFaults();
+        synth().clearRecords();
         synth().clearAllSlots();
         putPreset (4, "Old 4");
         bench.restart();
