@@ -96,11 +96,23 @@ private:
     std::mutex lock;
     std::vector<std::unique_ptr<juce::Thread>> readers;
 };
+
+std::mutex hookLock;
+std::shared_ptr<PresetFileReadAhead::ReadHook> installedHook;
+
+std::shared_ptr<PresetFileReadAhead::ReadHook> getInstalledHook()
+{
+    const std::scoped_lock held (hookLock);
+    return installedHook;
+}
 } // namespace
 
 struct PresetFileReadAhead::Shared
 {
-    Shared (const ModelDescriptor& m, juce::Array<juce::File> f) : model (m), files (std::move (f)) {}
+    Shared (const ModelDescriptor& m, juce::Array<juce::File> f)
+        : model (m), files (std::move (f)), hook (getInstalledHook())
+    {
+    }
 
     struct Slot
     {
@@ -119,6 +131,7 @@ struct PresetFileReadAhead::Shared
 
     const ModelDescriptor model;
     const juce::Array<juce::File> files;
+    const std::shared_ptr<ReadHook> hook;
     std::vector<Slot> ring { maxFilesAhead };
 
     // One reader and one taker pass files through the ring by these counts
@@ -126,7 +139,7 @@ struct PresetFileReadAhead::Shared
     std::atomic<int> filesClaimed { 0 }; // by the reader or the taker, to read
     std::atomic<int> filesTaken { 0 };   // given back to the reader
     std::atomic<size_t> bytesAhead { 0 };
-    std::atomic<bool> readerStarted { false };
+    std::atomic<bool> inRead { false }; // from a read's start until it has returned
     std::atomic<bool> readerWaits { false };
     std::atomic<bool> takerWaits { false };
     std::atomic<bool> stopping { false };
@@ -140,7 +153,7 @@ PresetFileReadAhead::PresetFileReadAhead (const ModelDescriptor& model, juce::Ar
 {
     LingeringReaders::getInstance().deleteEnded();
     // Without a thread of its own, the taker reads every file itself.
-    reader->startThread();
+    readsItself = ! reader->startThread();
 }
 
 PresetFileReadAhead::~PresetFileReadAhead()
@@ -164,10 +177,22 @@ void PresetFileReadAhead::stopReading()
 bool PresetFileReadAhead::finishReading (juce::Thread& thread)
 {
     stopReading();
-    while (! reader->waitForThreadToExit (static_cast<int> (exitCheckInterval.count())))
-        if (thread.threadShouldExit())
+    // Between files the reader ends at once. Inside a read it is let go of
+    // by the destructor instead: the read may never return, and the job's
+    // end must not wait for it.
+    while (reader->isThreadRunning())
+    {
+        if (shared->inRead || thread.threadShouldExit())
             return false;
+        reader->waitForThreadToExit (static_cast<int> (exitCheckInterval.count()));
+    }
     return true;
+}
+
+void PresetFileReadAhead::install (std::shared_ptr<ReadHook> hook)
+{
+    const std::scoped_lock held (hookLock);
+    installedHook = std::move (hook);
 }
 
 PresetFileReadAhead::ReadFile PresetFileReadAhead::read (const ModelDescriptor& model, const juce::File& file)
@@ -184,7 +209,12 @@ void PresetFileReadAhead::Shared::fill (int index)
 {
     // The slot is the claimer's until it is marked filled.
     auto& slot = ring[static_cast<size_t> (index) % maxFilesAhead];
-    slot.file.result = readInto (model, files.getReference (index), slot.bytes);
+    const auto& file = files.getReference (index);
+    inRead = true;
+    if (hook != nullptr)
+        hook->beforeRead (file);
+    slot.file.result = readInto (model, file, slot.bytes);
+    inRead = false;
     slot.size = 0;
     if (slot.file.result == Result::preset)
         slot.size = splitInto (slot.bytes, slot.file.parts);
@@ -222,7 +252,6 @@ bool PresetFileReadAhead::Shared::isHalfFree() const
 
 void PresetFileReadAhead::Shared::readFiles()
 {
-    readerStarted = true;
     for (;;)
     {
         if (isFull())
@@ -243,7 +272,7 @@ void PresetFileReadAhead::Shared::readFiles()
     }
 }
 
-const PresetFileReadAhead::ReadFile* PresetFileReadAhead::takeNext (juce::Thread& thread)
+const PresetFileReadAhead::ReadFile* PresetFileReadAhead::takeNext (juce::Thread& thread, const std::function<bool()>& giveUp)
 {
     auto& s = *shared;
 
@@ -262,16 +291,15 @@ const PresetFileReadAhead::ReadFile* PresetFileReadAhead::takeNext (juce::Thread
             s.readerWake.notify_one();
         }
     }
-    if (taken >= s.files.size())
+    if (taken >= s.files.size() || endedByStop)
         return nullptr;
 
     auto& slot = s.ring[static_cast<size_t> (taken) % maxFilesAhead];
     const auto isFilled = [&slot, taken] { return slot.filled.load() == taken + 1; };
-    if (! isFilled() && ! s.readerStarted && ! s.stopping)
+    if (! isFilled() && readsItself && ! s.stopping)
     {
-        // The reader's thread has not begun yet: read here rather than wait
-        // for it. Once it runs, only the reader reads, so that a read that
-        // hangs never holds the taker past its thread's exit flag.
+        // Only without a reader: a read here could hang past the thread's
+        // exit flag, which a wait for the reader never does.
         auto unclaimed = taken;
         if (s.filesClaimed.compare_exchange_strong (unclaimed, taken + 1))
             s.fill (taken);
@@ -287,9 +315,12 @@ const PresetFileReadAhead::ReadFile* PresetFileReadAhead::takeNext (juce::Thread
         s.takerWaits = true;
         while (! isFilled())
         {
-            if (thread.threadShouldExit() || s.stopping)
+            if (thread.threadShouldExit() || s.stopping || (giveUp != nullptr && giveUp()))
             {
                 s.takerWaits = false;
+                // A taker told that the files have ended must not be handed
+                // one later, when a read under way at the stop returns.
+                endedByStop = s.stopping;
                 return nullptr;
             }
             s.takerWake.wait_for (held, exitCheckInterval);

@@ -170,11 +170,12 @@ void UploadWorkflow::uploadPresetsJob (const Job& job, juce::Thread& thread)
             break;
         }
 
-        // Nothing only when told to exit while the file was still being read.
-        const auto* read = readAhead->takeNext (thread);
+        // Nothing only when told to exit, or unplugged, while the file was
+        // still being read: a read that hangs must not hold back the summary.
+        const auto* read = readAhead->takeNext (thread, [&device] { return ! device.isConnected(); });
         if (read == nullptr)
         {
-            outcome.stopped = true;
+            outcome.stopped = thread.threadShouldExit();
             firstUnfinished = i;
             break;
         }
@@ -215,7 +216,8 @@ void UploadWorkflow::uploadPresetsJob (const Job& job, juce::Thread& thread)
     }
 
     // Files not taken now never will be. The reader is joined here, off the
-    // message thread, unless a read that hangs would hold the job past its stop.
+    // message thread, unless it is inside a read, which may hang: then it is
+    // let go of as the read-ahead goes.
     readAhead->finishReading (thread);
 
     outcome.interrupted = ! outcome.stopped && firstUnfinished < job.count;

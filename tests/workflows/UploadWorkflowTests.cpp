@@ -1,6 +1,7 @@
 #include "workflows/TransferTestSupport.h"
 
 #include "core/UploadPlanning.h"
+#include "support/HeldReads.h"
 #include "support/SparseFile.h"
 #include "workflows/ConnectionTestSupport.h"
 #include "workflows/UploadWorkflow.h"
@@ -62,6 +63,21 @@ protected:
         editor().setStatusText ({});
         ASSERT_TRUE (bench.transferRail().upload.isEnabled());
         bench.click (bench.transferRail().upload);
+    }
+
+    // An upload refused before its job began: none runs, so none can store
+    // later, and the synths, once they have taken in all that was sent, have
+    // no store.
+    void expectNothingStored (std::vector<EmulatedSynth*> synths = {})
+    {
+        if (synths.empty())
+            synths.push_back (&synth());
+        EXPECT_FALSE (Access::device (editor()).isJobRunning());
+        for (auto* s : synths)
+        {
+            EXPECT_TRUE (s->waitUntilIdle());
+            EXPECT_EQ (s->countReceived (storePart), 0);
+        }
     }
 
     int meterUsed() { return Access::capacityMeter (editor()).getUsed(); }
@@ -139,9 +155,7 @@ TEST_F (UploadTest, NeedsASelectedLibraryPresetAndAFreeSlot)
     EXPECT_FALSE (bench.transferRail().upload.isEnabled());
     editor().doUpload();
     EXPECT_EQ (bench.getStatusText(), "Device is full - no free slots");
-
-    bench.pump (300);
-    EXPECT_EQ (synth().countReceived (storePart), 0);
+    expectNothingStored();
 }
 
 TEST_F (UploadTest, TheSlotOccupiedPromptsAnswers)
@@ -354,8 +368,7 @@ TEST_F (UploadTest, AnAnswerGivenAfterTheNamesWereLoadedAgainStoresOnlyWhereTheP
         ASSERT_TRUE (waitForStatus (c.status));
         if (juce::String (c.status).contains ("cancelled"))
         {
-            bench.pump (300);
-            EXPECT_EQ (synth().countReceived (storePart), 0);
+            expectNothingStored();
             for (int slot = 1; slot <= 3; ++slot)
                 EXPECT_EQ (synth().getPreset (slot), before[static_cast<size_t> (slot - 1)]) << "slot " << slot;
             continue;
@@ -601,6 +614,89 @@ TEST_F (UploadTest, AnUnpluggedUploadResumesIntoItsSlotsAndAsksOnlyAboutAPresetI
     }
 }
 
+TEST_F (UploadTest, AnUploadCutOffWhileAFileIsStillBeingReadEndsWithoutWaitingForTheRead)
+{
+    // B lies in a folder that stopped answering (a lost network share): its
+    // read hangs until the test lets it go. Cut off meanwhile, during A's
+    // store or while the job waits for B, the upload says so at once and
+    // can be resumed; the read is let go of, not waited for.
+    struct Case
+    {
+        const char* what;
+        bool storesAnswered; // else the cut comes while A's store waits for its answer
+        bool unplugged;      // else the stop box
+        const char* status;
+        int remaining;       // presets the resume offer holds; 0 for none
+        const char* resumed; // the summary once resumed
+    };
+    const Case cases[] = {
+        { "unplugged during A's store", false, true, "Upload stopped - Tolvane disconnected (uploaded 0 of 3)", 3,
+          "Uploaded 3 presets to Tolvane: slots 1...3" },
+        { "unplugged while waiting for B", true, true, "Upload stopped - Tolvane disconnected (uploaded 1 of 3)", 2,
+          "Uploaded 2 presets to Tolvane: slots 2, 3" },
+        { "stopped while waiting for B", true, false, "Upload stopped - uploaded 1 of 3", 0, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        // Each case from a fresh start of the program.
+        synth().clearFaults();
+        synth().clearAllSlots();
+        bench.restart();
+        ASSERT_TRUE (connect());
+        for (const auto& f : shownFolder().findChildFiles (juce::File::findFiles, false, "*"))
+            f.deleteFile();
+        const std::vector<SynthProtocol::Dump> dumps { addLibraryFile ("A.syx", "A"), addLibraryFile ("B.syx", "B"),
+                                                       addLibraryFile ("C.syx", "C") };
+        listLibrary();
+        const auto b = shownFolder().getChildFile ("B.syx");
+
+        HeldReads reads;
+        reads.hold (b);
+        if (! c.storesAnswered)
+            synth().injectFault (storePart, Fault::silent (1));
+        selectLibrary ({ "A.syx", "B.syx", "C.syx" });
+        pressUpload();
+        ASSERT_TRUE (reads.waitForRead (b));
+        if (c.storesAnswered)
+            ASSERT_TRUE (bench.waitUntil ([&] { return bench.statusBar().getProgressText() == "1 out of 3 done"; },
+                                          "A stored, and the job on to B"));
+        else
+            ASSERT_TRUE (waitForRequests (storePart, 1));
+
+        if (c.unplugged)
+        {
+            bench.ports.unplug (synth());
+        }
+        else
+        {
+            // The box is placed as the bar paints.
+            ASSERT_TRUE (bench.waitUntil ([&] { return ! bench.statusBar().getStopButtonBounds().isEmpty(); }, "the stop box"));
+            bench.click (bench.statusBar(), bench.statusBar().getStopButtonBounds().getCentre());
+        }
+        ASSERT_TRUE (waitForStatus (c.status));
+        EXPECT_EQ (reads.countHeld(), 1) << "B's read still hangs";
+        EXPECT_FALSE (Access::device (editor()).isJobRunning());
+        if (c.remaining == 0)
+        {
+            EXPECT_FALSE (record().resume);
+            continue;
+        }
+        EXPECT_EQ (record().kind, "Upload");
+        EXPECT_EQ (record().remaining, c.remaining);
+
+        // The share answers again; the device comes back and takes the rest.
+        reads.release();
+        bench.ports.plugIn (synth());
+        ASSERT_TRUE (waitForPrompt ("Upload was interrupted", 10000));
+        ASSERT_TRUE (bench.pressPromptButton ("Resume"));
+        ASSERT_TRUE (waitForStatus (c.resumed, 10000));
+        for (int slot = 1; slot <= 3; ++slot)
+            EXPECT_TRUE (holds (slot, dumps[static_cast<size_t> (slot - 1)])) << "slot " << slot;
+    }
+}
+
 TEST_F (UploadTest, ThreeRowsDroppedOnTheSecondToLastDeviceRowFillTheLastTwo)
 {
     synth().clearAllSlots();
@@ -645,15 +741,13 @@ TEST_F (UploadTest, SlotsWhoseNamesNeverArrivedAreNeverTakenForFree)
     EXPECT_FALSE (bench.transferRail().upload.isEnabled());
     editor().doUpload(); // as a drop does, with the button off
     EXPECT_EQ (bench.getStatusText(), refusal);
-    bench.pump (300);
-    EXPECT_EQ (synth().countReceived (storePart), 0);
+    expectNothingStored();
     EXPECT_EQ (synth().getPresetName (1), "Keep Me");
 
     // Nor does an interrupted upload taken up again while the names are unknown.
     UploadWorkflow (editor()).resumeUpload (bench.libraryPane().allLibrary, { 1, 2 }, { "", "" });
     EXPECT_EQ (bench.getStatusText(), refusal);
-    bench.pump (300);
-    EXPECT_EQ (synth().countReceived (storePart), 0);
+    expectNothingStored();
 
     // What the sentence says works: the names load and the upload asks about slot 1.
     bench.click (bench.menuButton());
@@ -687,9 +781,7 @@ TEST_F (UploadTest, AnAnswerGivenAfterAnotherDeviceBecameCurrentStoresNothing)
 
     ASSERT_TRUE (bench.pressPromptButton ("Overwrite"));
     EXPECT_TRUE (waitForStatus ("Device changed - upload cancelled"));
-    bench.pump (300);
-    EXPECT_EQ (lusko.countReceived (storePart), 0);
-    EXPECT_EQ (synth().countReceived (storePart), 0);
+    expectNothingStored ({ &lusko, &synth() });
 }
 
 TEST_F (UploadTest, ResultsOfOneDeviceNeverReachAnothersSlots)

@@ -2,11 +2,14 @@
 #include "core/PresetFileReadAhead.h"
 #include "core/SupportedModels.h"
 #include "support/DumpFixtures.h"
+#include "support/HeldReads.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <thread>
 
 #if ! JUCE_WINDOWS
  #include <sys/stat.h>
@@ -36,6 +39,15 @@ protected:
         return file;
     }
 
+    // Preset files p0.syx, p1.syx, ...
+    juce::Array<juce::File> addPresets (int count)
+    {
+        juce::Array<juce::File> files;
+        for (int i = 0; i < count; ++i)
+            files.add (addPreset ("p" + juce::String (i) + ".syx", i));
+        return files;
+    }
+
     // Every file, taken in order.
     std::vector<PresetFileReadAhead::ReadFile> takeAll (PresetFileReadAhead& readAhead, int count)
     {
@@ -48,6 +60,20 @@ protected:
             taken.push_back (*next);
         }
         return taken;
+    }
+
+    // Until the reader, stopped, has ended; finishing gives up at once while
+    // it is still inside a read.
+    bool waitForReaderToEnd (PresetFileReadAhead& readAhead)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+        while (! readAhead.finishReading (thread))
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::yield();
+        }
+        return true;
     }
 
     TemporaryFolder folder;
@@ -102,9 +128,7 @@ TEST_F (PresetFileReadAheadTest, EachFileComesBackInOrderWithWhatItHolds)
 TEST_F (PresetFileReadAheadTest, ManyMoreFilesThanItReadsAheadStayInOrder)
 {
     constexpr int count = 3 * static_cast<int> (PresetFileReadAhead::maxFilesAhead) + 5;
-    juce::Array<juce::File> files;
-    for (int i = 0; i < count; ++i)
-        files.add (addPreset ("p" + juce::String (i) + ".syx", i));
+    const auto files = addPresets (count);
 
     PresetFileReadAhead readAhead (tolvane(), files);
     const auto taken = takeAll (readAhead, count);
@@ -116,54 +140,138 @@ TEST_F (PresetFileReadAheadTest, ManyMoreFilesThanItReadsAheadStayInOrder)
 
 TEST_F (PresetFileReadAheadTest, ReadsNoFurtherAheadThanItsBound)
 {
-    // Files deleted while nobody takes show how far the reader got: a file it
-    // had not read by then comes back unreadable.
-    constexpr int count = 4 * static_cast<int> (PresetFileReadAhead::maxFilesAhead);
-    juce::Array<juce::File> files;
-    for (int i = 0; i < count; ++i)
-        files.add (addPreset ("p" + juce::String (i) + ".syx", i));
+    // Files deleted once the reader has begun the last one its room holds,
+    // while nobody takes, show how far it got: a file it had not read by
+    // then comes back unreadable.
+    constexpr int ahead = static_cast<int> (PresetFileReadAhead::maxFilesAhead);
+    constexpr int count = 4 * ahead;
+    const auto files = addPresets (count);
 
+    HeldReads reads;
     PresetFileReadAhead readAhead (tolvane(), files);
-    juce::Thread::sleep (300);
-    for (const auto& file : files)
-        ASSERT_TRUE (file.deleteFile());
+    ASSERT_TRUE (reads.waitForRead (files[ahead - 1]));
+    for (int i = ahead; i < count; ++i)
+        ASSERT_TRUE (files[i].deleteFile());
 
-    int readBeforeDeletion = 0;
-    for (const auto& read : takeAll (readAhead, count))
-        if (read.result == PresetFileReadAhead::Result::preset)
-            ++readBeforeDeletion;
-    EXPECT_GE (readBeforeDeletion, 1);
-    EXPECT_LE (readBeforeDeletion, static_cast<int> (PresetFileReadAhead::maxFilesAhead));
+    const auto taken = takeAll (readAhead, count);
+    ASSERT_EQ (taken.size(), static_cast<size_t> (count));
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ (taken[static_cast<size_t> (i)].result,
+                   i < ahead ? PresetFileReadAhead::Result::preset : PresetFileReadAhead::Result::unreadable)
+            << "file " << i;
 }
 
-TEST_F (PresetFileReadAheadTest, ATakerToldToExitStopsWaitingForAFileStillBeingRead)
+TEST_F (PresetFileReadAheadTest, ATakerStopsWaitingForAFileStillBeingRead)
 {
-    // The largest file that is still read keeps the reader busy well past
-    // the pause below; once the reader's thread runs, the taker no longer
-    // reads for itself.
-    const auto large = folder.getChildFile ("large.syx");
+    // The reader is held inside the first file's read, as a read from a lost
+    // network folder hangs; each of these ends the taker's wait all the same.
+    struct Case
     {
-        juce::FileOutputStream out (large);
-        ASSERT_TRUE (out.openedOk());
-        juce::MemoryBlock chunk (1 << 20);
-        chunk.fillWith (0x11);
-        for (juce::int64 i = 0; i < (maxPresetFileSize >> 20); ++i)
-            ASSERT_TRUE (out.write (chunk.getData(), chunk.getSize()));
+        const char* what;
+        std::function<const PresetFileReadAhead::ReadFile* (PresetFileReadAhead&, juce::Thread&)> take;
+    };
+    const Case cases[] = {
+        { "told to exit", [] (PresetFileReadAhead& r, juce::Thread& t)
+          {
+              t.signalThreadShouldExit();
+              return r.takeNext (t);
+          } },
+        { "giving up", [] (PresetFileReadAhead& r, juce::Thread& t) { return r.takeNext (t, [] { return true; }); } },
+        { "reading stopped", [] (PresetFileReadAhead& r, juce::Thread& t)
+          {
+              r.stopReading();
+              return r.takeNext (t);
+          } },
+    };
+
+    const auto first = addPreset ("first.syx", 1);
+    const auto after = addPreset ("after.syx", 2);
+    HeldReads reads;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        IdleThread taker;
+        reads.hold (first);
+        {
+            PresetFileReadAhead readAhead (tolvane(), { first, after });
+            ASSERT_TRUE (reads.waitForRead (first));
+            EXPECT_EQ (c.take (readAhead, taker), nullptr);
+            EXPECT_EQ (reads.countHeld(), 1) << "the read was not waited for";
+        }
+        // Let go of while still reading; it ends once its read returns.
+        reads.release();
     }
-    PresetFileReadAhead readAhead (tolvane(), { large, addPreset ("after.syx", 1) });
-    juce::Thread::sleep (20);
-    thread.signalThreadShouldExit();
-    EXPECT_EQ (readAhead.takeNext (thread), nullptr);
+    EXPECT_FALSE (reads.anyOutlasted());
 }
 
-TEST_F (PresetFileReadAheadTest, ATakerThatGetsAheadOfTheReaderReadsForItself)
+TEST_F (PresetFileReadAheadTest, OnlyItsReaderReadsEvenForATakerThatComesFirst)
+{
+    // Taken the moment the read-ahead begins, before its reader's thread may
+    // have run: a read on the taker's own thread would hold it past its exit
+    // flag for as long as the read hangs.
+    const auto first = addPreset ("first.syx", 1);
+    HeldReads reads;
+    for (int round = 0; round < 20; ++round)
+    {
+        SCOPED_TRACE (round);
+        IdleThread taker;
+        taker.signalThreadShouldExit();
+        reads.hold (first);
+        {
+            PresetFileReadAhead readAhead (tolvane(), { first });
+            ASSERT_EQ (readAhead.takeNext (taker), nullptr);
+            EXPECT_TRUE (reads.waitForRead (first)) << "the reader reads it";
+        }
+        reads.release();
+    }
+    EXPECT_FALSE (reads.anyOutlasted());
+}
+
+TEST_F (PresetFileReadAheadTest, FinishingDoesNotWaitForAReaderInsideARead)
+{
+    // A read that hangs must not hold back the end of the job that finishes
+    // reading; the reader is let go of as the read-ahead goes, and ends once
+    // its read returns.
+    const auto files = addPresets (3);
+    struct Case
+    {
+        const char* what;
+        int taken;    // files taken before finishing
+        int heldFile; // the one whose read hangs
+    };
+    const Case cases[] = { { "the first file", 0, 0 }, { "a later file", 1, 1 } };
+
+    HeldReads reads;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        IdleThread taker;
+        reads.hold (files[c.heldFile]);
+        {
+            PresetFileReadAhead readAhead (tolvane(), files);
+            for (int i = 0; i < c.taken; ++i)
+                ASSERT_NE (readAhead.takeNext (taker), nullptr);
+            ASSERT_TRUE (reads.waitForRead (files[c.heldFile]));
+            EXPECT_FALSE (readAhead.finishReading (taker));
+            EXPECT_EQ (reads.countHeld(), 1) << "finished without waiting for the read";
+        }
+        reads.release();
+    }
+    EXPECT_FALSE (reads.anyOutlasted());
+
+    // Readers let go of are no hindrance to the next read-ahead.
+    IdleThread taker;
+    PresetFileReadAhead next (tolvane(), files);
+    EXPECT_EQ (takeAll (next, 3).size(), 3u);
+    EXPECT_TRUE (next.finishReading (taker));
+}
+
+TEST_F (PresetFileReadAheadTest, ATakerThatGetsAheadOfTheReaderStillGetsEveryFileInOrder)
 {
     // Taken as fast as possible from the start, while the reader's thread is
     // still starting: every file still comes once, in order.
     constexpr int count = 40;
-    juce::Array<juce::File> files;
-    for (int i = 0; i < count; ++i)
-        files.add (addPreset ("p" + juce::String (i) + ".syx", i));
+    const auto files = addPresets (count);
 
     for (int round = 0; round < 20; ++round)
     {
@@ -196,24 +304,27 @@ TEST_F (PresetFileReadAheadTest, ItsReaderIsJoinedEvenWhenItEndsBeforeItsStartHa
 
 TEST_F (PresetFileReadAheadTest, AfterAStopOnlyFilesAlreadyReadAreTaken)
 {
-    constexpr int count = 1000;
-    juce::Array<juce::File> files;
-    for (int i = 0; i < count; ++i)
-        files.add (addPreset ("p" + juce::String (i) + ".syx", i));
+    // Stopped while the reader is held inside a read: the files before it
+    // come, in order, then nothing, at once; nor does the file being read
+    // as it stopped come once that read has returned.
+    constexpr int count = 300;
+    constexpr int readBeforeStop = 100;
+    const auto files = addPresets (count);
 
+    HeldReads reads;
+    reads.hold (files[readBeforeStop]);
     PresetFileReadAhead readAhead (tolvane(), files);
-    ASSERT_NE (readAhead.takeNext (thread), nullptr);
+    ASSERT_TRUE (reads.waitForRead (files[readBeforeStop]));
     readAhead.stopReading();
 
-    // Whatever was read before the stop comes in order; then nothing, at once.
-    const auto start = std::chrono::steady_clock::now();
-    int taken = 1;
-    while (const auto* next = readAhead.takeNext (thread))
-    {
-        ASSERT_EQ (next->parts, dumps["p" + juce::String (taken) + ".syx"]) << "file " << taken;
-        ++taken;
-    }
-    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (2));
-    EXPECT_LE (taken, 1 + static_cast<int> (PresetFileReadAhead::maxFilesAhead));
+    const auto taken = takeAll (readAhead, count);
+    ASSERT_EQ (taken.size(), static_cast<size_t> (readBeforeStop));
+    for (int i = 0; i < readBeforeStop; ++i)
+        ASSERT_EQ (taken[static_cast<size_t> (i)].parts, dumps["p" + juce::String (i) + ".syx"]) << "file " << i;
+    EXPECT_EQ (reads.countHeld(), 1) << "the read was not waited for";
+
+    reads.release();
+    ASSERT_TRUE (waitForReaderToEnd (readAhead));
     EXPECT_EQ (readAhead.takeNext (thread), nullptr);
+    EXPECT_FALSE (reads.anyOutlasted());
 }
