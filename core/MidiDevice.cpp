@@ -28,6 +28,12 @@ std::vector<juce::uint8> slotPayload (int slot)
     const auto s = encodeSlot (slot);
     return { s[0], s[1] };
 }
+
+// Counts run on past 2^32; what matters is which one is ahead.
+bool isBehind (juce::uint32 count, juce::uint32 target)
+{
+    return static_cast<juce::int32> (count - target) < 0;
+}
 } // namespace
 
 MidiDevice::MidiDevice (ModelDescriptor model) : descriptor (std::move (model)), slots (descriptor) {}
@@ -61,19 +67,40 @@ void MidiDevice::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMe
 
     if (data[4] == Sysex::Command::ack)
     {
-        ackOk.store (((data[6] << 7) | data[7]) == 0);
+        // Before the answer itself is counted: whoever sees it counted sees whether it was a success.
+        if (((data[6] << 7) | data[7]) == 0)
+            ++acksTaken;
         ++acksHeard;
         ackEvent.signal();
         return;
     }
 
     handleSysex (data[4], data, size);
+
+    // Whatever its length: it answers a request all the same.
+    if (data[4] == Sysex::Command::info)
+    {
+        ++infoRepliesHeard;
+        infoEvent.signal();
+    }
 }
 
 void MidiDevice::wakeAllWaits()
 {
     ackEvent.signal();
     dumpEvent.signal();
+    infoEvent.signal();
+    if (auto target = getOpenOutput())
+        target->wakeSenders();
+}
+
+void MidiDevice::OpenOutput::wakeSenders()
+{
+    // Taken once, so that a sender that has just tested what it waits for is waiting by now.
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+    }
+    sendEnded.notify_all();
 }
 
 void MidiDevice::collectDumpPart (const juce::uint8* data, int size)
@@ -113,6 +140,13 @@ MidiDevice::Dump MidiDevice::takeDumpParts()
     parts.swap (dumpParts);
     dumpBytes = 0;
     return parts;
+}
+
+void MidiDevice::discardDumpParts()
+{
+    const juce::ScopedLock sl (dumpLock);
+    dumpParts.clear();
+    dumpBytes = 0;
 }
 
 void MidiDevice::setDeviceInfo (const juce::String& text)
@@ -160,6 +194,11 @@ bool MidiDevice::connectPorts()
     if (newOutput == nullptr || newInput == nullptr)
         return false;
 
+    // A reply the device sent while the ports were closed is lost: counting
+    // on it would hold up every later request. What the jobs still owe stays
+    // owed, as its answer may yet come; the next request asks behind it.
+    infoRequestsSent.store (infoRepliesHeard.load());
+
     const juce::ScopedLock sl (portLock);
     output = std::make_shared<OpenOutput> (std::move (newOutput));
     input = std::move (newInput);
@@ -180,6 +219,14 @@ void MidiDevice::disconnectPorts()
     }
     // Outside portLock: stopping waits for a callback under way, and the
     // output closes only once a send still in it has returned.
+    if (closingOutput != nullptr)
+    {
+        {
+            const std::lock_guard<std::mutex> lock (closingOutput->mutex);
+            closingOutput->closed = true;
+        }
+        closingOutput->sendEnded.notify_all();
+    }
     if (closingInput != nullptr)
         closingInput->stop();
     closingInput.reset();
@@ -200,24 +247,54 @@ void MidiDevice::ensureDisconnected()
 }
 
 //==============================================================================
+std::shared_ptr<MidiDevice::OpenOutput> MidiDevice::getOpenOutput() const
+{
+    const juce::ScopedLock sl (portLock);
+    return output;
+}
+
 bool MidiDevice::sendMessage (const juce::MidiMessage& message)
 {
-    std::shared_ptr<OpenOutput> target;
-    {
-        const juce::ScopedLock sl (portLock);
-        target = output;
-    }
+    return send (message, nullptr);
+}
+
+bool MidiDevice::send (const juce::MidiMessage& message, juce::Thread* jobThread, juce::uint32* infoRequestNumber)
+{
+    auto target = getOpenOutput();
     if (target == nullptr)
         return false;
 
     // A driver may never finish a send, and a job stopped in one is killed
-    // where the platform does that, leaving its send never ended: whoever
-    // comes next gives up soon, and the window never waits for it.
+    // where the platform does that, leaving its send never ended: the window
+    // gives up soon rather than wait for it. A job's message is the request
+    // itself, so the job waits as long as the port is busy, but no longer
+    // than its exit flag and the ports allow.
     {
+        const auto giveUpAt = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (sendWaitLimitMs);
         std::unique_lock<std::mutex> lock (target->mutex);
-        if (! target->sendEnded.wait_for (lock, std::chrono::milliseconds (sendWaitLimitMs), [&] { return ! target->sending; }))
+        while (target->sending && ! target->closed)
+        {
+            int waitMs = waitSliceMs;
+            if (jobThread == nullptr)
+                waitMs = static_cast<juce::int32> (giveUpAt - juce::Time::getMillisecondCounter());
+            else if (shouldStopWaiting (*jobThread))
+                return false;
+            if (waitMs <= 0)
+                return false;
+            target->sendEnded.wait_for (lock, std::chrono::milliseconds (waitMs));
+        }
+        if (target->closed)
             return false;
         target->sending = true;
+
+        // Numbered while the port is ours, so the numbers follow the order on the wire.
+        const auto* data = message.getRawData();
+        if (message.getRawDataSize() > 4 && data[0] == Sysex::start && data[4] == Sysex::Command::requestInfo)
+        {
+            const auto number = noteInfoRequestSent();
+            if (infoRequestNumber != nullptr)
+                *infoRequestNumber = number;
+        }
     }
     // Ends the send also when a cancelled thread unwinds through it.
     const juce::ScopeGuard endSend { [&target]
@@ -226,10 +303,23 @@ bool MidiDevice::sendMessage (const juce::MidiMessage& message)
                                              const std::lock_guard<std::mutex> lock (target->mutex);
                                              target->sending = false;
                                          }
-                                         target->sendEnded.notify_one();
+                                         target->sendEnded.notify_all();
                                      } };
     target->port->sendMessageNow (message);
     return true;
+}
+
+juce::uint32 MidiDevice::noteInfoRequestSent()
+{
+    // More replies than requests: the device spoke unasked, or a reply came
+    // late from before the ports reopened. Either way nothing sent so far is
+    // unanswered.
+    auto sent = infoRequestsSent.load();
+    const auto heard = infoRepliesHeard.load();
+    if (isBehind (sent, heard))
+        sent = heard;
+    infoRequestsSent.store (sent + 1);
+    return sent + 1;
 }
 
 void MidiDevice::sendRequest (juce::uint8 command, const std::vector<juce::uint8>& payload)
@@ -261,112 +351,105 @@ bool MidiDevice::waitForEvent (juce::WaitableEvent& event, juce::Thread& thread)
     return false;
 }
 
+MidiDevice::WaitEnd MidiDevice::waitUntil (juce::WaitableEvent& event, const std::function<bool()>& met, juce::Thread& thread)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (waitLimitMs);
+    for (;;)
+    {
+        if (met())
+            return WaitEnd::met;
+        const auto remaining = static_cast<juce::int32> (deadline - juce::Time::getMillisecondCounter());
+        if (remaining <= 0)
+            return WaitEnd::timedOut;
+        event.wait (juce::jmin (waitSliceMs, static_cast<int> (remaining)));
+        // What came with the stop still counts, as it did for the device.
+        if (met())
+            return WaitEnd::met;
+        if (shouldStopWaiting (thread))
+            return WaitEnd::stopped;
+    }
+}
+
+bool MidiDevice::isAnythingOwed() const
+{
+    return isBehind (acksHeard.load(), acksOwedThrough.load()) || isBehind (wholeDumpsHeard.load(), wholeDumpsOwedThrough.load());
+}
+
+bool MidiDevice::settleOwedAnswers (juce::Thread& thread)
+{
+    if (! isAnythingOwed())
+        return true;
+
+    // An owed answer may come at any time, or never (its message was lost).
+    // The device answers in order, so once it has answered this request,
+    // asked after everything owed, nothing owed can come any more. Its answer
+    // comes after those of the information requests sent before it, the
+    // window's too, and none of those may pass for it.
+    juce::uint32 answeredAt = 0;
+    infoEvent.reset();
+    if (shouldStopWaiting (thread) || ! send (buildRequest (descriptor, Sysex::Command::requestInfo, {}), &thread, &answeredAt))
+        return false;
+
+    if (waitUntil (infoEvent, [this, answeredAt] { return ! isBehind (infoRepliesHeard.load(), answeredAt); }, thread) != WaitEnd::met)
+        return false; // all still owed, and this answer too
+
+    acksOwedThrough.store (acksHeard.load());
+    wholeDumpsOwedThrough.store (wholeDumpsHeard.load());
+    discardDumpParts();
+    return true;
+}
+
 bool MidiDevice::sendWithAck (const juce::MidiMessage& message, juce::Thread& thread)
 {
-    settleOwedAcks (thread);
+    if (! settleOwedAnswers (thread))
+        return false;
 
-    // The device answers each send once, in order, and an answer says nothing
-    // of what it answers: the answer to this message's n-th send is the n-th
-    // heard after acksBefore. An answer to an earlier send of it does not
-    // answer a later one, so a request that was resent succeeds only once
-    // every send is answered, and the last answer decides.
+    // From here on every answer is to a send of this message, whichever; one
+    // with status 0 means the device took it. Counted, not flagged: two
+    // answers may come between two looks.
     const auto acksBefore = acksHeard.load();
+    const auto takenBefore = acksTaken.load();
+    auto taken = [this, takenBefore] { return acksTaken.load() != takenBefore; };
     juce::uint32 sends = 0;
-    bool acknowledged = false;
-    for (int attempt = 0; attempt < maxSends; ++attempt)
+    for (int attempt = 0; attempt < maxSends && ! taken(); ++attempt)
     {
         // Reset before the test, so that a wake the reset swallowed is still
         // seen through the flag it announces.
         ackEvent.reset();
-        if (shouldStopWaiting (thread) || ! sendMessage (message))
+        if (shouldStopWaiting (thread) || ! send (message, &thread))
             break;
         ++sends;
 
-        if (waitForAcks (acksBefore + sends, thread) && ackOk.load())
-        {
-            acknowledged = true;
+        // A refusal of every send so far is resent at once; silence after one wait.
+        const auto answeredAt = acksBefore + sends;
+        const auto end = waitUntil (ackEvent, [this, &taken, answeredAt]
+                                    {
+                                        const bool allAnswered = ! isBehind (acksHeard.load(), answeredAt);
+                                        return taken() || allAnswered;
+                                    },
+                                    thread);
+        if (end == WaitEnd::stopped)
             break;
-        }
     }
 
-    noteOwedAcks (acksBefore, sends);
-    return acknowledged;
-}
-
-bool MidiDevice::waitForAcks (juce::uint32 count, juce::Thread& thread)
-{
-    auto heard = [this, count] { return static_cast<juce::int32> (acksHeard.load() - count) >= 0; };
-    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (waitLimitMs);
-    for (;;)
-    {
-        const auto remaining = static_cast<juce::int32> (deadline - juce::Time::getMillisecondCounter());
-        if (heard())
-            return true;
-        if (remaining <= 0)
-            return false;
-        ackEvent.wait (juce::jmin (waitSliceMs, static_cast<int> (remaining)));
-        // An answer that came with the stop still counts, as it did for the device.
-        if (heard())
-            return true;
-        if (shouldStopWaiting (thread))
-            return false;
-    }
-}
-
-void MidiDevice::noteOwedAcks (juce::uint32 acksBeforeFirstSend, juce::uint32 sends)
-{
-    // A send whose wait ran out or was abandoned may still be answered, and
-    // that answer must not pass for the answer to the next message.
-    if (acksHeard.load() - acksBeforeFirstSend >= sends)
-        return;
-    acksHeardWhenSettled.store (acksBeforeFirstSend + sends);
-    ackOwedUntil.store (juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (waitLimitMs));
-    ackOwed.store (true);
-}
-
-void MidiDevice::settleOwedAcks (juce::Thread& thread)
-{
-    settleOwedReply (ackOwed, ackOwedUntil, ackEvent, thread,
-                     [this] { return static_cast<juce::int32> (acksHeard.load() - acksHeardWhenSettled.load()) < 0; });
-}
-
-void MidiDevice::settleOwedReply (std::atomic<bool>& owed, const std::atomic<juce::uint32>& owedUntil,
-                                  juce::WaitableEvent& event, juce::Thread& thread, const std::function<bool()>& stillOwed)
-{
-    if (! owed.load())
-        return;
-
-    while (stillOwed())
-    {
-        const auto remaining = static_cast<int> (owedUntil.load() - juce::Time::getMillisecondCounter());
-        if (remaining <= 0)
-            break;
-        if (shouldStopWaiting (thread))
-            return; // still owed; the next request waits out the rest
-        event.wait (juce::jmin (waitSliceMs, remaining));
-    }
-    owed.store (false);
+    // Whatever is still unanswered will be answered first; the next request waits for it.
+    acksOwedThrough.store (acksBefore + sends);
+    return taken();
 }
 
 MidiDevice::Dump MidiDevice::requestPresetDump (int slot, juce::Thread& thread)
 {
     const auto request = buildRequest (descriptor, Sysex::Command::requestDump, slotPayload (slot));
-    if (shouldStopWaiting (thread))
+    if (shouldStopWaiting (thread) || ! settleOwedAnswers (thread))
         return {};
 
-    settleOwedDump (thread);
-
     // Whatever was collected before the request cannot be its reply.
-    {
-        const juce::ScopedLock sl (dumpLock);
-        dumpParts.clear();
-    }
+    discardDumpParts();
     const auto wholeDumpsBeforeSend = wholeDumpsHeard.load();
     dumpEvent.reset();
     // Tested after the reset: a wake the reset swallowed is still seen through the flag it announces.
-    if (shouldStopWaiting (thread))
-        return {};
-    sendMessage (request);
+    if (shouldStopWaiting (thread) || ! send (request, &thread))
+        return {}; // not asked, so nothing is owed
 
     Dump parts;
     if (waitForEvent (dumpEvent, thread) && ! shouldStopWaiting (thread))
@@ -378,23 +461,8 @@ MidiDevice::Dump MidiDevice::requestPresetDump (int slot, juce::Thread& thread)
     // reopened ports, the tail of a dump sent unasked): the device may still
     // send this dump, and it must not pass for the reply to the next request.
     // A whole dump heard since the send was the answer, even if invalid.
-    noteOwedDump (wholeDumpsBeforeSend);
+    wholeDumpsOwedThrough.store (wholeDumpsBeforeSend + 1);
     return {};
-}
-
-void MidiDevice::noteOwedDump (juce::uint32 wholeDumpsBeforeSend)
-{
-    if (wholeDumpsHeard.load() != wholeDumpsBeforeSend)
-        return;
-    wholeDumpsWhenOwed.store (wholeDumpsBeforeSend);
-    dumpOwedUntil.store (juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (waitLimitMs));
-    dumpOwed.store (true);
-}
-
-void MidiDevice::settleOwedDump (juce::Thread& thread)
-{
-    settleOwedReply (dumpOwed, dumpOwedUntil, dumpEvent, thread,
-                     [this] { return wholeDumpsHeard.load() == wholeDumpsWhenOwed.load(); });
 }
 
 bool MidiDevice::storePresetDump (const Dump& parts, int slot, juce::Thread& thread)

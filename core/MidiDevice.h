@@ -48,9 +48,10 @@ public:
     void ensureDisconnected();
     bool isConnected() const noexcept { return connected.load(); }
 
-    // Sending (any thread); a send while the ports are closed is dropped, and
-    // so is one that would have to wait long for another send still in the
-    // driver. True when the message went out.
+    // Sending, for the message thread: a send while the ports are closed is
+    // dropped, and so is one that would have to wait long for another send
+    // still in the driver. True when the message went out. (A job's requests
+    // wait for the port instead.)
     bool sendMessage (const juce::MidiMessage& message);
     void sendRequest (juce::uint8 command, const std::vector<juce::uint8>& payload);
     void requestNameList (int lastSlot);
@@ -58,10 +59,16 @@ public:
 
     // Waiting operations: the job thread only, passing itself. Each wait lasts
     // at most 3000 ms in 250 ms slices and ends early on the thread's exit
-    // flag or closed ports; failure says nothing about why. A reply still owed
-    // to an earlier, failed request is first given up to 3000 ms to arrive, so
-    // that it is never taken for the reply to the next one; and a request
-    // succeeds only once every one of its own sends has been answered.
+    // flag or closed ports; failure says nothing about why.
+    //
+    // Replies say nothing of the request they answer, but the device answers
+    // every message once, in order. So while an answer is still owed to an
+    // earlier request, the next one first asks for the device information and
+    // sends nothing until that reply is in: everything sent before it has then
+    // been answered, or never will be. Unanswered, the request fails unsent.
+    // After that every answer heard is the request's own, and a resend is the
+    // same message again, so any status-0 answer to any of its sends means
+    // the device took it.
     bool waitForEvent (juce::WaitableEvent& event, juce::Thread& thread);
     bool sendWithAck (const juce::MidiMessage& message, juce::Thread& thread);
     Dump requestPresetDump (int slot, juce::Thread& thread);
@@ -90,26 +97,30 @@ protected:
     void shutDown();
 
 private:
-    // Part of a waiting dump request: lets a dump still owed to an earlier,
-    // unanswered request arrive before the next request goes out.
-    void noteOwedDump (juce::uint32 wholeDumpsBeforeSend);
-    void settleOwedDump (juce::Thread& thread);
-    // The same for acknowledgements: sendWithAck notes the ones its sends are
-    // still owed, and the next sendWithAck lets them arrive before it sends.
-    void noteOwedAcks (juce::uint32 acksBeforeFirstSend, juce::uint32 sends);
-    void settleOwedAcks (juce::Thread& thread);
-    // Until `count` acknowledgements have been heard in all, for at most
-    // 3000 ms; false on time-out, the exit flag or closed ports.
-    bool waitForAcks (juce::uint32 count, juce::Thread& thread);
-    // Waits, in slices and until the deadline, while stillOwed() holds; an
-    // exit flag or closed ports leave the reply owed to the next request.
-    void settleOwedReply (std::atomic<bool>& owed, const std::atomic<juce::uint32>& owedUntil, juce::WaitableEvent& event,
-                          juce::Thread& thread, const std::function<bool()>& stillOwed);
+    struct OpenOutput;
+    enum class WaitEnd { met, timedOut, stopped };
+
+    // A job's send waits for the port as long as another send is in it, in
+    // slices that test its exit flag and the ports; the message thread's
+    // (no jobThread) gives up after a moment. A device information request
+    // that goes out gets its place among those sent (infoRequestNumber).
+    bool send (const juce::MidiMessage& message, juce::Thread* jobThread, juce::uint32* infoRequestNumber = nullptr);
+    juce::uint32 noteInfoRequestSent();
+    std::shared_ptr<OpenOutput> getOpenOutput() const;
+    // Until met() holds, for at most 3000 ms, woken by the event.
+    WaitEnd waitUntil (juce::WaitableEvent& event, const std::function<bool()>& met, juce::Thread& thread);
+    // Before a waiting request sends: true once no answer to an earlier
+    // request can still arrive; false, with nothing but the device
+    // information request sent, when that could not be made sure of.
+    bool settleOwedAnswers (juce::Thread& thread);
+    bool isAnythingOwed() const;
+    void discardDumpParts();
     bool shouldStopWaiting (juce::Thread& thread) const { return thread.threadShouldExit() || ! connected.load(); }
 
     juce::WaitableEvent ackEvent;
     juce::WaitableEvent dumpEvent;
-    std::atomic<bool> ackOk { false };
+    // Signalled when device information arrives.
+    juce::WaitableEvent infoEvent;
     std::atomic<bool> slotsChanged { false };
     std::atomic<bool> infoChanged { false };
     juce::String deviceInfo;
@@ -122,10 +133,14 @@ private:
     struct OpenOutput
     {
         explicit OpenOutput (std::unique_ptr<MidiPorts::Output> p) : port (std::move (p)) {}
+        // Ends the waits for the port, which test what they wait for again.
+        void wakeSenders();
+
         std::unique_ptr<MidiPorts::Output> port;
         std::mutex mutex;
         std::condition_variable sendEnded;
         bool sending = false;
+        bool closed = false;
     };
 
     const ModelDescriptor descriptor;
@@ -141,19 +156,19 @@ private:
     size_t dumpBytes = 0; // of dumpParts
     std::unique_ptr<FunctionThread> job;
 
-    // Whole dumps heard so far, part 1 to the last (input thread), and what
-    // an unanswered dump request may still be sent (job threads, one after the other).
-    std::atomic<juce::uint32> wholeDumpsHeard { 0 };
-    std::atomic<bool> dumpOwed { false };
-    std::atomic<juce::uint32> wholeDumpsWhenOwed { 0 };
-    std::atomic<juce::uint32> dumpOwedUntil { 0 };
-
-    // Acknowledgements heard so far (input thread), and the count at which
-    // every earlier send will have been answered (job threads, one after the other).
+    // Answers heard so far (input thread): acknowledgements, those of them
+    // with status 0, whole dumps (part 1 to the last) and device information.
     std::atomic<juce::uint32> acksHeard { 0 };
-    std::atomic<bool> ackOwed { false };
-    std::atomic<juce::uint32> acksHeardWhenSettled { 0 };
-    std::atomic<juce::uint32> ackOwedUntil { 0 };
+    std::atomic<juce::uint32> acksTaken { 0 };
+    std::atomic<juce::uint32> wholeDumpsHeard { 0 };
+    std::atomic<juce::uint32> infoRepliesHeard { 0 };
+    // The counts each will have reached once every job's send so far has been
+    // answered (job threads, one after the other).
+    std::atomic<juce::uint32> acksOwedThrough { 0 };
+    std::atomic<juce::uint32> wholeDumpsOwedThrough { 0 };
+    // Device information requests sent, the window's and the jobs' alike, in
+    // the order they went out: infoRepliesHeard reaches it once all are answered.
+    std::atomic<juce::uint32> infoRequestsSent { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (MidiDevice)
 };

@@ -312,6 +312,18 @@ bool EmulatedSynth::waitForReceived (juce::uint8 command, int count, int timeout
     });
 }
 
+juce::uint64 EmulatedSynth::countArrived() const
+{
+    const std::lock_guard<std::mutex> lock (queueMutex);
+    return arrivals;
+}
+
+bool EmulatedSynth::waitForArrived (juce::uint64 count, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock (queueMutex);
+    return arrived.wait_for (lock, std::chrono::milliseconds (timeoutMs), [&] { return arrivals >= count; });
+}
+
 //==============================================================================
 void EmulatedSynth::sendUnsolicited (Message message)
 {
@@ -349,6 +361,7 @@ void EmulatedSynth::receive (const juce::uint8* data, int size)
         inbox.push_back (std::move (task));
     }
     queueChanged.notify_all();
+    arrived.notify_all();
 }
 
 void EmulatedSynth::runWorker()
@@ -754,6 +767,17 @@ void EmulatedSynth::answerStore (const Message& request, const Fault* fault, std
     const int count = request[8];
     const int number = request[9];
 
+    // The part taken last, sent again because its answer came late: taking it
+    // again changes nothing. (A part 1 again starts the store over, which
+    // changes nothing either.)
+    if (number > 1 && request == lastStorePart)
+    {
+        if (number == count)
+            presets[static_cast<size_t> (slot - 1)] = lastStoredDump;
+        steps.push_back ({ 0, makeAck (0), false });
+        return;
+    }
+
     if (number == 1)
     {
         pendingStore.clear();
@@ -780,9 +804,11 @@ void EmulatedSynth::answerStore (const Message& request, const Fault* fault, std
     part.push_back (sysexEnd);
     setChecksum (part);
     pendingStore.push_back (std::move (part));
+    lastStorePart = request;
 
     if (number == count)
     {
+        lastStoredDump = pendingStore;
         presets[static_cast<size_t> (slot - 1)] = std::move (pendingStore);
         pendingStore.clear();
         pendingStoreSlot = 0;

@@ -24,7 +24,10 @@
 // missing or left over, a slot encoded out of range, a name-list request that
 // does not start at slot 1, a store part out of sequence or whose part count
 // changes within one store. Refused stores and deletes are acknowledged with a
-// status other than 0; other refused requests get no answer.
+// status other than 0; other refused requests get no answer. A store part sent
+// again right after it was taken, or a delete sent again, is taken again and
+// changes nothing, as a program resends a message whose answer came late.
+// Every message is answered in the order it arrived.
 //
 //     VirtualMidiPorts ports;
 //     MidiPorts::ScopedInstall install (ports);
@@ -202,6 +205,11 @@ public:
     bool waitUntilIdle (int timeoutMs = patientWaitMs) const;
     // Until count well-formed messages of the command have arrived.
     bool waitForReceived (juce::uint8 command, int count, int timeoutMs = patientWaitMs) const;
+    // Messages that came from the program since the synth was made, whether
+    // or not it has taken them in yet: an answer held back keeps the ones
+    // behind it waiting, out of the records above.
+    juce::uint64 countArrived() const;
+    bool waitForArrived (juce::uint64 count, int timeoutMs = patientWaitMs) const;
 
     // No answer to any request that names the slot (0x12, 0x13, 0x14), however
     // often it is asked; other slots are answered as usual.
@@ -295,6 +303,8 @@ private:
     int pendingStoreSlot = 0;
     int pendingStoreCount = 0;
     Dump pendingStore;
+    Message lastStorePart; // the last store part taken
+    Dump lastStoredDump;
     bool answersInline = false;
     std::vector<int> silentSlots;
     int messagesBeforeUnplug = -1;
@@ -308,6 +318,7 @@ private:
     mutable std::mutex queueMutex;
     std::condition_variable queueChanged;
     mutable std::condition_variable idle;
+    mutable std::condition_variable arrived;
     std::deque<Task> inbox;
     juce::uint64 arrivals = 0;
     bool busy = false;

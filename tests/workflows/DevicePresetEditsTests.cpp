@@ -382,7 +382,13 @@ TEST_F (DeviceEditTest, ADeleteCountsOnlyAcknowledgedSlots)
               bench.statusBar().onStop();
           },
           "Delete stopped - deleted 1 of 3", true, false },
-        { "the device unplugged after the first", [&] { synth().unplugAfterMessages (1); }, [] {},
+        // Counted among the deletes: after a stop, the job may first ask whether an answer is still coming.
+        { "the device unplugged after the first",
+          [&] {
+              synth().injectFault (deleteSlot, Fault::answer (1));
+              synth().injectFault (deleteSlot, Fault::unplug());
+          },
+          [] {},
           "Delete stopped - Tolvane disconnected (deleted 1 of 3)", true, false },
     };
     for (const auto& c : cases)

@@ -42,6 +42,15 @@ inline std::vector<juce::uint8> bytesOf (const juce::MidiMessage& m)
     return { m.getRawData(), m.getRawData() + m.getRawDataSize() };
 }
 
+// The commands the synth received, in order.
+inline std::vector<int> commandsReceived (const EmulatedSynth& synth)
+{
+    std::vector<int> commands;
+    for (const auto& r : synth.getReceived())
+        commands.push_back (r.getCommand());
+    return commands;
+}
+
 // Virtual ports installed for the program, one synthesizer plugged in and a
 // device connected to it.
 class ConnectedDeviceTest : public ::testing::Test

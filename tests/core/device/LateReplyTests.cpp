@@ -113,7 +113,10 @@ TEST_F (ConnectedDeviceTest, FailedFetchNeverLendsItsReplyToTheNextOne)
     }
 }
 
-TEST_F (ConnectedDeviceTest, DumpThatNeverComesHoldsUpTheNextRequestAtMostThreeSeconds)
+// The device answers in order, so its answer to an information request asked
+// after the lost one shows that nothing more is coming: the next request waits
+// for that answer, not for a time-out.
+TEST_F (ConnectedDeviceTest, DumpThatNeverComesHoldsUpTheNextRequestOnlyForOneRoundTrip)
 {
     synth.fillWithPresets();
     synth.injectFault (Sysex::Command::requestDump, EmulatedSynth::Fault::silent (1));
@@ -124,17 +127,18 @@ TEST_F (ConnectedDeviceTest, DumpThatNeverComesHoldsUpTheNextRequestAtMostThreeS
 
     const auto start = nowMs();
     EXPECT_EQ (runJob ([this] (juce::Thread& t) { return device->requestPresetDump (7, t); }), synth.getPreset (7));
-    const auto elapsed = nowMs() - start;
-    EXPECT_GE (elapsed, 3000.0 - 300.0);
-    // Room for a loaded machine, yet short of a second wait.
-    EXPECT_LT (elapsed, 3000.0 + 1500.0);
+    EXPECT_LT (nowMs() - start, 2500.0) << "it waited out a time-out";
+    const std::vector<int> expected { Sysex::Command::requestDump, Sysex::Command::requestInfo, Sysex::Command::requestDump };
+    EXPECT_EQ (commandsReceived (synth), expected);
+    EXPECT_TRUE (device->takeInfoChanged()) << "the editor still hears of the information";
 }
 
 // A part answered only after its wait ran out is sent again, and no answer
-// tells which of the two sends it answers. None may pass for the answer to
-// the next part, which the synth refuses: the store is reported stored only
-// when the synth holds it. Held-back answers come when the program sends
-// again, so the order does not depend on how busy the machine is.
+// tells which of the two sends it answers: any answer of status 0 says the
+// synth took the part. None may pass for the answer to the next part: the
+// store is reported stored only when the synth holds it. Held-back answers come
+// when the program sends again, so the order does not depend on how busy the
+// machine is.
 TEST_F (ConnectedDeviceTest, AnswersOwedToAResentPartAreNeverTakenForTheNextPart)
 {
     using Fault = EmulatedSynth::Fault;
@@ -144,14 +148,23 @@ TEST_F (ConnectedDeviceTest, AnswersOwedToAResentPartAreNeverTakenForTheNextPart
     {
         const char* what;
         std::vector<Fault> faults;
+        bool stored;
         int sends;
     };
     const Case cases[] = {
-        { "the first send answered once the resend went out, the resend at once",
-          { Fault::heldBack(), Fault::answer (1), Fault::refuse (3) }, 2 + 3 },
-        // Its first answer comes within the resend's wait, its second only after that wait.
-        { "each send answered only once the next went out", { Fault::heldBack(), Fault::heldBack(), Fault::refuse (3) }, 3 },
-        { "the third send answered at once", { Fault::heldBack(), Fault::heldBack(), Fault::answer (1), Fault::refuse (3) }, 3 + 3 },
+        { "the first send answered once the resend went out, the resend at once, the next part refused",
+          { Fault::heldBack(), Fault::answer (1), Fault::refuse (3) }, false, 2 + 3 },
+        // Part 1's answers about 3 and 4 seconds after its first send.
+        { "the resend answered a second after the first send, the next part refused",
+          { Fault::heldBack(), Fault::delay (1000, 1), Fault::refuse (3) }, false, 2 + 3 },
+        { "each send answered only once the program sent again, the next part refused",
+          { Fault::heldBack(), Fault::heldBack(), Fault::refuse (3) }, false, 2 + 3 },
+        { "each send answered only once the program sent again, the next part taken",
+          { Fault::heldBack(), Fault::heldBack() }, true, 2 + 1 },
+        // Both answers may come before the program looks: the refusal must not hide the success.
+        { "the first send taken late, the resend refused", { Fault::heldBack(), Fault::refuse (1) }, true, 2 + 1 },
+        // The synth takes the last part twice, which changes nothing.
+        { "the last part answered only once the program sent again", { Fault::answer (1), Fault::heldBack() }, true, 1 + 2 },
     };
     for (const auto& c : cases)
     {
@@ -162,9 +175,187 @@ TEST_F (ConnectedDeviceTest, AnswersOwedToAResentPartAreNeverTakenForTheNextPart
         for (const auto& f : c.faults)
             synth.injectFault (Sysex::Command::storePart, f);
 
-        EXPECT_FALSE (runJob ([&] (juce::Thread& t) { return device->storePresetDump (dump, 12, t); }));
+        EXPECT_EQ (runJob ([&] (juce::Thread& t) { return device->storePresetDump (dump, 12, t); }), c.stored);
         ASSERT_TRUE (synth.waitUntilIdle());
-        EXPECT_TRUE (synth.isSlotFree (12));
+        EXPECT_EQ (synth.getPreset (12) == dump, c.stored);
+        EXPECT_EQ (synth.isSlotFree (12), ! c.stored);
         EXPECT_EQ (synth.countReceived (Sysex::Command::storePart), c.sends);
+    }
+}
+
+// However late an owed answer comes, even long after any wait would have
+// ended, it comes before the answer to a question asked after it.
+TEST_F (ConnectedDeviceTest, AnAnswerOwedLongerThanAnyWaitNeverPassesForTheNextRequests)
+{
+    synth.fillWithPresets();
+    const auto kept = synth.getPreset (6);
+
+    struct Case
+    {
+        const char* what;
+        juce::uint8 command;
+        std::function<bool (MidiDevice&, juce::Thread&)> abandoned;
+        std::function<void()> prepareNext;
+        std::function<bool (MidiDevice&, juce::Thread&)> next;
+        int sends;
+    };
+    const Case cases[] = {
+        { "acknowledgement", Sysex::Command::deleteSlot,
+          [] (MidiDevice& d, juce::Thread& t) { return d.deleteDeviceSlot (5, t); },
+          [this] { synth.injectFault (Sysex::Command::deleteSlot, EmulatedSynth::Fault::refuse (3)); },
+          [&kept, this] (MidiDevice& d, juce::Thread& t) { return ! d.deleteDeviceSlot (6, t) && synth.getPreset (6) == kept; }, 1 + 3 },
+        { "dump", Sysex::Command::requestDump,
+          [] (MidiDevice& d, juce::Thread& t) { return ! d.requestPresetDump (5, t).empty(); },
+          [] {},
+          [this] (MidiDevice& d, juce::Thread& t) { return d.requestPresetDump (7, t) == synth.getPreset (7); }, 1 + 1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        synth.clearFaults();
+        synth.clearRecords();
+        synth.injectFault (c.command, EmulatedSynth::Fault::heldBack());
+
+        auto first = startJob ([&] (juce::Thread& t) { return c.abandoned (*device, t); });
+        ASSERT_TRUE (synth.waitForReceived (c.command, 1));
+        device->signalJobExit();
+        EXPECT_FALSE (first.get());
+
+        c.prepareNext();
+        EXPECT_TRUE (runJob ([&] (juce::Thread& t) { return c.next (*device, t); }));
+        ASSERT_TRUE (synth.waitUntilIdle());
+        EXPECT_EQ (synth.countReceived (c.command), c.sends);
+        EXPECT_EQ (synth.countReceived (Sysex::Command::requestInfo), 1);
+    }
+}
+
+// Until the device has answered the question, the next request sends nothing,
+// and what was owed stays owed for the request after it.
+TEST_F (ConnectedDeviceTest, AnUnansweredQuestionFailsTheRequestUnsent)
+{
+    synth.fillWithPresets();
+    const auto kept = synth.getPreset (7);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (MidiDevice&)> whileAsking;
+        double minMs;
+    };
+    const Case cases[] = {
+        { "no answer within one wait", [] (MidiDevice&) {}, 3000.0 - 50.0 },
+        { "the job told to exit", [] (MidiDevice& d) { d.signalJobExit(); }, 0.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        synth.clearFaults();
+        synth.clearRecords();
+        // Delete 5 is answered only once the program has sent two more messages.
+        synth.injectFault (Sysex::Command::deleteSlot, EmulatedSynth::Fault::heldBack (2));
+        synth.injectFault (Sysex::Command::deleteSlot, EmulatedSynth::Fault::refuse (3));
+
+        auto abandoned = startJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (5, t); });
+        ASSERT_TRUE (synth.waitForReceived (Sysex::Command::deleteSlot, 1));
+        device->signalJobExit();
+        EXPECT_FALSE (abandoned.get());
+
+        // The question waits in the synth behind delete 5.
+        const auto sentBefore = synth.countArrived();
+        const auto start = nowMs();
+        auto unsent = startJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (6, t); });
+        ASSERT_TRUE (synth.waitForArrived (sentBefore + 1));
+        c.whileAsking (*device);
+        EXPECT_FALSE (unsent.get());
+        const auto elapsed = nowMs() - start;
+        EXPECT_GE (elapsed, c.minMs);
+        EXPECT_LT (elapsed, 3000.0 + 2000.0);
+        // Counted as they arrive: the synth takes nothing in behind the held answer.
+        EXPECT_EQ (synth.countArrived(), sentBefore + 1) << "slot 6 was asked to be deleted";
+
+        // Asked again, the synth lets delete 5's answer go, then answers both questions.
+        EXPECT_FALSE (runJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (7, t); }));
+        ASSERT_TRUE (synth.waitUntilIdle());
+        EXPECT_EQ (synth.getPreset (7), kept);
+        EXPECT_EQ (synth.countReceived (Sysex::Command::deleteSlot), 1 + 3);
+        EXPECT_EQ (synth.countReceived (Sysex::Command::requestInfo), 2);
+        synth.fillWithPresets();
+    }
+}
+
+// A question the device never answered (the answer lost on its way, or sent
+// while the ports were closed) must not hold up the questions asked once the
+// ports reopen.
+TEST_F (ConnectedDeviceTest, AQuestionWhoseAnswerWasLostHoldsUpNothingOnceThePortsReopen)
+{
+    synth.fillWithPresets();
+    synth.injectFault (Sysex::Command::deleteSlot, EmulatedSynth::Fault::silent (1));
+    synth.injectFault (Sysex::Command::requestInfo, EmulatedSynth::Fault::silent (1));
+
+    auto abandoned = startJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (5, t); });
+    ASSERT_TRUE (synth.waitForReceived (Sysex::Command::deleteSlot, 1));
+    device->signalJobExit();
+    EXPECT_FALSE (abandoned.get());
+    auto unsent = startJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (6, t); });
+    ASSERT_TRUE (synth.waitForReceived (Sysex::Command::requestInfo, 1));
+    device->signalJobExit();
+    EXPECT_FALSE (unsent.get());
+
+    ASSERT_TRUE (device->connectPorts());
+    EXPECT_TRUE (runJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (7, t); }));
+    EXPECT_TRUE (synth.isSlotFree (7));
+    EXPECT_FALSE (synth.isSlotFree (6));
+    EXPECT_EQ (synth.countReceived (Sysex::Command::requestInfo), 2);
+}
+
+// Device information that answers some other question, or none, may come
+// while a job waits for the answer to its own: it must not settle what the
+// job owes. Delete 5 is answered only once the program has sent two more
+// messages, so the owed answer can only come after the next delete went out.
+TEST_F (ConnectedDeviceTest, OnlyTheAnswerToItsOwnQuestionSettlesWhatAJobOwes)
+{
+    synth.fillWithPresets();
+    const auto kept = synth.getPreset (6);
+    const auto input = synth.getInputPort().identifier;
+
+    struct Case
+    {
+        const char* what;
+        std::vector<EmulatedSynth::Fault> infoFaults;
+        std::function<void()> before;
+    };
+    const Case cases[] = {
+        // Answered once delete 5 and the job's question are in, before delete 5.
+        { "the window's question, answered late", { EmulatedSynth::Fault::heldBack (2) }, [this] { device->requestDeviceInfo(); } },
+        { "information the synth sent unasked", {},
+          [&] { ports.deliver (input, buildRequest (model, Sysex::Command::info, std::vector<juce::uint8> (12, 0x54))); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        synth.clearFaults();
+        synth.clearRecords();
+        for (const auto& f : c.infoFaults)
+            synth.injectFault (Sysex::Command::requestInfo, f);
+        synth.injectFault (Sysex::Command::deleteSlot, EmulatedSynth::Fault::heldBack (2));
+        synth.injectFault (Sysex::Command::deleteSlot, EmulatedSynth::Fault::refuse (3));
+        c.before();
+
+        const auto sentBefore = synth.countArrived();
+        auto abandoned = startJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (5, t); });
+        ASSERT_TRUE (synth.waitForArrived (sentBefore + 1));
+        device->signalJobExit();
+        EXPECT_FALSE (abandoned.get());
+
+        // The job's question is answered only after delete 5, which waits for
+        // one more message: the job must give up unsent, not take delete 5's answer.
+        EXPECT_FALSE (runJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (6, t); }));
+        EXPECT_EQ (synth.getPreset (6), kept);
+
+        // One more question lets everything owed come, and nothing is owed after.
+        device->requestDeviceInfo();
+        ASSERT_TRUE (synth.waitUntilIdle());
+        EXPECT_EQ (synth.countReceived (Sysex::Command::deleteSlot), 1);
+        synth.fillWithPresets();
     }
 }

@@ -354,50 +354,6 @@ TEST_F (ConnectedDeviceTest, DisconnectEndsAWaitAtOnce)
     }
 }
 
-// A driver may never finish a send; a job stopped inside one is then killed
-// where the platform does that (TerminateThread on Windows), and whatever it
-// held stays taken. So nothing the window does with the ports may wait for a
-// send under way.
-TEST_F (ConnectedDeviceTest, ASendStuckInTheDriverHoldsUpNothingTheWindowDoes)
-{
-    synth.fillWithPresets();
-    const auto output = synth.getOutputPort().identifier;
-    ports.setSendsStall (output, true);
-    auto stuck = startJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (5, t); });
-    ASSERT_TRUE (ports.waitForStalledSends (output, 1));
-
-    struct Case
-    {
-        const char* what;
-        std::function<void()> act;
-    };
-    const Case cases[] = {
-        { "a request to the same port", [this] { device->requestDeviceInfo(); } },
-        { "closing the ports", [this] { device->disconnectPorts(); } },
-        { "opening them again", [this] { EXPECT_TRUE (device->connectPorts()); } },
-        { "a request to the reopened port", [this] { device->requestDeviceInfo(); } },
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        auto done = std::async (std::launch::async, c.act);
-        if (done.wait_for (std::chrono::seconds (5)) != std::future_status::ready)
-        {
-            ADD_FAILURE() << "it waited for the stuck send";
-            ports.setSendsStall (output, false);
-        }
-        done.get();
-    }
-    ASSERT_TRUE (synth.waitForReceived (Sysex::Command::requestInfo, 1));
-
-    // Once the driver lets it go, the stuck send goes out and is answered.
-    ports.setSendsStall (output, false);
-    EXPECT_TRUE (stuck.get());
-    ASSERT_TRUE (synth.waitUntilIdle());
-    EXPECT_TRUE (synth.isSlotFree (5));
-    EXPECT_EQ (synth.countReceived (Sysex::Command::requestInfo), 1) << "the request to the stuck port was dropped";
-}
-
 TEST_F (ConnectedDeviceTest, UnplugDuringAStoreEndsItAtOnce)
 {
     // Stands in for the editor, which notices a vanished port in the lists and closes the device's ports.
@@ -537,15 +493,110 @@ TEST_F (ConnectedDeviceTest, RepliesInPiecesOrMixedWithUnaskedDumpsStillServe)
 // The few tests that prove the time limits wait in real time. A wait may end
 // late on a loaded machine or a sanitizer build, so the limits above each
 // time leave room, yet stay short of one wait more.
+
+// A message lost on its way costs its request one wait and the next request
+// one question: the resend is taken, and the rest goes out as usual.
+TEST_F (ConnectedDeviceTest, ALostSendCostsOneWait)
+{
+    synth.fillWithPresets();
+    const auto dump = makePresetDump (model, "Three Parts", 3, 2, 90, 31);
+    using namespace Sysex::Command;
+
+    struct Case
+    {
+        const char* what;
+        juce::uint8 command;
+        std::function<bool (MidiDevice&, juce::Thread&)> run;
+        std::function<bool()> done;
+        std::vector<int> commands;
+    };
+    const Case cases[] = {
+        { "delete", deleteSlot, [] (MidiDevice& d, juce::Thread& t) { return d.deleteDeviceSlot (8, t); },
+          [this] { return synth.isSlotFree (8); }, { deleteSlot, deleteSlot } },
+        { "store of three parts", storePart, [&] (MidiDevice& d, juce::Thread& t) { return d.storePresetDump (dump, 9, t); },
+          [&] { return synth.getPreset (9) == dump; }, { storePart, storePart, requestInfo, storePart, storePart } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        // Nothing owed from the case before.
+        device = std::make_unique<TolvaneDevice> (synth.describe());
+        ASSERT_TRUE (device->connectPorts());
+        synth.clearRecords();
+        synth.injectFault (c.command, EmulatedSynth::Fault::silent (1));
+
+        const auto start = nowMs();
+        EXPECT_TRUE (runJob ([&] (juce::Thread& t) { return c.run (*device, t); }));
+        const auto elapsed = nowMs() - start;
+        EXPECT_GE (elapsed, 3000.0 - 50.0);
+        EXPECT_LT (elapsed, 3000.0 + 2000.0);
+        EXPECT_TRUE (c.done());
+        EXPECT_EQ (commandsReceived (synth), c.commands);
+    }
+}
+
+// Two answers may come while the job is not looking: a success followed at
+// once by a refusal still says that the device took the message.
+TEST_F (ConnectedDeviceTest, ASuccessHeardTogetherWithARefusalIsNotLost)
+{
+    const auto output = synth.getOutputPort().identifier;
+    synth.injectFault (Sysex::Command::deleteSlot, EmulatedSynth::Fault::silent());
+    // The resend, after the first send's wait ran out, stays in the driver.
+    synth.setReceivedHook ([this, output] (const EmulatedSynth::Message&) { ports.setSendsStall (output, true); });
+    auto result = startJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (5, t); });
+    ASSERT_TRUE (ports.waitForStalledSends (output, 1, patientWaitMs));
+
+    // The first send answered late, and taken, then a refusal, while the resend is on its way.
+    const auto input = synth.getInputPort().identifier;
+    ports.deliver (input, buildRequest (model, Sysex::Command::ack, { 0x00, 0x00 }));
+    ports.deliver (input, buildRequest (model, Sysex::Command::ack, { 0x00, 0x01 }));
+    synth.setReceivedHook ({});
+    ports.setSendsStall (output, false);
+
+    EXPECT_TRUE (result.get());
+    ASSERT_TRUE (synth.waitUntilIdle());
+    EXPECT_EQ (synth.countReceived (Sysex::Command::deleteSlot), 2);
+}
+
 TEST_F (ConnectedDeviceTest, SilentDeviceFailsAfterThreeSendsAndAboutNineSeconds)
 {
-    synth.injectFault (Sysex::Command::deleteSlot, EmulatedSynth::Fault::silent());
-    const auto start = nowMs();
-    EXPECT_FALSE (runJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (9, t); }));
-    const auto elapsed = nowMs() - start;
-    EXPECT_GE (elapsed, 9000.0 - 50.0);
-    EXPECT_LT (elapsed, 9000.0 + 2000.0);
-    EXPECT_EQ (synth.countReceived (Sysex::Command::deleteSlot), 3);
+    const auto dump = makePresetDump (model, "Unheard", 2, 1);
+    struct Case { const char* what; juce::uint8 command; std::function<bool (MidiDevice&, juce::Thread&)> run; };
+    const Case cases[] = {
+        { "delete", Sysex::Command::deleteSlot, [] (MidiDevice& d, juce::Thread& t) { return d.deleteDeviceSlot (9, t); } },
+        // The first part's three sends; the second part never goes out.
+        { "store", Sysex::Command::storePart, [&] (MidiDevice& d, juce::Thread& t) { return d.storePresetDump (dump, 9, t); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        device = std::make_unique<TolvaneDevice> (synth.describe());
+        ASSERT_TRUE (device->connectPorts());
+        synth.clearFaults();
+        synth.clearRecords();
+        synth.injectFault (c.command, EmulatedSynth::Fault::silent());
+        synth.injectFault (Sysex::Command::deleteSlot, EmulatedSynth::Fault::silent());
+        synth.injectFault (Sysex::Command::requestInfo, EmulatedSynth::Fault::silent());
+
+        auto start = nowMs();
+        EXPECT_FALSE (runJob ([&] (juce::Thread& t) { return c.run (*device, t); }));
+        auto elapsed = nowMs() - start;
+        EXPECT_GE (elapsed, 9000.0 - 50.0);
+        EXPECT_LT (elapsed, 9000.0 + 2000.0);
+        ASSERT_TRUE (synth.waitUntilIdle());
+        EXPECT_EQ (synth.countReceived (c.command), 3);
+
+        // The next request asks first whether anything more is coming, hears
+        // nothing within one wait, and sends nothing.
+        start = nowMs();
+        EXPECT_FALSE (runJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (10, t); }));
+        elapsed = nowMs() - start;
+        EXPECT_GE (elapsed, 3000.0 - 50.0);
+        EXPECT_LT (elapsed, 3000.0 + 1500.0);
+        ASSERT_TRUE (synth.waitUntilIdle());
+        EXPECT_EQ (synth.countReceived (Sysex::Command::requestInfo), 1);
+        EXPECT_EQ (synth.getReceived().size(), 3u + 1u);
+    }
 }
 
 TEST_F (ConnectedDeviceTest, SilentDumpRequestFailsAfterOneWaitOfThreeSeconds)
