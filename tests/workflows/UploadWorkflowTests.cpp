@@ -271,7 +271,7 @@ TEST_F (UploadTest, PresetsThatFailAreCountedAndTheRestGoOn)
         selectLibrary (k.files);
         bench.devicePane().deselectAll();
         pressUpload();
-        ASSERT_TRUE (waitForStatus (k.status, 15000));
+        ASSERT_TRUE (waitForStatus (k.status));
         synth().clearFaults();
     }
 
@@ -689,9 +689,9 @@ TEST_F (UploadTest, AnUploadCutOffWhileAFileIsStillBeingReadEndsWithoutWaitingFo
         // The share answers again; the device comes back and takes the rest.
         reads.release();
         bench.ports.plugIn (synth());
-        ASSERT_TRUE (waitForPrompt ("Upload was interrupted", 10000));
+        ASSERT_TRUE (waitForPrompt ("Upload was interrupted"));
         ASSERT_TRUE (bench.pressPromptButton ("Resume"));
-        ASSERT_TRUE (waitForStatus (c.resumed, 10000));
+        ASSERT_TRUE (waitForStatus (c.resumed));
         for (int slot = 1; slot <= 3; ++slot)
             EXPECT_TRUE (holds (slot, dumps[static_cast<size_t> (slot - 1)])) << "slot " << slot;
     }

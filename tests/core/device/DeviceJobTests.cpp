@@ -18,17 +18,17 @@ TEST (FunctionThread, RunsItsJobWithItselfOnceStarted)
     EXPECT_EQ (seen.load(), nullptr);
 
     thread.startThread();
-    ASSERT_TRUE (done.wait (5000));
+    ASSERT_TRUE (done.wait (patientWaitMs));
     EXPECT_EQ (seen.load(), &thread);
     EXPECT_EQ (thread.getThreadName(), "Worker");
-    EXPECT_TRUE (thread.waitForThreadToExit (5000));
+    EXPECT_TRUE (thread.waitForThreadToExit (patientWaitMs));
 }
 
 TEST (FunctionThread, WithoutAJobEndsAtOnce)
 {
     FunctionThread thread ("Empty", {});
     thread.startThread();
-    EXPECT_TRUE (thread.waitForThreadToExit (5000));
+    EXPECT_TRUE (thread.waitForThreadToExit (patientWaitMs));
 }
 
 TEST (FunctionThread, DestroyingTheThreadDestroysItsJob)
@@ -58,7 +58,7 @@ TEST_F (ConnectedDeviceTest, JobThreadIsNamedAfterTheDevice)
         name = t.getThreadName();
         done.signal();
     });
-    ASSERT_TRUE (done.wait (5000));
+    ASSERT_TRUE (done.wait (patientWaitMs));
     other.stopJob();
     EXPECT_EQ (name, "Studio BTransfer");
 }
@@ -79,7 +79,7 @@ TEST_F (ConnectedDeviceTest, JobRunningFinishedAndStopped)
 
     release.signal();
     EXPECT_TRUE (result.get());
-    const auto end = nowMs() + 5000;
+    const auto end = nowMs() + patientWaitMs;
     while (device->isJobRunning() && nowMs() < end)
         juce::Thread::sleep (1);
     EXPECT_FALSE (device->isJobRunning()); // finished, though the thread object is kept
