@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The long chaos run: many seeds, each a walk of its own in a fresh program on
-# a display of its own, a few at a time; then the figures of the whole run.
+# a display of its own (tests/own-display.sh), a few at a time; then the
+# figures of the whole run.
 #
 #   scripts/chaos-long.sh --seeds 1000-1099 --steps 300 [--parallel 3]
 #
@@ -34,8 +35,8 @@ mkdir -p "$logs"
 
 started=$(date +%s)
 seq "${seeds%-*}" "${seeds#*-}" | xargs -P "$parallel" -I{} sh -c \
-  'xvfb-run -a -s "-screen 0 1920x1080x24" "$0" --seed {} --steps "$1" --quiet >"$2/seed-{}.log" 2>&1 || true' \
-  "$program" "$steps" "$logs"
+  '"$3" "$0" --seed {} --steps "$1" --quiet >"$2/seed-{}.log" 2>&1 || true' \
+  "$program" "$steps" "$logs" "$PWD/tests/own-display.sh"
 elapsed=$(( $(date +%s) - started ))
 
 # Each walk ends with "seed N: S steps in T s, passed" and its longest stalls.

@@ -19,7 +19,7 @@ cd "$(dirname "$0")/.."
 
 # One display for the walk and every try of the shrinking, rather than one each.
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$@"
+  exec tests/own-display.sh "$0" "$@"
 fi
 
 seed=""

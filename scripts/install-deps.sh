@@ -2,7 +2,7 @@
 # Installs what Pelmora needs to build, run and test. Safe to run again:
 # it only installs what is missing. --windows adds what the Windows build
 # needs: the mingw-w64 cross compiler, zlib for it, Wine, and access to
-# Debian's source packages.
+# Debian's source packages. --load adds stress-ng, for the run under load.
 set -euo pipefail
 
 packages=(
@@ -18,6 +18,9 @@ packages=(
 )
 if [ "${1:-}" = "--windows" ]; then
   packages+=(g++-mingw-w64-x86-64 libz-mingw-w64-dev wine64 wine dpkg-dev)
+fi
+if [ "${1:-}" = "--load" ]; then
+  packages+=(stress-ng)
 fi
 
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows step of the test script: cross-builds the program and the test
 # suite with mingw-w64 into ./build-windows and runs the suite under Wine on
-# an X display. Debian's JUCE leaves out its bundled image codecs and Debian
+# an Xvfb display of its own. --build only builds; --suite only runs the
+# suite of the last build. Debian's JUCE leaves out its bundled image codecs and Debian
 # has no mingw builds of them, so libpng and libjpeg-turbo are built from
 # Debian's source packages, and GoogleTest from /usr/src/googletest, into
 # build-windows/deps; they are rebuilt only when their sources change.
@@ -27,6 +28,7 @@ run_suite() {
   # JUCE needs a display under Wine: without one its message window is not
   # created and timers and posted calls are silently lost.
   [ -n "${DISPLAY:-}" ] || { echo "no X display for the Windows suite" >&2; return 1; }
+  [ -d "$build" ] || { echo "no Windows build: run $0 --build first" >&2; return 1; }
   # The prefix's shell folders link into the home folder, so that is in the
   # build folder too: nothing a test makes there lands in the real one.
   export HOME="$build/wine-home"
@@ -43,14 +45,21 @@ run_suite() {
   printf '%s\n' 'REGEDIT4' '' '[HKEY_CURRENT_USER\Software\Wine\X11 Driver]' '"Managed"="N"' '' \
          '[HKEY_CURRENT_USER\Software\Wine\WineDbg]' '"ShowCrashDialog"=dword:00000000' >"$build/wine-settings.reg"
   wine regedit /S "$build/wine-settings.reg" >/dev/null 2>&1 </dev/null
-  # Each test binary is one test here; a failed one's whole output is kept.
-  ctest --test-dir "$build" -j "$jobs" --timeout 300 --output-on-failure --test-output-size-failed 8000000
+  # Each gtest suite is one test here, with its own time limit; a failed
+  # one's whole output is kept.
+  ctest --test-dir "$build" -j "$jobs" --output-on-failure --test-output-size-failed 8000000
 }
 
-if [ "${1:-}" = "--suite" ]; then
-  run_suite
-  exit
-fi
+# The suite, on a display of its own whatever the caller has: the screen is
+# then the same size everywhere, and no window opens on the caller's desktop.
+suite_on_own_display() {
+  "$root/tests/own-display.sh" "$0" --suite-here
+}
+
+case "${1:-}" in
+  --suite-here) run_suite; exit ;;
+  --suite) suite_on_own_display; exit ;;
+esac
 
 ./scripts/install-deps.sh --windows
 
@@ -131,9 +140,7 @@ cross_configure . "$build" -DJUCE_DIR="$juce_dir" -DPELMORA_WERROR=ON -DPELMORA_
                 -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v wine)"
 cmake --build "$build" -j "$jobs"
 
+[ "${1:-}" = "--build" ] && exit 0
+
 echo "== Windows tests, under Wine"
-if [ -n "${DISPLAY:-}" ]; then
-  "$0" --suite
-else
-  xvfb-run -a -s "-screen 0 1920x1080x24" "$0" --suite
-fi
+suite_on_own_display

@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test:
 #   1. the normal build (warnings are errors) and the whole suite;
-#   2. a clang build with AddressSanitizer and UndefinedBehaviorSanitizer, the
-#      whole suite again (fixed seeds of the chaos walk included), one chaos
-#      walk of a random seed, then each libFuzzer target for a bounded time;
-#   3. a clang build with ThreadSanitizer and the device tests;
-#   4. a mingw-w64 Windows build and the whole suite under Wine.
+#   2. a mingw-w64 Windows build and the whole suite under Wine;
+#   3. a clang build with AddressSanitizer and UndefinedBehaviorSanitizer, the
+#      whole suite again (fixed seeds of the chaos walk included), each
+#      libFuzzer target for a bounded time, then one chaos walk of a random seed;
+#   4. a clang build with ThreadSanitizer and the whole suite.
+# The builds run one after the other, each on every core; each step's tests
+# start as soon as its build is done, beside the next builds and the other
+# steps' tests: the tests wait on the program far more than they compute,
+# and a suite that is green only on an idle machine is not green. The
+# longest test steps start first (Wine's, then the sanitizers' with the
+# fuzzers), so that what follows the last build is short. Each step's output
+# goes to build-logs/<step>.log and is printed once the step ends; a summary
+# with each step's time comes last.
 # --quick runs step 1 only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,69 +25,130 @@ quick=0
 
 jobs="$(nproc)"
 fuzz_seconds="${PELMORA_FUZZ_SECONDS:-60}"
-
-# Tests that open windows need a display; CI has none.
-with_display() {
-  if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1920x1080x24" "$@"; fi
-}
+logs="$PWD/build-logs"
+mkdir -p "$logs"
+started=$SECONDS
 
 configure() {
   local dir="$1"; shift
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 }
 
+mark=$SECONDS
+took() { echo "   ($((SECONDS - mark)) s)"; mark=$SECONDS; }
+
+# The test binaries that open windows start an Xvfb display of their own for
+# each process (tests/own-display.sh), so no display is needed here.
 echo "== build"
 configure build -DPELMORA_WERROR=ON
 cmake --build build -j "$jobs"
-echo "== tests"
-with_display ctest --test-dir build -j "$jobs" --output-on-failure
-
-[ "$quick" = 1 ] && exit 0
+took
+if [ "$quick" = 1 ]; then
+  echo "== tests"
+  ctest --test-dir build -j "$jobs" --output-on-failure
+  exit
+fi
 
 clang_args=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPELMORA_WERROR=ON -DPELMORA_BUILD_BENCHMARKS=OFF)
 
-echo "== address and undefined-behaviour sanitizers"
+tests_step() {
+  ctest --test-dir build -j "$jobs" --output-on-failure
+}
+
+wine_step() {
+  ./scripts/test-windows.sh --suite
+}
+
+tsan_step() {
+  # JUCE's own races that the program cannot avoid are suppressed, each with its reason, in the file.
+  TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan-suppressions.txt" \
+    ctest --test-dir build-tsan -j "$jobs" --output-on-failure
+}
+
+asan_step() {
+  ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
+    ctest --test-dir build-asan -j "$jobs" --output-on-failure
+
+  echo "== fuzzers, ${fuzz_seconds}s each"
+  mkdir -p build-asan/fuzz-corpus
+  local pids=() fuzzer name seeds entry failed=0
+  for fuzzer in build-asan/fuzz/*Fuzzer; do
+    name="$(basename "$fuzzer")"
+    mkdir -p "build-asan/fuzz-corpus/$name"
+    # New inputs go to the scratch folder first; the committed seeds are only read.
+    seeds=()
+    [ -d "fuzz/corpus/${name%Fuzzer}" ] && seeds=("fuzz/corpus/${name%Fuzzer}")
+    [ -f "fuzz/$name.dict" ] && seeds+=("-dict=fuzz/$name.dict")
+    "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+      -artifact_prefix="build-asan/fuzz-corpus/$name-" "build-asan/fuzz-corpus/$name" "${seeds[@]}" \
+      >"build-asan/fuzz-corpus/$name.log" 2>&1 &
+    pids+=("$!:$name")
+  done
+  for entry in "${pids[@]}"; do
+    if wait "${entry%%:*}"; then
+      echo "fuzzer ${entry#*:}: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "build-asan/fuzz-corpus/${entry#*:}.log" | grep -o '[0-9]*$') runs, no crash"
+    else
+      echo "fuzzer ${entry#*:} FAILED:"; tail -40 "build-asan/fuzz-corpus/${entry#*:}.log"; failed=1
+    fi
+  done
+  [ "$failed" = 0 ]
+
+  # The chaos walk's fixed seeds ran with the suite; one random seed, printed first, here.
+  echo "== chaos walk, a random seed"
+  ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
+    ./scripts/chaos.sh --build-dir build-asan --steps 150
+}
+
+# Runs a step in the background, its output in build-logs/<step>.log and
+# the seconds it took in build-logs/<step>.time.
+declare -A step_pid
+steps=()
+background() {
+  local name="$1"; shift
+  steps+=("$name")
+  rm -f "$logs/$name.time"
+  ( set -euo pipefail
+    begun=$SECONDS
+    trap 'echo "$((SECONDS - begun))" >"$logs/$name.time"' EXIT
+    "$@" ) >"$logs/$name.log" 2>&1 &
+  step_pid[$name]=$!
+}
+
+background tests tests_step
+
+echo "== build: Windows"
+./scripts/test-windows.sh --build
+took
+background windows-under-wine wine_step
+
+echo "== build: address and undefined-behaviour sanitizers"
 configure build-asan "${clang_args[@]}" -DPELMORA_SANITIZE=address,undefined -DPELMORA_FUZZ=ON
 cmake --build build-asan -j "$jobs"
-ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
-  with_display ctest --test-dir build-asan -j "$jobs" --output-on-failure
+took
+background address-sanitizer-and-fuzzers asan_step
 
-# ---- chaos walk: one random seed under the sanitizers, printed first -------
-# (the fixed seeds ran with the suite above, as the ctest "ChaosWalk.FixedSeeds")
-echo "== chaos walk, a random seed"
-ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
-  ./scripts/chaos.sh --build-dir build-asan --steps 150
-# ---- end of chaos walk -------------------------------------------------------
-
-echo "== fuzzers, ${fuzz_seconds}s each"
-mkdir -p build-asan/fuzz-corpus
-pids=()
-for fuzzer in build-asan/fuzz/*Fuzzer; do
-  name="$(basename "$fuzzer")"
-  mkdir -p "build-asan/fuzz-corpus/$name"
-  # New inputs go to the scratch folder first; the committed seeds are only read.
-  seeds=()
-  [ -d "fuzz/corpus/${name%Fuzzer}" ] && seeds=("fuzz/corpus/${name%Fuzzer}")
-  [ -f "fuzz/$name.dict" ] && seeds+=("-dict=fuzz/$name.dict")
-  "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="build-asan/fuzz-corpus/$name-" "build-asan/fuzz-corpus/$name" "${seeds[@]}" \
-    >"build-asan/fuzz-corpus/$name.log" 2>&1 &
-  pids+=("$!:$name")
-done
-failed=0
-for entry in "${pids[@]}"; do
-  if wait "${entry%%:*}"; then
-    echo "fuzzer ${entry#*:}: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "build-asan/fuzz-corpus/${entry#*:}.log" | grep -o '[0-9]*$') runs, no crash"
-  else
-    echo "fuzzer ${entry#*:} FAILED:"; tail -40 "build-asan/fuzz-corpus/${entry#*:}.log"; failed=1
-  fi
-done
-[ "$failed" = 0 ]
-
-echo "== thread sanitizer, device tests"
+echo "== build: thread sanitizer"
 configure build-tsan "${clang_args[@]}" -DPELMORA_SANITIZE=thread
-cmake --build build-tsan -j "$jobs" --target PelmoraDeviceTests
-TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
-  ctest --test-dir build-tsan -j "$jobs" --output-on-failure -L device
+cmake --build build-tsan -j "$jobs"
+took
+background thread-sanitizer tsan_step
+echo "== builds done after $((SECONDS - started)) s; the steps' tests go on"
 
-./scripts/test-windows.sh
+failed_steps=()
+summary=()
+for name in "${steps[@]}"; do
+  result=passed
+  wait "${step_pid[$name]}" || result=FAILED
+  echo "== $name"
+  cat "$logs/$name.log"
+  summary+=("$name: $result, $(cat "$logs/$name.time" 2>/dev/null || echo "?") s")
+  [ "$result" = passed ] || failed_steps+=("$name")
+done
+
+echo "== summary"
+printf '%s\n' "${summary[@]}"
+echo "the whole test command: $((SECONDS - started)) s"
+if [ ${#failed_steps[@]} -gt 0 ]; then
+  echo "FAILED: ${failed_steps[*]}"
+  exit 1
+fi

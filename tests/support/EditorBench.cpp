@@ -123,6 +123,7 @@ void EditorBench::start()
     quitRequested = false;
     window = std::make_unique<juce::StandaloneFilterWindow> ("Pelmora", juce::Colours::black, &settings, false);
     // Before the message loop runs, so no tick can come first.
+    connectionTimerInterval = getEditor().getTimerInterval();
     if (connectionTimer == ConnectionTimer::held)
         getEditor().stopTimer();
     window->setVisible (true);
@@ -146,6 +147,12 @@ void EditorBench::quit()
 
     window = nullptr;
     pump (10);
+}
+
+void EditorBench::startConnectionTimer()
+{
+    if (! getEditor().isTimerRunning())
+        getEditor().startTimer (connectionTimerInterval);
 }
 
 void EditorBench::restart()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/EmulatedSynth.h"
+#include "support/Patience.h"
 #include "support/RealMouse.h"
 #include "support/RecordingLinkOpener.h"
 #include "support/ScriptedFileDialogs.h"
@@ -79,6 +80,9 @@ public:
     void editSavedState (const std::function<void (PelmoraAudioProcessor&)>& edit);
     // Set by the program's own close button (through the application's quit request).
     bool wasQuitRequested() const noexcept { return quitRequested; }
+    // Starts the editor's connection timer as the editor does, where this
+    // start held it: from here on the program connects on its own.
+    void startConnectionTimer();
 
     juce::DocumentWindow& getWindow();
     PelmoraAudioProcessor& getProcessor();
@@ -107,7 +111,7 @@ public:
     // ---- the message loop ----
     // Runs the loop until the condition holds; after the limit, a test
     // failure naming what was awaited, and false.
-    bool waitUntil (const std::function<bool()>& condition, const juce::String& what, int timeoutMs = 5000);
+    bool waitUntil (const std::function<bool()>& condition, const juce::String& what, int timeoutMs = patientWaitMs);
     static void pump (int milliseconds);
 
     // ---- mouse: real events through the window's peer ----
@@ -196,6 +200,7 @@ private:
     std::unique_ptr<juce::StandaloneFilterWindow> window;
     bool quitRequested = false;
     ConnectionTimer connectionTimer;
+    int connectionTimerInterval = 0;
 
     JUCE_DECLARE_NON_COPYABLE (EditorBench)
 };

@@ -178,6 +178,8 @@ void EmulatedSynth::injectFault (juce::uint8 command, Fault fault)
     if (fault.times == 0 || fault.times < always)
         return;
     const std::lock_guard<std::mutex> lock (stateMutex);
+    if (fault.kind == Fault::Kind::held)
+        fault.heldBy = ++heldFaultsInjected;
     faults[command].push_back (fault);
 }
 
@@ -187,6 +189,20 @@ void EmulatedSynth::clearFaults()
     faults.clear();
     silentSlots.clear();
     messagesBeforeUnplug = -1;
+}
+
+void EmulatedSynth::releaseHeld()
+{
+    int injected = 0;
+    {
+        const std::lock_guard<std::mutex> lock (stateMutex);
+        injected = heldFaultsInjected;
+    }
+    {
+        const std::lock_guard<std::mutex> lock (queueMutex);
+        releasedUpTo = juce::jmax (releasedUpTo, injected);
+    }
+    queueChanged.notify_all();
 }
 
 void EmulatedSynth::silenceSlot (int slot)
@@ -301,7 +317,7 @@ void EmulatedSynth::clearRecords()
 bool EmulatedSynth::waitUntilIdle (int timeoutMs) const
 {
     std::unique_lock<std::mutex> lock (queueMutex);
-    return idle.wait_for (lock, std::chrono::milliseconds (timeoutMs), [this] { return inbox.empty() && ! busy; });
+    return idle.wait_for (lock, std::chrono::milliseconds (timeoutMs), [this] { return (inbox.empty() && ! busy) || holdingFor > releasedUpTo; });
 }
 
 bool EmulatedSynth::waitForReceived (juce::uint8 command, int count, int timeoutMs) const
@@ -420,6 +436,8 @@ void EmulatedSynth::performSteps (const std::vector<Step>& steps, juce::uint64 a
     {
         if (step.heldForMessages > 0 && ! waitForArrivalsUnlessStopping (arrival + static_cast<juce::uint64> (step.heldForMessages)))
             return;
+        if (step.heldBy > 0 && ! waitForReleaseUnlessStopping (step.heldBy))
+            return;
         if (step.delayMs > 0 && ! sleepUnlessStopping (step.delayMs))
             return;
 
@@ -450,6 +468,16 @@ bool EmulatedSynth::waitForArrivalsUnlessStopping (juce::uint64 count)
 {
     std::unique_lock<std::mutex> lock (queueMutex);
     queueChanged.wait (lock, [&] { return stopping || arrivals >= count; });
+    return ! stopping;
+}
+
+bool EmulatedSynth::waitForReleaseUnlessStopping (int heldBy)
+{
+    std::unique_lock<std::mutex> lock (queueMutex);
+    holdingFor = heldBy;
+    idle.notify_all();
+    queueChanged.wait (lock, [this, heldBy] { return stopping || releasedUpTo >= heldBy; });
+    holdingFor = 0;
     return ! stopping;
 }
 
@@ -633,6 +661,8 @@ std::vector<EmulatedSynth::Step> EmulatedSynth::respond (const Message& message)
             steps.front().delayMs = f->delayMs;
         if (f->kind == Fault::Kind::heldBack)
             steps[answerStart < steps.size() ? answerStart : 0].heldForMessages = f->messages;
+        if (f->kind == Fault::Kind::held)
+            steps.front().heldBy = f->heldBy;
         if (f->kind == Fault::Kind::slowParts)
             for (auto& step : steps)
                 step.delayMs = f->delayMs;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ModelDescriptor.h"
+#include "support/Patience.h"
 #include "support/SynthProtocol.h"
 
 #include <condition_variable>
@@ -41,7 +42,9 @@
 //
 // Faults shape the answers to the requests of one command, as a real USB
 // device may: late (delay, slowParts; heldBack, late by the program's own
-// pace rather than the clock, until it has sent more), broken (invalidDump, truncatedDump,
+// pace rather than the clock, until it has sent more; held until the test
+// calls releaseHeld, for a test that must act while an answer is awaited
+// however slow the machine), broken (invalidDump, truncatedDump,
 // unfinishedDump, partialNameList, restartedNameList, shortInfo), refused, missing
 // (silent), mixed with a dump sent unasked (unsolicitedDump, whole or only
 // its tail), or handed to the program in pieces (splitReplies: JUCE's partial
@@ -86,8 +89,9 @@ public:
             answer,            // answers as usual: lets a later fault hit a later request
             badChecksumDump,   // 0x12: every part with a checksum one off
             wrongPartCount,    // 0x12: every part counts one part more than are sent
-            heldBack           // the answer only once the program has sent `messages` more
+            heldBack,          // the answer only once the program has sent `messages` more
                                // messages; later answers wait behind it
+            held               // the answer waits for releaseHeld(); later answers wait behind it
         };
 
         Kind kind = Kind::silent;
@@ -98,6 +102,7 @@ public:
         int fromPart = 1;
         int chunkBytes = 0;
         int messages = 0;
+        int heldBy = 0; // held: set by injectFault, counting the held faults
 
         static Fault silent (int times = always) { return { Kind::silent, times }; }
         static Fault delay (int ms, int times = always) { return { Kind::delay, times, ms }; }
@@ -122,6 +127,7 @@ public:
         static Fault badChecksumDump (int times = 1) { return { Kind::badChecksumDump, times }; }
         static Fault wrongPartCount (int times = 1) { return { Kind::wrongPartCount, times }; }
         static Fault heldBack (int messages = 1, int times = 1) { return { Kind::heldBack, times, 0, 1, 1, 1, 0, juce::jmax (1, messages) }; }
+        static Fault held (int times = 1) { return { Kind::held, times }; }
     };
 
     using Message = SynthProtocol::Message;
@@ -176,6 +182,9 @@ public:
     void injectFault (juce::uint8 command, Fault fault);
     // Also ends silenceSlot and unplugAfterMessages.
     void clearFaults();
+    // Lets go the answers of every held fault injected so far, those held
+    // now and those still to come; held faults injected later still hold.
+    void releaseHeld();
 
     // Sent from the synth's thread, in turn with its answers.
     void sendUnsolicited (Message message);
@@ -197,15 +206,16 @@ public:
     int countFaultsUsed() const;
     void clearRecords();
 
-    // Until everything received or queued so far has been answered and delivered.
-    bool waitUntilIdle (int timeoutMs = 5000) const;
+    // Until everything received or queued so far has been answered and
+    // delivered, or waits behind a held answer.
+    bool waitUntilIdle (int timeoutMs = patientWaitMs) const;
     // Until count well-formed messages of the command have arrived.
-    bool waitForReceived (juce::uint8 command, int count, int timeoutMs = 5000) const;
+    bool waitForReceived (juce::uint8 command, int count, int timeoutMs = patientWaitMs) const;
     // Messages that came from the program since the synth was made, whether
     // or not it has taken them in yet: an answer held back keeps the ones
     // behind it waiting, out of the records above.
     juce::uint64 countArrived() const;
-    bool waitForArrived (juce::uint64 count, int timeoutMs = 5000) const;
+    bool waitForArrived (juce::uint64 count, int timeoutMs = patientWaitMs) const;
 
     // No answer to any request that names the slot (0x12, 0x13, 0x14), however
     // often it is asked; other slots are answered as usual.
@@ -245,6 +255,7 @@ private:
         int chunkBytes = 0; // above 0: handed over in pieces first
         int chunkDelayMs = 0;
         int heldForMessages = 0; // above 0: goes out once that many more messages came from the program
+        int heldBy = 0;          // above 0: waits until releaseHeld() lets that held fault go
     };
 
     struct Task
@@ -265,6 +276,7 @@ private:
     void deliver (const Step& step);
     bool sleepUnlessStopping (int ms);
     bool waitForArrivalsUnlessStopping (juce::uint64 arrivals);
+    bool waitForReleaseUnlessStopping (int heldBy);
 
     // Under stateMutex.
     std::vector<Step> respond (const Message& message);
@@ -305,6 +317,7 @@ private:
     bool answersInline = false;
     std::vector<int> silentSlots;
     int messagesBeforeUnplug = -1;
+    int heldFaultsInjected = 0;
     std::function<void (const Message&)> receivedHook;
 
     mutable std::mutex linkMutex;
@@ -320,6 +333,8 @@ private:
     bool busy = false;
     bool held = false;
     bool stopping = false;
+    int holdingFor = 0; // the held fault the worker waits on; once released it is busy again
+    int releasedUpTo = 0;
     std::thread worker;
 
     JUCE_DECLARE_NON_COPYABLE (EmulatedSynth)

@@ -1,5 +1,7 @@
 #include "support/EndOfTestCleanup.h"
 
+#include "support/Patience.h"
+
 #include <JuceHeader.h>
 
 void EndOfTestCleanup::OnTestEnd (const ::testing::TestInfo&)
@@ -11,7 +13,7 @@ void EndOfTestCleanup::OnTestEnd (const ::testing::TestInfo&)
     juce::PopupMenu::dismissAllActiveMenus();
     modal.cancelAllModalComponents();
     // Menus and prompts go through the message loop.
-    const auto deadline = juce::Time::getMillisecondCounter() + 2000;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) patientWaitMs;
     while (modal.getNumModalComponents() > 0 && juce::Time::getMillisecondCounter() < deadline)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/PresetFileReadAhead.h"
+#include "support/Patience.h"
 
 #include <memory>
 
@@ -30,7 +31,7 @@ public:
 
     // Until a read of the file has begun since the last release (and, when
     // held, waits); false after the time-out.
-    bool waitForRead (const juce::File& file, int timeoutMs = 10000);
+    bool waitForRead (const juce::File& file, int timeoutMs = patientWaitMs);
     // The reads that wait now.
     int countHeld() const;
     // A held read that went on by itself, after heldAtMost.

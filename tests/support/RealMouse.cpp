@@ -120,8 +120,7 @@ void RealMouse::release()
                  auto* active = dynamic_cast<juce::DragAndDropContainer*> (containerComponent.getComponent());
                  return (active == nullptr || ! active->isDragAndDropActive())
                         && ! juce::Desktop::getInstance().getAnimator().isAnimating();
-             },
-             2000);
+             });
 }
 
 void RealMouse::click (juce::Component& component, juce::Point<int> position, juce::ModifierKeys::Flags button,

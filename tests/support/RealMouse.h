@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/Patience.h"
+
 #include <JuceHeader.h>
 
 #include <initializer_list>
@@ -65,7 +67,7 @@ public:
 
     // Runs the message loop until the condition holds or the time is up;
     // true when it holds.
-    static bool waitFor (const std::function<bool()>& condition, int timeoutMilliseconds = 5000);
+    static bool waitFor (const std::function<bool()>& condition, int timeoutMilliseconds = patientWaitMs);
 
 private:
     void send (juce::ComponentPeer& peer, juce::Point<float> screenPosition);

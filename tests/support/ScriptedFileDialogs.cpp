@@ -43,8 +43,10 @@ bool ScriptedFileDialogs::answerPending (const juce::Array<juce::File>& files)
 
 void ScriptedFileDialogs::deliver (Completion completion, const juce::Array<juce::File>& files)
 {
-    juce::MessageManager::callAsync ([completion = std::move (completion), files]
+    ++*undelivered;
+    juce::MessageManager::callAsync ([completion = std::move (completion), files, count = undelivered]
                                      {
+                                         --*count;
                                          if (completion)
                                              completion (files);
                                      });

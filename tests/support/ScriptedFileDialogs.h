@@ -3,6 +3,7 @@
 #include "workflows/FileDialogs.h"
 
 #include <deque>
+#include <memory>
 #include <vector>
 
 // File dialogs that answer from a script instead of asking anyone, installed
@@ -25,12 +26,16 @@ public:
     int getPendingCount() const noexcept { return static_cast<int> (pending.size()); }
     // Answers the oldest open chooser; false when none is open.
     bool answerPending (const juce::Array<juce::File>& files);
+    // Answers given but not yet handed to the program by the message loop.
+    int getUndeliveredCount() const noexcept { return *undelivered; }
 
     void launch (const Request& request, Completion completion) override;
 
 private:
-    static void deliver (Completion completion, const juce::Array<juce::File>& files);
+    void deliver (Completion completion, const juce::Array<juce::File>& files);
 
+    // Shared with the posted answers, which may outlive this object.
+    std::shared_ptr<int> undelivered = std::make_shared<int> (0);
     std::vector<Request> requests;
     std::deque<juce::Array<juce::File>> answers;
     std::deque<Completion> pending;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/MidiPorts.h"
+#include "support/Patience.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -53,7 +54,7 @@ public:
     // later sends as usual. Once the stall is lifted the waiting sends go out.
     void setSendsStall (const juce::String& outputIdentifier, bool shouldStall);
     // Until that many sends are stuck in that output.
-    bool waitForStalledSends (const juce::String& outputIdentifier, int count, int timeoutMs = 5000) const;
+    bool waitForStalledSends (const juce::String& outputIdentifier, int count, int timeoutMs = patientWaitMs) const;
 
     // Hands the message to every started input of that identifier, on the calling thread.
     void deliver (const juce::String& inputIdentifier, const juce::MidiMessage& message);

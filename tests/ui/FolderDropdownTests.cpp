@@ -160,14 +160,14 @@ TEST_F (DropdownFixture, RemoveAndUndoReopenTheDropdown)
     RealMouse::pump (30);
     pane.setLibraryFolders ({ "/d/1", "/u/a" }, "/d/1", 1);
     choose (2, 2);
-    EXPECT_TRUE (RealMouse::waitFor ([] { return isMenuOpen(); }, 3000)) << "reopened after a removal";
+    EXPECT_TRUE (RealMouse::waitFor ([] { return isMenuOpen(); })) << "reopened after a removal";
     juce::PopupMenu::dismissAllActiveMenus();
-    RealMouse::waitFor ([] { return ! isMenuOpen(); }, 3000);
+    RealMouse::waitFor ([] { return ! isMenuOpen(); });
 
     choose (9998);
-    EXPECT_TRUE (RealMouse::waitFor ([] { return isMenuOpen(); }, 3000)) << "reopened after an undo";
+    EXPECT_TRUE (RealMouse::waitFor ([] { return isMenuOpen(); })) << "reopened after an undo";
     juce::PopupMenu::dismissAllActiveMenus();
-    RealMouse::waitFor ([] { return ! isMenuOpen(); }, 3000);
+    RealMouse::waitFor ([] { return ! isMenuOpen(); });
 
     choose (1);
     choose (9999);
@@ -177,7 +177,7 @@ TEST_F (DropdownFixture, RemoveAndUndoReopenTheDropdown)
 
     // The folder button opens it.
     pane.dirButton.triggerClick();
-    EXPECT_TRUE (RealMouse::waitFor ([] { return isMenuOpen(); }, 3000));
+    EXPECT_TRUE (RealMouse::waitFor ([] { return isMenuOpen(); }));
 }
 
 TEST (FolderDropdownRow, PressAndReleaseInTheRemoveZoneRemoves)

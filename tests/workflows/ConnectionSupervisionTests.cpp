@@ -92,16 +92,24 @@ TEST (ConnectionSupervision, GivesEachReplyItsTicksAndNotOneMore)
 TEST (ConnectionSupervision, ADeviceThatAnswersLateIsNotRespondingThenReconnected)
 {
     EditorBench bench;
-    restartWith (bench, [&] { bench.getSynth().injectFault (Command::requestInfo, EmulatedSynth::Fault::delay (6500, 1)); });
+    auto& synth = bench.getSynth();
+    HandTicks tick (bench);
+    tick.forgetEarlyTicks();
+    synth.injectFault (Command::requestInfo, EmulatedSynth::Fault::held());
 
-    ASSERT_TRUE (waitForStatus (bench, "Tolvane not responding - check device firmware"));
+    tick (21);
+    EXPECT_EQ (bench.getStatusText(), "Tolvane not responding - check device firmware");
     EXPECT_EQ (stateOf (bench), 2);
     EXPECT_EQ (bench.devicePane().getCountText(), "not responding");
     EXPECT_EQ (bench.connectionPill().getConnectionState(), 2);
     EXPECT_FALSE (portsClosed (bench)) << "a late reply must still be heard";
 
-    ASSERT_TRUE (waitForStatus (bench, "Tolvane reconnected"));
-    ASSERT_TRUE (waitForSettled (bench));
+    synth.releaseHeld();
+    ASSERT_TRUE (synth.waitUntilIdle());
+    tick();
+    EXPECT_EQ (bench.getStatusText(), "Tolvane reconnected");
+    tick (2);
+    EXPECT_TRUE (settledWithNames (bench));
     EXPECT_EQ (bench.getStatusText(), "Tolvane reconnected");
 }
 
@@ -136,19 +144,23 @@ TEST (ConnectionSupervision, ANameListThatNeverCompletesLeavesEverySlotUnknownUn
     };
     const Case cases[] = {
         { "every part but the last", EmulatedSynth::Fault::partialNameList() },
-        { "the whole list too late", EmulatedSynth::Fault::delay (5000, 1) },
+        { "the whole list too late", EmulatedSynth::Fault::held() },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         EditorBench bench;
+        auto& synth = bench.getSynth();
+        HandTicks tick (bench);
+        tick.forgetEarlyTicks();
         bench.libraryPane().setLibraryPresets (makeLibraryRows (3));
-        bench.getSynth().injectFault (Command::requestNameList, c.fault);
+        synth.injectFault (Command::requestNameList, c.fault);
 
-        ASSERT_TRUE (waitForStatus (bench, couldNotLoad));
+        ASSERT_TRUE (tick.until ([&] { return bench.getStatusText() == couldNotLoad; }));
         EXPECT_EQ (stateOf (bench), 1);
-        EXPECT_TRUE (bench.waitUntil ([&] { return portsClosed (bench); }, "the ports to close"));
+        tick();
+        EXPECT_TRUE (portsClosed (bench));
 
         auto& pane = bench.devicePane();
         EXPECT_FALSE (pane.loading);
@@ -163,13 +175,17 @@ TEST (ConnectionSupervision, ANameListThatNeverCompletesLeavesEverySlotUnknownUn
         EXPECT_TRUE (plan.slots.isEmpty());
 
         // A late list arrives at closed ports and changes nothing.
-        bench.pump (2500);
+        synth.releaseHeld();
+        ASSERT_TRUE (synth.waitUntilIdle());
+        tick();
         EXPECT_FALSE (pane.areSlotNamesKnown());
 
         bench.click (bench.menuButton());
         ASSERT_TRUE (bench.pickMenuItem ("Refresh Device"));
         EXPECT_EQ (bench.getStatusText(), "Device preset list refreshed");
-        ASSERT_TRUE (waitForSettled (bench));
+        ASSERT_TRUE (synth.waitUntilIdle());
+        tick (2);
+        EXPECT_TRUE (settledWithNames (bench));
         EXPECT_EQ (pane.getCountText(), "0 free");
         EXPECT_TRUE (Access::capacityMeter (bench.getEditor()).isVisible());
     }
@@ -298,7 +314,7 @@ TEST (ConnectionSupervision, ARefreshRightAfterAReplyWaitsForTheNewReplies)
 TEST (ConnectionSupervision, ANameListRestartedByTheDeviceLoadsWhenItCompletes)
 {
     EditorBench bench;
-    bench.getSynth().injectFault (Command::requestNameList, EmulatedSynth::Fault::restartedNameList());
+    restartWith (bench, [&] { bench.getSynth().injectFault (Command::requestNameList, EmulatedSynth::Fault::restartedNameList()); });
 
     ASSERT_TRUE (waitForSettled (bench));
     EXPECT_EQ (bench.getStatusText(), "Tolvane connected");
@@ -356,22 +372,24 @@ TEST (ConnectionSupervision, TwoDevicesThatFailToOpenAreBothPassedOverInTheEnd)
     ExtraSynths extra (bench);
     auto& first = bench.getSynth();
     auto& second = extra.add (tolvaneModel(), 2);
-    restartWith (bench, [&]
-                 {
-                     bench.ports.setOpenFails (first.getOutputPort().identifier, true);
-                     bench.ports.setOpenFails (second.getOutputPort().identifier, true);
-                     bench.ports.plugIn (second);
-                 });
+    bench.ports.setOpenFails (first.getOutputPort().identifier, true);
+    bench.ports.setOpenFails (second.getOutputPort().identifier, true);
+    bench.ports.plugIn (second);
+    HandTicks tick (bench, { &second });
+    tick.forgetEarlyTicks();
 
-    ASSERT_TRUE (waitForStatus (bench, "Can't reach Tolvane 1 - try replugging it or restarting Pelmora", 9000));
-    ASSERT_TRUE (waitForStatus (bench, "Can't reach Tolvane 2 - try replugging it or restarting Pelmora", 9000));
-    bench.pump (1500);
+    // The first one's last try may come on the tick before the second's, so
+    // its text may show for one tick only.
+    for (const juce::String text : { "Can't reach Tolvane 1 - try replugging it or restarting Pelmora",
+                                     "Can't reach Tolvane 2 - try replugging it or restarting Pelmora" })
+        ASSERT_TRUE (tick.until ([&] { return bench.getStatusText() == text; })) << text;
+    tick (6);
     EXPECT_EQ (bench.getStatusText(), "Can't reach Tolvane 2 - try replugging it or restarting Pelmora");
     EXPECT_EQ (stateOf (bench), 0);
 
     // A third device that opens is still connected.
-    extra.plugIn (luskoModel(), 1);
-    ASSERT_TRUE (waitForSettled (bench));
+    tick.synths.push_back (&extra.plugIn (luskoModel(), 1));
+    ASSERT_TRUE (tick.until ([&] { return settledWithNames (bench); }));
     EXPECT_EQ (bench.getStatusText(), "Lusko connected");
 }
 

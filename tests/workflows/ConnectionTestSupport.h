@@ -71,10 +71,10 @@ inline bool settledWithNames (EditorBench& bench)
 
 inline bool waitForSettled (EditorBench& bench, const juce::String& what = "the device connected, named and idle")
 {
-    return bench.waitUntil ([&] { return settledWithNames (bench); }, what, 8000);
+    return bench.waitUntil ([&] { return settledWithNames (bench); }, what);
 }
 
-inline bool waitForStatus (EditorBench& bench, const juce::String& text, int timeoutMs = 8000)
+inline bool waitForStatus (EditorBench& bench, const juce::String& text, int timeoutMs = patientWaitMs)
 {
     return bench.waitUntil ([&] { return bench.getStatusText() == text; }, "the status \"" + text + "\"", timeoutMs);
 }
@@ -129,6 +129,16 @@ struct HandTicks
             for (auto* s : synths)
                 s->waitUntilIdle();
         }
+    }
+
+    // Ticks until the condition holds, checking it before each tick and
+    // after the last; at most maxTicks. A status that one tick sets and the
+    // next replaces is seen, which a wait on the running timer may miss.
+    bool until (const std::function<bool()>& condition, int maxTicks = 60)
+    {
+        for (int i = 0; i < maxTicks && ! condition(); ++i)
+            (*this)();
+        return condition();
     }
 
     EditorBench& bench;

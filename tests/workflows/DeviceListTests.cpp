@@ -99,7 +99,7 @@ TEST (DeviceList, ReportsDevicesPluggedInAndOutWithTheirCountsAndNumbersEqualMod
 
     // A plug and an unplug within one tick: the plug is told.
     bench.ports.plugIn (luskoA);
-    bench.pump (300);
+    ASSERT_TRUE (waitForStatus (bench, "Lusko plugged in"));
     bench.ports.plugIn (second);
     bench.ports.unplug (luskoA);
     ASSERT_TRUE (waitForStatus (bench, "Tolvane 2 plugged in"));
@@ -111,17 +111,19 @@ TEST (DeviceList, TheConnectedDeviceGoingAloneIsToldOnceAndAllGoingAtOnceIsDevic
     ExtraSynths extra (bench);
     auto& second = extra.plugIn (luskoModel(), 1);
     ASSERT_TRUE (waitForSettled (bench));
-    bench.pump (300);
+    // By hand from here: the disconnect is told for one tick only.
+    HandTicks tick (bench, { &second });
+    tick();
 
     bench.ports.unplug (bench.getSynth());
-    ASSERT_TRUE (waitForStatus (bench, "Tolvane disconnected"));
-    ASSERT_TRUE (waitForStatus (bench, "Lusko connected")) << "the other device is taken next";
+    ASSERT_TRUE (tick.until ([&] { return bench.getStatusText() == "Tolvane disconnected"; }));
+    ASSERT_TRUE (tick.until ([&] { return bench.getStatusText() == "Lusko connected"; })) << "the other device is taken next";
 
     bench.ports.plugIn (bench.getSynth());
-    ASSERT_TRUE (waitForStatus (bench, "Tolvane plugged in"));
+    ASSERT_TRUE (tick.until ([&] { return bench.getStatusText() == "Tolvane plugged in"; }));
     bench.ports.unplug (bench.getSynth());
     bench.ports.unplug (second);
-    ASSERT_TRUE (waitForStatus (bench, "Devices lost - replug your device or restart Pelmora"));
+    ASSERT_TRUE (tick.until ([&] { return bench.getStatusText() == "Devices lost - replug your device or restart Pelmora"; }));
     EXPECT_EQ (stateOf (bench), 0);
 }
 

@@ -84,8 +84,7 @@ TEST (DeviceMenu, TheConnectedDevicesItemIsTheAccentASixthOfTheWayToWhite)
 TEST (DeviceMenu, OffersOnlyThePickerWhenNoDeviceIsPresent)
 {
     EditorBench bench;
-    bench.ports.unplug (bench.getSynth());
-    bench.pump (300);
+    restartWith (bench, [&] { bench.ports.unplug (bench.getSynth()); });
 
     EXPECT_EQ (textsOf (openDeviceMenu (bench)),
                juce::StringArray ({ "No Devices Found (disabled)", "Choose another MIDI Device..." }));
@@ -155,7 +154,7 @@ TEST (DeviceMenu, DisconnectKeepsAutomaticConnectionOffUntilReconnect)
     // Reconnecting a device that has gone: nothing to connect, but automatic connection is on again.
     ASSERT_TRUE (pickFromAppMenu (bench, "Disconnect Device"));
     bench.ports.unplug (bench.getSynth());
-    bench.pump (300);
+    ASSERT_TRUE (waitForStatus (bench, "Tolvane unplugged"));
     ASSERT_TRUE (pickFromAppMenu (bench, "Reconnect Device"));
     EXPECT_EQ (bench.getStatusText(), "No device found");
     bench.ports.plugIn (bench.getSynth());
@@ -165,8 +164,11 @@ TEST (DeviceMenu, DisconnectKeepsAutomaticConnectionOffUntilReconnect)
 TEST (DeviceMenu, WhileTheNamesLoadOnlyRenameIsTaken)
 {
     EditorBench bench;
-    bench.getSynth().injectFault (Command::requestNameList, EmulatedSynth::Fault::delay (2500, 1));
-    ASSERT_TRUE (bench.waitUntil ([&] { return bench.devicePane().loading; }, "the names to start loading"));
+    auto& synth = bench.getSynth();
+    HandTicks tick (bench);
+    tick.forgetEarlyTicks();
+    synth.injectFault (Command::requestNameList, EmulatedSynth::Fault::held());
+    ASSERT_TRUE (tick.until ([&] { return bench.devicePane().loading && synth.countReceived (Command::requestNameList) == 1; }));
 
     ASSERT_TRUE (pickFromDeviceMenu (bench, "Disconnect"));
     EXPECT_EQ (bench.getStatusText(), "Loading presets - please wait...");
@@ -176,7 +178,10 @@ TEST (DeviceMenu, WhileTheNamesLoadOnlyRenameIsTaken)
     ASSERT_TRUE (bench.waitUntil ([&] { return bench.findPrompt() != nullptr; }, "the rename dialog"));
     EXPECT_EQ (bench.readPrompt()->title, "Rename Device");
     bench.pressPromptButton ("Cancel");
-    ASSERT_TRUE (waitForSettled (bench));
+    synth.releaseHeld();
+    ASSERT_TRUE (synth.waitUntilIdle());
+    tick (2);
+    EXPECT_TRUE (settledWithNames (bench));
 }
 
 TEST (DeviceMenu, SaysSoWhenThereIsNoOtherPortToPick)
@@ -214,7 +219,7 @@ TEST (DeviceMenu, APickedPortThatAnswersAsTheSecondModelIsPinnedToItAcrossRestar
     EXPECT_TRUE (bench.readMenu().empty());
     EXPECT_EQ (bench.getStatusText(), "Checking USB MIDI Interface...");
 
-    ASSERT_TRUE (waitForStatus (bench, "USB MIDI Interface connected", 9000));
+    ASSERT_TRUE (waitForStatus (bench, "USB MIDI Interface connected"));
     ASSERT_TRUE (waitForSettled (bench));
     EXPECT_EQ (Access::currentDevice (bench.getEditor()).modelId, luskoModel().modelId);
     EXPECT_EQ (getAccentColour (bench.devicePane()), juce::Colour (luskoModel().colour));
@@ -245,7 +250,7 @@ TEST (DeviceMenu, APickedPortThatNobodyAnswersIsGivenUpAndThePreviousDeviceStays
 
     openPickerAndConnect (bench, 1);
     EXPECT_EQ (bench.getStatusText(), "Checking USB Audio Device...");
-    ASSERT_TRUE (waitForStatus (bench, "Pelmora couldn't recognize USB Audio Device", 14000));
+    ASSERT_TRUE (waitForStatus (bench, "Pelmora couldn't recognize USB Audio Device"));
 
     EXPECT_EQ (stateOf (bench), 0);
     EXPECT_EQ (Access::probeIndex (bench.getEditor()), -1);

@@ -72,7 +72,7 @@ TEST_F (DeviceEditTest, ARenameStoresTheNewNameAndShowsItAtOnce)
     const auto before = putPreset (7, "Warm Pad", 3);
     ASSERT_TRUE (connect());
     selectSlots ({ 7 });
-    synth().injectFault (requestDump, Fault::delay (400, 1));
+    synth().injectFault (requestDump, Fault::held());
 
     rename (7, "Bright Keys");
     ASSERT_TRUE (waitForPrompt ("Rename sound"));
@@ -85,6 +85,7 @@ TEST_F (DeviceEditTest, ARenameStoresTheNewNameAndShowsItAtOnce)
     ASSERT_TRUE (waitForStatus ("Renaming preset..."));
     EXPECT_EQ (deviceRowName (7), "Bright Keys") << "shown before the device has it";
 
+    synth().releaseHeld();
     ASSERT_TRUE (waitForStatus ("Renamed slot 7 to Bright Keys"));
     EXPECT_EQ (deviceRowName (7), "Bright Keys");
     EXPECT_TRUE (bench.devicePane().getSelectedSlots().isEmpty());
@@ -129,9 +130,12 @@ TEST_F (DeviceEditTest, ARenameAsksOnlyForARealChangeOfAPreset)
     {
         SCOPED_TRACE (c.name);
         rename (c.slot, c.name);
-        bench.pump (50);
-        EXPECT_EQ (bench.findPrompt() != nullptr, c.asks);
-        if (c.asks)
+        if (! c.asks)
+        {
+            bench.pump (50);
+            EXPECT_EQ (bench.findPrompt(), nullptr);
+        }
+        else if (bench.waitUntil ([&] { return bench.findPrompt() != nullptr; }, "the rename prompt"))
         {
             EXPECT_TRUE (bench.readPrompt()->message.endsWith ("to \"" + juce::String (c.name).substring (0, 24) + "\"?"));
             bench.pressPromptButton ("Cancel");
@@ -160,7 +164,7 @@ TEST_F (DeviceEditTest, ARenameThatDoesNotGoThroughPutsTheOldNameBack)
           [] {}, "Couldn't rename preset on Tolvane" },
         { "no valid dump", [&] { synth().injectFault (requestDump, Fault::invalidDump()); }, [] {},
           "Couldn't rename preset on Tolvane" },
-        { "the stop box while the dump is awaited", [&] { synth().injectFault (requestDump, Fault::delay (2000, 1)); },
+        { "the stop box while the dump is awaited", [&] { synth().injectFault (requestDump, Fault::held()); },
           [&] {
               waitForRequests (requestDump, 1);
               bench.statusBar().onStop();
@@ -169,7 +173,7 @@ TEST_F (DeviceEditTest, ARenameThatDoesNotGoThroughPutsTheOldNameBack)
         { "ports that cannot be opened",
           [&] { bench.ports.setOpenFails (synth().getOutputPort().identifier, true); }, [] {},
           "Can't reach Tolvane - try replugging it" },
-        { "the device unplugged", [&] { synth().injectFault (requestDump, Fault::delay (2000, 1)); },
+        { "the device unplugged", [&] { synth().injectFault (requestDump, Fault::held()); },
           [&] {
               waitForRequests (requestDump, 1);
               bench.ports.unplug (synth());
@@ -186,6 +190,7 @@ TEST_F (DeviceEditTest, ARenameThatDoesNotGoThroughPutsTheOldNameBack)
         ASSERT_TRUE (bench.pressPromptButton ("Rename"));
         c.interfere();
         ASSERT_TRUE (waitForStatus (c.status));
+        synth().releaseHeld();
         EXPECT_EQ (deviceRowName (7), "Warm Pad");
         EXPECT_EQ (synth().getPresetName (7), "Warm Pad");
         bench.ports.setOpenFails (synth().getOutputPort().identifier, false);
@@ -325,13 +330,14 @@ TEST_F (DeviceEditTest, ADeleteSendsOneRequestPerPresetInSlotOrderAndEmptiesThem
     {
         SCOPED_TRACE (c.question);
         synth().clearRecords();
-        synth().injectFault (deleteSlot, Fault::delay (300, 1));
+        synth().injectFault (deleteSlot, Fault::held());
         deleteSlots (c.selected);
         ASSERT_TRUE (waitForPrompt ("Delete requested"));
         EXPECT_EQ (bench.readPrompt()->message, c.question);
         EXPECT_EQ (bench.readPrompt()->buttons, juce::StringArray ({ "Delete", "Cancel" }));
         ASSERT_TRUE (bench.pressPromptButton ("Delete"));
         EXPECT_TRUE (waitForStatus (c.running));
+        synth().releaseHeld();
         ASSERT_TRUE (waitForStatus (c.done));
 
         std::vector<std::vector<juce::uint8>> payloads;
@@ -394,7 +400,7 @@ TEST_F (DeviceEditTest, ADeleteCountsOnlyAcknowledgedSlots)
         deleteSlots ({ 1, 2, 3 });
         ASSERT_TRUE (bench.pressPromptButton ("Delete"));
         c.interfere();
-        ASSERT_TRUE (waitForStatus (c.status, 15000));
+        ASSERT_TRUE (waitForStatus (c.status));
         EXPECT_EQ (deviceRowName (1) == "", c.firstGone);
         EXPECT_EQ (deviceRowName (2) == "", c.secondGone);
         EXPECT_EQ (deviceRowName (2) == "", synth().isSlotFree (2)) << "the pane shows what the device holds";
@@ -405,7 +411,7 @@ TEST_F (DeviceEditTest, ADeleteCountsOnlyAcknowledgedSlots)
         if (! synth().isPluggedIn())
             bench.ports.plugIn (synth());
         editor().autoConnect (true);
-        ASSERT_TRUE (bench.waitUntil ([&] { return namesShown() && deviceRowName (1) == "Slot 1"; }, "the names again", 10000));
+        ASSERT_TRUE (bench.waitUntil ([&] { return namesShown() && deviceRowName (1) == "Slot 1"; }, "the names again"));
     }
 }
 

@@ -270,7 +270,7 @@ TEST_F (DownloadTest, TheStopBoxEndsTheDownloadWithoutARecordOrAHalfFile)
         putPreset (slot, "Item " + juce::String (slot));
     ASSERT_TRUE (connect());
     synth().injectFault (requestDump, Fault::answer (1));
-    synth().injectFault (requestDump, Fault::delay (2500, 1));
+    synth().injectFault (requestDump, Fault::held());
 
     download ({ 1, 2, 3 }, false);
     ASSERT_TRUE (waitForRequests (requestDump, 2));
@@ -451,7 +451,7 @@ TEST_F (DownloadTest, AMissingOrBrokenDumpLeavesNoFile)
         synth().injectFault (requestDump, c.fault);
 
         download ({ 1 }, false);
-        ASSERT_TRUE (waitForStatus (c.saved ? "Downloaded 1 preset to library" : "Failed to receive preset: Bass", 12000));
+        ASSERT_TRUE (waitForStatus (c.saved ? "Downloaded 1 preset to library" : "Failed to receive preset: Bass"));
         EXPECT_EQ (listFolder (shownFolder()), c.saved ? juce::StringArray ("Bass.syx") : juce::StringArray());
         if (c.saved)
         {
@@ -467,7 +467,7 @@ TEST_F (DownloadTest, AMissingOrBrokenDumpLeavesNoFile)
     download ({ 1 }, false);
     ASSERT_TRUE (waitForPrompt ("File already exists"));
     ASSERT_TRUE (bench.pressPromptButton ("Overwrite"));
-    ASSERT_TRUE (waitForStatus ("Failed to receive preset: Bass", 12000));
+    ASSERT_TRUE (waitForStatus ("Failed to receive preset: Bass"));
     EXPECT_EQ (readAll (old), oldBytes);
     EXPECT_EQ (listFolder (shownFolder()), juce::StringArray ("Bass.syx"));
     (void) bass;
@@ -529,8 +529,8 @@ TEST_F (DownloadTest, APromptLeftOpenByAStoppedDownloadNeverAnswersTheNextOne)
     // Answered as a click would, had it come just before the second prompt
     // showed: only the topmost prompt takes clicks.
     stale->exitModalState (1);
-    bench.pump (600);
-    EXPECT_EQ (stale, nullptr);
+    EXPECT_TRUE (bench.waitUntil ([&] { return stale == nullptr; }, "the answered prompt to go"));
+    bench.pump (300);
     EXPECT_TRUE (Access::device (editor()).isJobRunning()) << "still waiting for its own answer";
     EXPECT_EQ (readAll (bass), oldBass);
 

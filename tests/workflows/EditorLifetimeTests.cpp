@@ -7,7 +7,8 @@
 
 TEST (EditorLifetime, ClosingWhileAJobPostsStopsTheJobFirstAndDropsWhatItPostsAfterwards)
 {
-    EditorBench bench;
+    // Held: a connecting tick would replace the device, and with it this job.
+    EditorBench bench (EditorBench::ConnectionTimer::held);
     auto* editor = &bench.getEditor();
 
     auto posted = std::make_shared<std::atomic<int>>(0);

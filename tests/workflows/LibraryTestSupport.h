@@ -159,8 +159,13 @@ protected:
         return prompt;
     }
 
-    // Runs the loop until the scripted chooser's answer has been delivered and handled.
-    void settle() { bench.pump (50); }
+    // Runs the loop until the scripted chooser's answers have been handed to
+    // the program, then a little longer for what they set off.
+    void settle()
+    {
+        bench.waitUntil ([this] { return bench.fileDialogs.getUndeliveredCount() == 0; }, "the chooser's answer");
+        bench.pump (50);
+    }
 
     juce::String lastChooserFolder() { return bench.getProcessor().lastFileChooserFolder; }
 

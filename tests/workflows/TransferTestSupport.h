@@ -19,9 +19,12 @@ protected:
     using Access = EditorTestAccess;
     using Fault = EmulatedSynth::Fault;
 
-    // Change the synth's presets before this: it loads the names.
+    // Change the synth's presets before this: the program starts connecting
+    // here, so the names it loads are the synth's from now on, however long
+    // the window took to open.
     bool connect()
     {
+        bench.startConnectionTimer();
         return bench.waitUntil ([this] { return namesShown() && ! Access::device (editor()).isConnected(); },
                                 "the device connected, its names shown and its ports closed again");
     }
@@ -69,7 +72,7 @@ protected:
             bench.devicePane().list.selectRow (slot - 1, true, false);
     }
 
-    bool waitForStatus (const juce::String& text, int timeoutMs = 8000)
+    bool waitForStatus (const juce::String& text, int timeoutMs = patientWaitMs)
     {
         if (bench.waitUntil ([&] { return bench.getStatusText() == text; }, "the status \"" + text + "\"", timeoutMs))
             return true;
@@ -77,12 +80,12 @@ protected:
         return false;
     }
 
-    bool waitForJobEnd (int timeoutMs = 8000)
+    bool waitForJobEnd (int timeoutMs = patientWaitMs)
     {
         return bench.waitUntil ([&] { return ! Access::device (editor()).isJobRunning(); }, "the job to end", timeoutMs);
     }
 
-    bool waitForPrompt (const juce::String& title, int timeoutMs = 5000)
+    bool waitForPrompt (const juce::String& title, int timeoutMs = patientWaitMs)
     {
         return bench.waitUntil ([&] { return bench.readPrompt().has_value() && bench.readPrompt()->title == title; },
                                 "the prompt \"" + title + "\"", timeoutMs);
@@ -165,5 +168,5 @@ protected:
         return "(no row)";
     }
 
-    EditorBench bench;
+    EditorBench bench { EditorBench::ConnectionTimer::held };
 };

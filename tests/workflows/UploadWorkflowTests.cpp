@@ -272,7 +272,7 @@ TEST_F (UploadTest, PresetsThatFailAreCountedAndTheRestGoOn)
         selectLibrary (k.files);
         bench.devicePane().deselectAll();
         pressUpload();
-        ASSERT_TRUE (waitForStatus (k.status, 15000));
+        ASSERT_TRUE (waitForStatus (k.status));
         synth().clearFaults();
     }
 
@@ -414,14 +414,16 @@ TEST_F (UploadTest, AFileThatChangedAfterListingIsReportedByNameAndSendsNothing)
         const auto changed = shownFolder().getChildFile ("B.syx");
         k.change (changed);
 
-        // Slow enough that the report can be read before the summary.
+        // C's store is held until the report has been read, before the summary.
         synth().clearRecords();
-        synth().injectFault (storePart, Fault::delay (800));
+        synth().injectFault (storePart, Fault::answer (1));
+        synth().injectFault (storePart, Fault::held());
         selectLibrary ({ "A.syx", "B.syx", "C.syx" });
         bench.devicePane().deselectAll();
         const auto freeSlots = emptySlotsFrom (bench.devicePane().allSlots, 1);
         pressUpload();
         ASSERT_TRUE (waitForStatus (k.report (changed)));
+        synth().releaseHeld();
         ASSERT_TRUE (waitForStatus ("Uploaded 2 of 3 presets to Tolvane"));
         synth().clearFaults();
 
@@ -465,7 +467,7 @@ TEST_F (UploadTest, TheMeterAndRowsFollowEachPresetAndTheStopBoxEndsTheUpload)
         addLibraryFile (juce::String (name) + ".syx", name, 2);
     listLibrary();
     synth().injectFault (storePart, Fault::answer (4));
-    synth().injectFault (storePart, Fault::delay (2500, 1));
+    synth().injectFault (storePart, Fault::held());
 
     selectLibrary ({ "A.syx", "B.syx", "C.syx", "D.syx", "E.syx" });
     pressUpload();
@@ -496,7 +498,7 @@ TEST_F (UploadTest, TheDeviceListFollowsAPresetIntoARowOutOfView)
     addLibraryFile ("Z.syx", "Z", 1);
     listLibrary();
     synth().injectFault (storePart, Fault::answer (2));
-    synth().injectFault (storePart, Fault::delay (1500, 1));
+    synth().injectFault (storePart, Fault::held());
 
     // A to 1, B to 300, Z into the first free slot, 2.
     selectLibrary ({ "001_A.syx", "300_B.syx", "Z.syx" });
@@ -507,6 +509,7 @@ TEST_F (UploadTest, TheDeviceListFollowsAPresetIntoARowOutOfView)
     const auto row = device.list.getRowPosition (299, true);
     EXPECT_TRUE (device.list.getLocalBounds().contains (row)) << "scrolled into view";
 
+    synth().releaseHeld();
     ASSERT_TRUE (waitForStatus ("Uploaded 3 presets to Tolvane: slots 1, 300, 2"));
     EXPECT_TRUE (device.getSelectedSlots().isEmpty());
     EXPECT_TRUE (bench.libraryPane().getSelectedLibraryIds().isEmpty());
@@ -637,8 +640,9 @@ TEST_F (UploadTest, AnUnpluggedUploadResumesIntoItsSlotsAndAsksOnlyAboutAPresetI
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        // Each case from a fresh start of the program.
+        // Each case from a fresh start of the program, counting its own stores.
         synth().clearFaults();
+        synth().clearRecords();
         synth().clearAllSlots();
         putPreset (4, "Old 4");
         bench.restart();
@@ -669,7 +673,7 @@ TEST_F (UploadTest, AnUnpluggedUploadResumesIntoItsSlotsAndAsksOnlyAboutAPresetI
         if (c.intruderSlot != 0)
             putPreset (c.intruderSlot, "Intruder");
         bench.ports.plugIn (synth());
-        ASSERT_TRUE (waitForPrompt ("Upload was interrupted", 10000));
+        ASSERT_TRUE (waitForPrompt ("Upload was interrupted"));
         EXPECT_EQ (bench.readPrompt()->message, "3 presets left to go.");
         ASSERT_TRUE (bench.pressPromptButton ("Resume"));
 
@@ -684,7 +688,7 @@ TEST_F (UploadTest, AnUnpluggedUploadResumesIntoItsSlotsAndAsksOnlyAboutAPresetI
             continue;
         }
 
-        ASSERT_TRUE (waitForStatus ("Uploaded 3 presets to Tolvane: slots 3...5", 10000));
+        ASSERT_TRUE (waitForStatus ("Uploaded 3 presets to Tolvane: slots 3...5"));
         EXPECT_EQ (bench.findPrompt(), nullptr) << "the slots it was agreed to overwrite are not asked about again";
         for (int slot = 1; slot <= 5; ++slot)
             EXPECT_TRUE (holds (slot, dumps[static_cast<size_t> (slot - 1)])) << "slot " << slot;
@@ -766,9 +770,9 @@ TEST_F (UploadTest, AnUploadCutOffWhileAFileIsStillBeingReadEndsWithoutWaitingFo
         // The share answers again; the device comes back and takes the rest.
         reads.release();
         bench.ports.plugIn (synth());
-        ASSERT_TRUE (waitForPrompt ("Upload was interrupted", 10000));
+        ASSERT_TRUE (waitForPrompt ("Upload was interrupted"));
         ASSERT_TRUE (bench.pressPromptButton ("Resume"));
-        ASSERT_TRUE (waitForStatus (c.resumed, 10000));
+        ASSERT_TRUE (waitForStatus (c.resumed));
         for (int slot = 1; slot <= 3; ++slot)
             EXPECT_TRUE (holds (slot, dumps[static_cast<size_t> (slot - 1)])) << "slot " << slot;
     }
@@ -807,7 +811,8 @@ TEST_F (UploadTest, SlotsWhoseNamesNeverArrivedAreNeverTakenForFree)
     synth().clearAllSlots();
     putPreset (1, "Keep Me");
     synth().injectFault (Sysex::Command::requestNameList, Fault::partialNameList());
-    ASSERT_TRUE (waitForStatus ("Couldn't load presets - try Refresh Device", 10000));
+    bench.startConnectionTimer();
+    ASSERT_TRUE (waitForStatus ("Couldn't load presets - try Refresh Device"));
     addLibraryFile ("001_Pad.syx", "Pad");
     addLibraryFile ("Bass.syx", "Bass");
     listLibrary();
@@ -853,7 +858,7 @@ TEST_F (UploadTest, AnAnswerGivenAfterAnotherDeviceBecameCurrentStoresNothing)
     auto& lusko = extra.plugIn (luskoModel(), 1);
     bench.ports.unplug (synth());
     ASSERT_TRUE (bench.waitUntil ([&] { return Access::currentDevice (editor()).deviceKey == lusko.describe().deviceKey; },
-                                  "the Lusko current", 10000));
+                                  "the Lusko current"));
 
     ASSERT_TRUE (bench.pressPromptButton ("Overwrite"));
     EXPECT_TRUE (waitForStatus ("Device changed - upload cancelled"));

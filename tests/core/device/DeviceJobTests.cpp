@@ -18,17 +18,17 @@ TEST (FunctionThread, RunsItsJobWithItselfOnceStarted)
     EXPECT_EQ (seen.load(), nullptr);
 
     thread.startThread();
-    ASSERT_TRUE (done.wait (5000));
+    ASSERT_TRUE (done.wait (patientWaitMs));
     EXPECT_EQ (seen.load(), &thread);
     EXPECT_EQ (thread.getThreadName(), "Worker");
-    EXPECT_TRUE (thread.waitForThreadToExit (5000));
+    EXPECT_TRUE (thread.waitForThreadToExit (patientWaitMs));
 }
 
 TEST (FunctionThread, WithoutAJobEndsAtOnce)
 {
     FunctionThread thread ("Empty", {});
     thread.startThread();
-    EXPECT_TRUE (thread.waitForThreadToExit (5000));
+    EXPECT_TRUE (thread.waitForThreadToExit (patientWaitMs));
 }
 
 TEST (FunctionThread, DestroyingTheThreadDestroysItsJob)
@@ -58,7 +58,7 @@ TEST_F (ConnectedDeviceTest, JobThreadIsNamedAfterTheDevice)
         name = t.getThreadName();
         done.signal();
     });
-    ASSERT_TRUE (done.wait (5000));
+    ASSERT_TRUE (done.wait (patientWaitMs));
     other.stopJob();
     EXPECT_EQ (name, "Studio BTransfer");
 }
@@ -79,14 +79,14 @@ TEST_F (ConnectedDeviceTest, JobRunningFinishedAndStopped)
 
     release.signal();
     EXPECT_TRUE (result.get());
-    const auto end = nowMs() + 5000;
+    const auto end = nowMs() + patientWaitMs;
     while (device->isJobRunning() && nowMs() < end)
         juce::Thread::sleep (1);
     EXPECT_FALSE (device->isJobRunning()); // finished, though the thread object is kept
 
     const auto start = nowMs();
     device->stopJob();
-    EXPECT_LT (nowMs() - start, 100.0);
+    EXPECT_LT (nowMs() - start, atOnceMs);
     EXPECT_FALSE (device->isJobRunning());
 }
 
@@ -104,7 +104,7 @@ TEST_F (ConnectedDeviceTest, StartJobReplacesAJobThatWaitsForAnAcknowledgement)
 
     const auto start = nowMs();
     auto next = startJob ([&] (juce::Thread&) { return oldJobEnded.load(); });
-    EXPECT_LT (nowMs() - start, 150.0); // the old wait ended at once, not at the end of its slice
+    EXPECT_LT (nowMs() - start, atOnceMs); // the old wait ended at once, not at the end of its slice
 
     EXPECT_TRUE (next.get()) << "the new job started before the old one had ended";
     EXPECT_FALSE (oldResult.load());
@@ -116,7 +116,7 @@ TEST_F (ConnectedDeviceTest, StartJobAfterAFinishedJobReplacesItWithoutDelay)
     EXPECT_EQ (runJob ([] (juce::Thread&) { return 1; }), 1);
     const auto start = nowMs();
     EXPECT_EQ (runJob ([] (juce::Thread&) { return 2; }), 2);
-    EXPECT_LT (nowMs() - start, 150.0);
+    EXPECT_LT (nowMs() - start, atOnceMs);
 }
 
 TEST_F (ConnectedDeviceTest, SignalJobExitEndsAWaitWithoutBlocking)
@@ -127,9 +127,9 @@ TEST_F (ConnectedDeviceTest, SignalJobExitEndsAWaitWithoutBlocking)
 
     const auto start = nowMs();
     device->signalJobExit();
-    EXPECT_LT (nowMs() - start, 20.0);
-    ASSERT_EQ (result.wait_for (std::chrono::milliseconds (1000)), std::future_status::ready);
-    EXPECT_LT (nowMs() - start, 100.0);
+    EXPECT_LT (nowMs() - start, atOnceMs);
+    ASSERT_EQ (result.wait_for (std::chrono::milliseconds (patientWaitMs)), std::future_status::ready);
+    EXPECT_LT (nowMs() - start, atOnceMs);
     EXPECT_TRUE (result.get().empty());
     device->stopJob();
 }
@@ -143,7 +143,7 @@ TEST_F (ConnectedDeviceTest, DestroyingTheDeviceEndsItsJobFirst)
 
     const auto start = nowMs();
     device.reset();
-    EXPECT_LT (nowMs() - start, 150.0);
+    EXPECT_LT (nowMs() - start, atOnceMs);
     EXPECT_FALSE (result.get());
     EXPECT_EQ (ports.getOpenOutputCount(), 0);
     EXPECT_EQ (ports.getOpenInputCount(), 0);

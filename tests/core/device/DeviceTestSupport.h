@@ -18,9 +18,14 @@ inline double nowMs()
     return juce::Time::getMillisecondCounterHiRes();
 }
 
+// "At once" for the device's waits: well within one of their 250 ms slices,
+// whose end is what stops a wait that nobody woke, and still room for a
+// loaded machine or a sanitizer build to schedule the threads.
+constexpr double atOnceMs = 200.0;
+
 // Polls for what the synth cannot announce by itself, such as a part on its way.
 template <typename Condition>
-bool waitUntil (Condition condition, int timeoutMs = 5000)
+bool waitUntil (Condition condition, int timeoutMs = patientWaitMs)
 {
     const auto end = nowMs() + timeoutMs;
     while (! condition())
@@ -83,7 +88,7 @@ protected:
     auto runJob (Fn fn) -> decltype (fn (std::declval<juce::Thread&>()))
     {
         auto future = startJob (fn);
-        if (future.wait_for (std::chrono::seconds (20)) != std::future_status::ready)
+        if (future.wait_for (std::chrono::milliseconds (patientWaitMs)) != std::future_status::ready)
         {
             ADD_FAILURE() << "the job did not end";
             device->signalJobExit();
