@@ -246,7 +246,13 @@ void EditorBench::activateWindowOf (juce::Component& component)
     if (peer == nullptr || peer->isFocused())
         return;
     peer->getComponent().toFront (true);
-    RealMouse::waitFor ([peer] { return peer->isFocused(); }, 500);
+
+    // The window system's focus event comes when it comes; one that arrived
+    // after the click would hand the focus back to the window itself and take
+    // it from what the click focused. A window behind a modal prompt never
+    // gets the focus, so that wait is short.
+    const auto blocked = peer->getComponent().isCurrentlyBlockedByAnotherModalComponent();
+    RealMouse::waitFor ([peer] { return peer->isFocused(); }, blocked ? 500 : patientWaitMs);
 }
 
 namespace
