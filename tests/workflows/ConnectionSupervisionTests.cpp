@@ -458,6 +458,9 @@ TEST (ConnectionSupervision, AnotherDeviceShowsNoInformationLineUntilItAnswers)
         ASSERT_TRUE (waitForSettled (bench));
         auto& pill = bench.connectionPill();
         ASSERT_EQ (pill.getDetailText(), "TV 2.04 R117");
+        // The device menu lists what the program has seen plugged in, which
+        // may come after the first device settled.
+        ASSERT_TRUE (bench.waitUntil ([&] { return pill.getDeviceName() == "Tolvane 1"; }, "the second device listed"));
 
         c.switchDevices (bench);
         ASSERT_TRUE (bench.waitUntil ([&]
