@@ -16,16 +16,6 @@ const ModelDescriptor& modelOf (int modelIndex)
     return models[static_cast<size_t> (modelIndex)].descriptor;
 }
 
-juce::MemoryBlock slotMarker (int slot, const ModelDescriptor& model)
-{
-    const auto index = slot - 1;
-    SynthProtocol::Message marker { SynthProtocol::sysexStart, model.manufacturerId, 0x7D, 0x00, 0x01, 0x00,
-                                    static_cast<juce::uint8> ((index >> 7) & 0x07), static_cast<juce::uint8> (index & 0x7F),
-                                    0x00, SynthProtocol::sysexEnd };
-    SynthProtocol::setChecksum (marker);
-    return joinMessages ({ marker });
-}
-
 void writeBytes (const juce::File& file, const juce::MemoryBlock& bytes)
 {
     file.deleteFile();
@@ -173,7 +163,7 @@ void ChaosWorld::makeImportFiles()
     const auto lusko = makePreset (1, "Lusko Import", 1, 4, 9002);
     add ("Single Lusko.syx", { lusko }, lusko);
     const auto a = makePreset (0, "Bank One", 1, 1, 9003), b = makePreset (0, "Bank Two", 2, 2, 9004), c = makePreset (0, "Bank Three", 1, 5, 9005);
-    add ("Marked Bank.syx", { a, b, c }, join ({ slotMarker (7, modelOf (0)), a, slotMarker (120, modelOf (0)), b, c }));
+    add ("Marked Bank.syx", { a, b, c }, join ({ bankSlotMarker (modelOf (0), 7), a, bankSlotMarker (modelOf (0), 120), b, c }));
     const auto l1 = makePreset (1, "Lusko One", 1, 1, 9006), l2 = makePreset (1, "Lusko Two", 1, 2, 9007);
     add ("Plain Bank.syx", { l1, l2 }, join ({ l1, l2 }));
     const auto i1 = makePreset (0, "Init", 1, 0, 9008), i2 = makePreset (0, "Init", 1, 0, 9009);

@@ -59,6 +59,16 @@ Message makeDumpPart (const ModelDescriptor& model, int partCount, int partNumbe
     return p;
 }
 
+juce::MemoryBlock bankSlotMarker (const ModelDescriptor& model, int slot)
+{
+    const auto index = slot - 1;
+    Message marker { sysexStart, model.manufacturerId, 0x7D, 0x00, 0x01, 0x00,
+                     static_cast<juce::uint8> ((index >> 7) & 0x07), static_cast<juce::uint8> (index & 0x7F),
+                     0x00, sysexEnd };
+    setChecksum (marker);
+    return joinMessages ({ marker });
+}
+
 juce::MemoryBlock joinMessages (const Dump& parts)
 {
     juce::MemoryBlock block;

@@ -19,6 +19,10 @@ SynthProtocol::Message makeDumpPart (const ModelDescriptor& model, int partCount
 SynthProtocol::Dump makePresetDumpWithNameField (const ModelDescriptor& model, const std::vector<juce::uint8>& nameField,
                                                  int partCount = 1);
 
+// The 10-byte marker a bank file puts before the preset of `slot` (1-based),
+// built from the protocol table as the bank layout gives it.
+juce::MemoryBlock bankSlotMarker (const ModelDescriptor& model, int slot);
+
 juce::MemoryBlock joinMessages (const SynthProtocol::Dump& parts);
 void appendMessages (juce::MemoryBlock& block, const SynthProtocol::Dump& parts);
 

@@ -71,15 +71,9 @@ protected:
         return bytes;
     }
 
-    // The 10-byte slot marker, as the bank layout gives it.
     static juce::MemoryBlock slotMarker (int slot, const ModelDescriptor& model = tolvane())
     {
-        const auto index = slot - 1;
-        SynthProtocol::Message marker { SynthProtocol::sysexStart, model.manufacturerId, 0x7D, 0x00, 0x01, 0x00,
-                                        static_cast<juce::uint8> ((index >> 7) & 0x07), static_cast<juce::uint8> (index & 0x7F),
-                                        0x00, SynthProtocol::sysexEnd };
-        SynthProtocol::setChecksum (marker);
-        return joinMessages ({ marker });
+        return bankSlotMarker (model, slot);
     }
 
     static juce::MemoryBlock join (std::initializer_list<juce::MemoryBlock> blocks)
