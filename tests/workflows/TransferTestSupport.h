@@ -80,6 +80,16 @@ protected:
         return false;
     }
 
+    // The stop box is placed as the bar paints, so it is waited for before the click.
+    bool pressStopBox()
+    {
+        auto& bar = bench.statusBar();
+        if (! bench.waitUntil ([&] { return ! bar.getStopButtonBounds().isEmpty(); }, "the stop box"))
+            return false;
+        bench.click (bar, bar.getStopButtonBounds().getCentre());
+        return true;
+    }
+
     bool waitForJobEnd (int timeoutMs = patientWaitMs)
     {
         return bench.waitUntil ([&] { return ! Access::device (editor()).isJobRunning(); }, "the job to end", timeoutMs);

@@ -53,6 +53,19 @@ protected:
                 pane.list.selectRow (row, true, false);
     }
 
+    // Uploads one file, whose single store the device takes but does not yet
+    // answer, and stops the upload; releaseHeld lets the answer come.
+    void stopAnUploadWhileItsAnswerIsHeld (const juce::String& fileName)
+    {
+        synth().injectFault (storePart, Fault::held());
+        const auto before = synth().countReceived (storePart);
+        selectLibrary ({ fileName });
+        pressUpload();
+        ASSERT_TRUE (waitForRequests (storePart, before + 1));
+        ASSERT_TRUE (pressStopBox());
+        ASSERT_TRUE (waitForStatus ("Upload stopped - uploaded 0 of 1"));
+    }
+
     // The synth holds exactly these bytes in the slot.
     bool holds (int slot, const SynthProtocol::Dump& dump) { return joinMessages (synth().getPreset (slot)) == joinMessages (dump); }
 
@@ -557,16 +570,11 @@ TEST_F (UploadTest, AStoreCutOffBeforeItsAnswerNeverLeavesItsSlotLookingFree)
     const auto b = addLibraryFile ("B.syx", "B", 1);
     listLibrary();
 
-    // The device takes A into slot 1 and answers late; the stop comes first.
-    synth().injectFault (storePart, Fault::delay (3000, 1));
-    selectLibrary ({ "A.syx" });
-    pressUpload();
-    ASSERT_TRUE (waitForRequests (storePart, 1));
-    ASSERT_TRUE (bench.waitUntil ([&] { return ! bench.statusBar().getStopButtonBounds().isEmpty(); }, "the stop box"));
-    bench.click (bench.statusBar(), bench.statusBar().getStopButtonBounds().getCentre());
-    ASSERT_TRUE (waitForStatus ("Upload stopped - uploaded 0 of 1"));
+    // The device takes A into slot 1 and holds its answer until the stop has come.
+    ASSERT_NO_FATAL_FAILURE (stopAnUploadWhileItsAnswerIsHeld ("A.syx"));
     ASSERT_TRUE (holds (1, a));
     EXPECT_EQ (deviceRowName (1), "A") << "the slot may hold A, so it is not shown free";
+    synth().releaseHeld();
 
     // Shown free, slot 1 would take B unasked.
     ASSERT_TRUE (waitForJobEnd());
@@ -585,25 +593,20 @@ TEST_F (UploadTest, AStopBeforeAStoreWentOutLeavesItsSlotAsItWas)
     addLibraryFile ("B.syx", "B", 1);
     listLibrary();
 
-    // A is stopped while its answer is late: the answer stays owed to the next store.
-    synth().injectFault (storePart, Fault::delay (8000, 1));
-    selectLibrary ({ "A.syx" });
-    pressUpload();
-    ASSERT_TRUE (waitForRequests (storePart, 1));
-    ASSERT_TRUE (bench.waitUntil ([&] { return ! bench.statusBar().getStopButtonBounds().isEmpty(); }, "the stop box"));
-    bench.click (bench.statusBar(), bench.statusBar().getStopButtonBounds().getCentre());
-    ASSERT_TRUE (waitForStatus ("Upload stopped - uploaded 0 of 1"));
+    // A is stopped while its answer is held: the answer stays owed to the next store.
+    ASSERT_NO_FATAL_FAILURE (stopAnUploadWhileItsAnswerIsHeld ("A.syx"));
 
-    // B's store waits for that answer (up to 3 s) before it sends anything; the stop comes first.
+    // B's store waits for that answer (up to 3 s, the program's own bound) before it
+    // sends anything, and the device answers in order: nothing comes while A's is held.
     selectLibrary ({ "B.syx" });
     pressUpload();
-    ASSERT_TRUE (bench.waitUntil ([&] { return ! bench.statusBar().getStopButtonBounds().isEmpty(); }, "the stop box"));
-    bench.click (bench.statusBar(), bench.statusBar().getStopButtonBounds().getCentre());
+    ASSERT_TRUE (pressStopBox());
     ASSERT_TRUE (waitForStatus ("Upload stopped - uploaded 0 of 1"));
     ASSERT_EQ (synth().countReceived (storePart), 1) << "B never went out";
     EXPECT_EQ (deviceRowName (1), "A") << "A may be in slot 1";
     EXPECT_EQ (deviceRowName (2), "") << "nothing reached slot 2: it is shown free, as it is";
     EXPECT_TRUE (synth().isSlotFree (2));
+    synth().releaseHeld();
 }
 
 TEST_F (UploadTest, ASlotShowsThePresetSentThereWhenItsFileChangedSinceItWasListed)
@@ -752,9 +755,7 @@ TEST_F (UploadTest, AnUploadCutOffWhileAFileIsStillBeingReadEndsWithoutWaitingFo
         }
         else
         {
-            // The box is placed as the bar paints.
-            ASSERT_TRUE (bench.waitUntil ([&] { return ! bench.statusBar().getStopButtonBounds().isEmpty(); }, "the stop box"));
-            bench.click (bench.statusBar(), bench.statusBar().getStopButtonBounds().getCentre());
+            ASSERT_TRUE (pressStopBox());
         }
         ASSERT_TRUE (waitForStatus (c.status));
         EXPECT_EQ (reads.countHeld(), 1) << "B's read still hangs";
