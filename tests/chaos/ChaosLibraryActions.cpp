@@ -215,30 +215,33 @@ void ChaosLibraryActions::addFolder (const ChaosStep& step, ChaosLicence& licenc
         licence.events.add ("not offered");
 }
 
-void ChaosLibraryActions::switchFolder (const ChaosStep& step, ChaosLicence& licence)
+juce::String ChaosLibraryActions::openDropdownOnAListedFolder (const ChaosStep& step, ChaosLicence& licence)
 {
     const auto folders = ctx.library().folders;
     if (folders.isEmpty() || ! openFolderDropdown())
     {
         licence.events.add ("no folders");
-        return;
+        return {};
     }
-    const auto& folder = folders[step.pick (0, folders.size())];
+    const auto folder = folders[step.pick (0, folders.size())];
     licence.events.add (folder);
+    return folder;
+}
+
+void ChaosLibraryActions::switchFolder (const ChaosStep& step, ChaosLicence& licence)
+{
+    const auto folder = openDropdownOnAListedFolder (step, licence);
+    if (folder.isEmpty())
+        return;
     if (! ctx.bench.tryPickMenuItem (folder, 500) && ctx.bench.isMenuOpen())
         ctx.bench.dismissMenu();
 }
 
 void ChaosLibraryActions::removeFolder (const ChaosStep& step, ChaosLicence& licence)
 {
-    const auto folders = ctx.library().folders;
-    if (folders.isEmpty() || ! openFolderDropdown())
-    {
-        licence.events.add ("no folders");
+    const auto folder = openDropdownOnAListedFolder (step, licence);
+    if (folder.isEmpty())
         return;
-    }
-    const auto& folder = folders[step.pick (0, folders.size())];
-    licence.events.add (folder);
 
     // The row's remove zone, pressed and released with the mouse.
     std::function<FolderDropdownRow* (juce::Component&)> find = [&] (juce::Component& parent) -> FolderDropdownRow*

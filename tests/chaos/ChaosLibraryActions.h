@@ -28,6 +28,8 @@ private:
     // Plain-clicks one row and ctrl-clicks a few more; the rows clicked.
     juce::Array<int> selectSome (const ChaosStep& step, int i, int most);
     bool openFolderDropdown();
+    // Opens the folder dropdown and names one of its folders, picked by the step; empty if there is none.
+    juce::String openDropdownOnAListedFolder (const ChaosStep& step, ChaosLicence& licence);
 
     ChaosContext& ctx;
 };
