@@ -1,5 +1,6 @@
 #include "support/EndOfTestCleanup.h"
 #include "support/VBlankStandIn.h"
+#include "support/WineExit.h"
 #include "support/XErrorHandling.h"
 
 #include <JuceHeader.h>
@@ -10,7 +11,11 @@ int main (int argc, char** argv)
     installTestXErrorHandlers();
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append (new EndOfTestCleanup());
-    juce::ScopedJuceInitialiser_GUI juce;
-    const VBlankStandIn vblank;
-    return RUN_ALL_TESTS();
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        const VBlankStandIn vblank;
+        result = RUN_ALL_TESTS();
+    }
+    return finishTestProcess (result);
 }
