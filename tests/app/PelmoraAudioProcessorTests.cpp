@@ -1,5 +1,6 @@
 #include "app/PelmoraAudioProcessor.h"
 #include "core/SupportedModels.h"
+#include "support/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -266,7 +267,7 @@ void restoreOrGiveUp (PelmoraAudioProcessor& p, const juce::MemoryBlock& block)
 {
     std::atomic<bool> done { false };
     std::thread reader ([&] { restore (p, block); done = true; });
-    for (int waited = 0; ! done && waited < 10000; waited += 10)
+    for (int waited = 0; ! done && waited < patientWaitMs; waited += 10)
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
     if (! done)
     {

@@ -165,7 +165,7 @@ TEST_F (LabelFixture, TheLabelGoesToTheDeviceThatWasCurrentWhenTheDialogOpened)
 {
     ExtraSynths extra (bench);
     auto& lusko = extra.plugIn (luskoModel(), 1);
-    bench.pump (300);
+    ASSERT_TRUE (waitForStatus (bench, "Lusko plugged in"));
 
     auto* field = openRename();
     ASSERT_NE (field, nullptr);

@@ -233,9 +233,8 @@ TEST (DeviceList, APortMatchedByNameAloneIsNeverConnectedAndSilencesTheReports)
     bench.ports.plugIn (lusko);
     ASSERT_TRUE (waitForSettled (bench));
     bench.ports.plugIn (other);
-    bench.pump (600);
+    ASSERT_TRUE (bench.waitUntil ([&] { return bench.connectionPill().getDeviceName() == "Lusko 1"; }, "the other Lusko listed"));
     EXPECT_EQ (bench.getStatusText(), "Lusko connected");
-    EXPECT_EQ (bench.connectionPill().getDeviceName(), "Lusko 1");
 
     // Once the name-only port is gone, what changed meanwhile is told.
     bench.ports.removePort ("tolvane-out");

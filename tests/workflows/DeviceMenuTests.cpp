@@ -97,7 +97,8 @@ TEST (DeviceMenu, ListsTheFoundDevicesAndSwitchesToAnotherWithoutADisconnectedTe
     ExtraSynths extra (bench);
     auto& second = extra.plugIn (tolvaneModel(), 2);
     ASSERT_TRUE (waitForSettled (bench));
-    bench.pump (300);
+    // The second device is listed when the program next looks at the ports.
+    ASSERT_TRUE (bench.waitUntil ([&] { return bench.connectionPill().getDeviceName() == "Tolvane 1"; }, "the second device listed"));
 
     EXPECT_EQ (textsOf (openDeviceMenu (bench)),
                juce::StringArray ({ "Tolvane 1", "Tolvane 2", "Choose another MIDI Device...", "Rename Device...", "Disconnect" }));

@@ -410,9 +410,10 @@ TEST_F (DownloadTest, AFileSavedJustBeforeASwitchToTheOtherModelIsNotListedAsIts
     // The job runs while the window's loop does not, so that what it posts
     // runs only after the switch.
     download ({ 1 }, false);
-    const auto deadline = juce::Time::getMillisecondCounter() + 8000;
+    const auto deadline = juce::Time::getMillisecondCounter() + patientWaitMs;
     while (Access::device (editor()).isJobRunning() && juce::Time::getMillisecondCounter() < deadline)
         juce::Thread::sleep (5);
+    ASSERT_FALSE (Access::device (editor()).isJobRunning());
     ASSERT_TRUE (shownFolder().getChildFile ("Lead.syx").existsAsFile());
 
     auto entry = getSupportedModels()[1];
