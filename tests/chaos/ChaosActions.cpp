@@ -338,12 +338,7 @@ void ChaosActions::deleteOnDevice (const ChaosStep& step, ChaosLicence& licence)
             const auto rows = pane.list.getSelectedRows();
             if (rows.isEmpty())
                 break;
-            ctx.user.rightClickRow (pane, rows[0]);
-            for (const auto& item : ctx.bench.readMenu())
-                if (item.text.startsWith ("Delete"))
-                    ctx.bench.tryPickMenuItem (item.text, 500);
-            if (ctx.bench.isMenuOpen())
-                ctx.bench.dismissMenu();
+            ctx.user.deleteFromRowMenu (pane, rows[0]);
             break;
         }
         default:

@@ -129,12 +129,7 @@ void ChaosLibraryActions::moveToBin (const ChaosStep& step, ChaosLicence& licenc
     const auto rows = pane.list.getSelectedRows();
     if (step.chance (2, 0.5) && ! rows.isEmpty())
     {
-        ctx.user.rightClickRow (pane, rows[0]);
-        for (const auto& item : ctx.bench.readMenu())
-            if (item.text.startsWith ("Delete"))
-                ctx.bench.tryPickMenuItem (item.text, 500);
-        if (ctx.bench.isMenuOpen())
-            ctx.bench.dismissMenu();
+        ctx.user.deleteFromRowMenu (pane, rows[0]);
     }
     else
     {

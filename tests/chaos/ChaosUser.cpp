@@ -31,6 +31,16 @@ void ChaosUser::rightClickRow (PresetPane& pane, int row)
     bench.rightClick (pane.list, at);
 }
 
+void ChaosUser::deleteFromRowMenu (PresetPane& pane, int row)
+{
+    rightClickRow (pane, row);
+    for (const auto& item : bench.readMenu())
+        if (item.text.startsWith ("Delete"))
+            bench.tryPickMenuItem (item.text, 500);
+    if (bench.isMenuOpen())
+        bench.dismissMenu();
+}
+
 void ChaosUser::dragSelect (PresetPane& pane, int fromRow, int toRow)
 {
     const auto from = showRow (pane, fromRow);

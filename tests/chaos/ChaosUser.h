@@ -18,6 +18,8 @@ public:
 
     void clickRow (PresetPane& pane, int row, juce::ModifierKeys keys = {});
     void rightClickRow (PresetPane& pane, int row);
+    // Opens the row's menu and picks its item that deletes, whatever its wording on that pane.
+    void deleteFromRowMenu (PresetPane& pane, int row);
     // Presses one row and sweeps to another within the list.
     void dragSelect (PresetPane& pane, int fromRow, int toRow);
     // Presses a row, drags it sideways out of its list and over the other
