@@ -54,6 +54,7 @@ void DragSelectListBox::updateDragSelection()
         currentRow = lastMouse.y < 0 ? 0 : lastRow;
 
     selectRangeOfRows (anchorRow, currentRow);
+    dragSelection = getSelectedRows();
 }
 
 void DragSelectListBox::endDragSelection()
@@ -117,6 +118,13 @@ void DragSelectListBox::Grabber::mouseDrag (const juce::MouseEvent& e)
 void DragSelectListBox::Grabber::mouseUp (const juce::MouseEvent&)
 {
     if (list.dragging && list.anchorRow >= 0 && list.currentRow >= 0)
+    {
+        // A press on a row that was selected already leaves the list to
+        // select that row alone on release, which would drop every other
+        // row the drag showed as selected.
+        if (list.getSelectedRows() != list.dragSelection)
+            list.setSelectedRows (list.dragSelection);
         list.selectRangeOfRows (list.anchorRow, list.currentRow);
+    }
     list.endDragSelection();
 }

@@ -48,6 +48,8 @@ private:
     int currentRow = -1;
     bool dragging = false;
     juce::Point<int> lastMouse;
+    // The selection as the drag last showed it.
+    juce::SparseSet<int> dragSelection;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DragSelectListBox)
 };
