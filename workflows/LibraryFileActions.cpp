@@ -221,7 +221,7 @@ void LibraryFileActions::onLibraryRenameAnswer (int result, int id, const juce::
         renameLibraryFile (id, oldFile, newFile.getNonexistentSibling(), name);
 }
 
-void LibraryFileActions::renameLibraryFile (int id, const juce::File& oldFile, const juce::File& newFile, const juce::String& name)
+void LibraryFileActions::renameLibraryFile (int /*id*/, const juce::File& oldFile, const juce::File& newFile, const juce::String& name)
 {
     // Decided before the write: afterwards both names exist either way.
     const auto sameFile = isSameFile (oldFile, newFile);
@@ -241,7 +241,12 @@ void LibraryFileActions::renameLibraryFile (int id, const juce::File& oldFile, c
             editor.setStatusText ("Renamed preset, but couldn't delete the old file " + oldFile.getFileName());
             return;
         }
-        pane.removeLibraryPresets ({ id });
+        // By file: a rescan while the prompt was open gave the rows new ids.
+        juce::Array<int> rows;
+        for (const auto& row : pane.allLibrary)
+            if (row.file == oldFile)
+                rows.add (row.id);
+        pane.removeLibraryPresets (rows);
     }
 
     pane.addLibraryPreset (readPresetHeader (editor.currentDevice, newFile));

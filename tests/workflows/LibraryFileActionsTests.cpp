@@ -318,6 +318,39 @@ TEST_F (FileActions, RenameOntoATakenNameAsksAndFollowsTheAnswer)
     }
 }
 
+TEST_F (FileActions, ARenamedPresetLeavesNoRowForItsOldFileAlsoWhenTheListWasReadAgainWhileAsked)
+{
+    struct Case
+    {
+        const char* answer;
+        const char* rows; // file names of the rows afterwards
+    };
+    const Case cases[] = {
+        { "Keep both", "Other.syx, Taken(2).syx, Taken.syx" },
+        { "Overwrite", "Other.syx, Taken.syx" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.answer);
+        for (const auto& f : library().findChildFiles (juce::File::findFiles, false, "*"))
+            f.deleteFile();
+        writePreset (library(), "Mine.syx", "Mine", 1);
+        writePreset (library(), "Taken.syx", "Taken", 2);
+        writePreset (library(), "Other.syx", "Other", 3);
+        rescan();
+
+        rename ("Mine.syx", "Taken");
+        ASSERT_TRUE (waitForPrompt ("File already exists").has_value());
+        // Meanwhile the folder is read again, as a device of the other model coming and going does: every row gets a new id.
+        rescan();
+        bench.pressPromptButton (c.answer);
+
+        EXPECT_EQ (bench.getStatusText(), "Renamed preset to Taken");
+        EXPECT_EQ (rowFileNames (true), c.rows) << "no row for the old file";
+    }
+}
+
 TEST_F (FileActions, ANameDifferingOnlyInLetterCaseNeverOverwritesAnotherFile)
 {
     const auto lower = writePreset (library(), "pad.syx", "pad", 1);
