@@ -24,6 +24,8 @@ void ExportWorkflow::doExportPresets()
     }
 
     auto toggle = std::make_shared<juce::ToggleButton> ("Preserve associated slot numbers");
+    // The window writes a custom component's name above it; the toggle says it already.
+    toggle->setName ({});
     toggle->setColour (juce::ToggleButton::textColourId, juce::Colour (0xffe8e9ec));
     toggle->setToggleState (true, juce::dontSendNotification);
     toggle->setSize (320, 28);

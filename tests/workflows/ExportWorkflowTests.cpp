@@ -31,6 +31,7 @@ protected:
         auto* toggle = findToggle();
         ASSERT_NE (toggle, nullptr);
         EXPECT_EQ (toggle->getButtonText(), "Preserve associated slot numbers");
+        EXPECT_EQ (toggle->getName(), "") << "the prompt would write it above the toggle a second time";
         EXPECT_TRUE (toggle->getToggleState()) << "on to begin with";
         toggle->setToggleState (preserve, juce::dontSendNotification);
         ASSERT_TRUE (bench.pressPromptButton (button));
@@ -264,4 +265,15 @@ TEST_F (Export, ABankWrittenOverAListedPresetTakesItsRowAway)
     EXPECT_EQ (waitForOutcome(), "Exported 2 presets to " + keysFile.getFullPathName());
     EXPECT_EQ (readAll (keysFile), join ({ bass, pad }));
     EXPECT_EQ (rowFileNames (true), "007_Bass.syx, 120_Pad.syx");
+}
+
+// A picture of the slot-number prompt for people to look at: its toggle's text shows once.
+TEST_F (Export, ScreenshotOfTheSlotNumberPrompt)
+{
+    startExport ({ "007_Bass.syx", "Keys.syx" });
+    ASSERT_TRUE (waitForPrompt ("Slot numbers found in selected preset files").has_value());
+    bench.pump (50);
+    bench.saveScreenshotWithPopups ("export-slot-number-prompt");
+    EXPECT_EQ (findToggle()->getName(), "");
+    bench.pressPromptButton ("Cancel");
 }
