@@ -78,7 +78,8 @@ juce::Rectangle<int> SearchField::getClearButtonBounds() const
 
 void SearchField::mouseUp (const juce::MouseEvent& e)
 {
-    if (hasText() && getClearButtonBounds().contains (e.getPosition()))
+    // A right click is not a click on the cross.
+    if (e.mods.isLeftButtonDown() && hasText() && getClearButtonBounds().contains (e.getPosition()))
         clear();
 }
 

@@ -3,6 +3,10 @@
 #include "workflows/EditorLayout.h"
 #include "workflows/PelmoraAudioProcessorEditor.h"
 
+#include "ui/SearchField.h"
+
+#include <utility>
+
 juce::Component& WindowHandling::getWindow() const
 {
     return *editor.getTopLevelComponent();
@@ -15,6 +19,13 @@ const juce::Displays::Display* WindowHandling::findDisplay() const
 
 void WindowHandling::mouseDown (const juce::MouseEvent& e)
 {
+    // JUCE hands a click on something that takes no focus (a pane's title,
+    // the folder button, the rail between its buttons) to the first child
+    // nearby that does, a filter say, which would then eat Escape, Delete
+    // and the user's typing. The window's own keys take it instead.
+    if (! takesFocusOnClick (e.originalComponent) && ! editor.hasKeyboardFocus (false))
+        editor.grabKeyboardFocus();
+
     const auto& mods = e.mods;
     editor.windowDragging = e.originalComponent == &editor && mods.isLeftButtonDown() && ! mods.isRightButtonDown()
                             && e.getEventRelativeTo (&editor).position.roundToInt().y < EditorLayout::headerHeight;
@@ -31,7 +42,9 @@ void WindowHandling::mouseDrag (const juce::MouseEvent& e)
 
 void WindowHandling::mouseUp (const juce::MouseEvent& e)
 {
-    editor.windowDragging = false;
+    // A move lays nothing out, so the maximised state is looked at here.
+    if (std::exchange (editor.windowDragging, false))
+        endMaximisedWhenMoved();
 
     if (e.mods.isRightButtonDown() && ! isInsideOwnClickHandler (e))
         showResetMenu (e.getScreenPosition());
@@ -39,10 +52,21 @@ void WindowHandling::mouseUp (const juce::MouseEvent& e)
 
 bool WindowHandling::isInsideOwnClickHandler (const juce::MouseEvent& e) const
 {
-    // Lists, text fields, buttons and combo boxes have right clicks of their own.
+    // Lists, text fields, buttons and combo boxes have right clicks of their
+    // own; the search field's magnifier and clear cross belong to its text.
     for (auto* c = e.originalComponent; c != nullptr && c != &editor; c = c->getParentComponent())
         if (dynamic_cast<juce::ListBox*> (c) != nullptr || dynamic_cast<juce::TextEditor*> (c) != nullptr
-            || dynamic_cast<juce::Button*> (c) != nullptr || dynamic_cast<juce::ComboBox*> (c) != nullptr)
+            || dynamic_cast<juce::Button*> (c) != nullptr || dynamic_cast<juce::ComboBox*> (c) != nullptr
+            || dynamic_cast<SearchField*> (c) != nullptr)
+            return true;
+    return false;
+}
+
+bool WindowHandling::takesFocusOnClick (juce::Component* clicked) const
+{
+    // A click inside the search field is a click on its text.
+    for (auto* c = clicked; c != nullptr && c != &editor; c = c->getParentComponent())
+        if ((c->getWantsKeyboardFocus() && c->isEnabled()) || dynamic_cast<SearchField*> (c) != nullptr)
             return true;
     return false;
 }
@@ -121,6 +145,8 @@ void WindowHandling::fitWindowToDisplay()
 void WindowHandling::toggleMaximised()
 {
     auto& window = getWindow();
+    // The window may have been moved by other means than the header.
+    endMaximisedWhenMoved();
 
     if (editor.maximised)
     {

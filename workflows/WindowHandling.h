@@ -40,6 +40,8 @@ private:
     juce::Component& getWindow() const;
     const juce::Displays::Display* findDisplay() const;
     bool isInsideOwnClickHandler (const juce::MouseEvent& e) const;
+    // Whether JUCE's own click handling gives the keyboard focus where the user clicked.
+    bool takesFocusOnClick (juce::Component* clicked) const;
     void showResetMenu (juce::Point<int> screenPosition);
 
     PelmoraAudioProcessorEditor& editor;

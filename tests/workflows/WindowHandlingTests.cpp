@@ -135,6 +135,11 @@ TEST_F (WindowHandlingFixture, ARightClickOffersResetWindowOnlyWhereNothingElseT
 {
     bench.libraryPane().setLibraryPresets (makeLibraryRows (3));
     auto& pane = bench.libraryPane();
+    auto& field = pane.searchField;
+    // Text in the filter, so that its clear cross shows; every row still matches.
+    bench.click (field.editor);
+    bench.typeText ("Pre");
+    const auto fieldCentreY = field.getHeight() / 2;
 
     struct Case
     {
@@ -150,6 +155,8 @@ TEST_F (WindowHandlingFixture, ARightClickOffersResetWindowOnlyWhereNothingElseT
         { "a list row", [&] { bench.rightClick (pane.list, pane.list.getRowPosition (0, true).getCentre()); }, false },
         { "a button", [&] { bench.rightClick (bench.menuButton()); }, false },
         { "the search field", [&] { bench.rightClick (pane.searchField.editor); }, false },
+        { "the search field's magnifier", [&] { bench.rightClick (field, juce::Point<int> (15, fieldCentreY)); }, false },
+        { "the search field's clear cross", [&] { bench.rightClick (field, field.getClearButtonBounds().getCentre()); }, false },
         { "the category box", [&] { bench.rightClick (pane.categoryBox); }, false },
     };
 
@@ -164,6 +171,7 @@ TEST_F (WindowHandlingFixture, ARightClickOffersResetWindowOnlyWhereNothingElseT
         while (bench.findPrompt() != nullptr)
             bench.pressKey (juce::KeyPress (juce::KeyPress::escapeKey));
     }
+    EXPECT_EQ (field.getText(), "Pre") << "a right click on the clear cross clears nothing";
 }
 
 TEST_F (WindowHandlingFixture, MaximiseFillsTheUserAreaAndTheSecondPressRestores)
@@ -198,8 +206,8 @@ TEST_F (WindowHandlingFixture, MovingAMaximisedWindowEndsMaximisedSoTheButtonMax
     bench.click (bench.windowButton (1));
     ASSERT_TRUE (EditorTestAccess::isMaximised (editor()));
 
+    // A move lays nothing out: the drag itself must end the maximised state.
     dragHeaderBy ({ 30, 30 });
-    editor().resized(); // the next layout notices the move
     EXPECT_FALSE (EditorTestAccess::isMaximised (editor()));
 
     const auto moved = windowBounds();
