@@ -1,5 +1,6 @@
 #include "ChaosActions.h"
 
+#include "ChaosKeyActions.h"
 #include "ChaosLibraryActions.h"
 #include "ChaosPresets.h"
 
@@ -52,6 +53,7 @@ void ChaosActions::perform (const ChaosStep& step, ChaosLicence& licence)
               licence.deleteSlots = ctx.selectedUsedSlots();
               ctx.user.pressKey (juce::KeyPress (juce::KeyPress::deleteKey));
           } },
+        { Kind::keysAfterClick, [&] { ChaosKeyActions (ctx).perform (step, licence); } },
         { Kind::upload, [&]
           {
               // Mostly as a user would: some library rows first, sometimes target rows on the device too.

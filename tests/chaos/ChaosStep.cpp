@@ -33,6 +33,7 @@ const Weighted kinds[] = {
     { Kind::categoryDevice, 1, "category device" },
     { Kind::escapeKey, 2, "Escape" },
     { Kind::deleteKey, 1, "Delete key" },
+    { Kind::keysAfterClick, 3, "keys after a click" },
     { Kind::upload, 8, "upload" },
     { Kind::download, 8, "download" },
     { Kind::dragToDevice, 4, "drag to device" },

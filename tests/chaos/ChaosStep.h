@@ -24,6 +24,7 @@ struct ChaosStep
         categoryDevice,
         escapeKey,
         deleteKey,
+        keysAfterClick,
         // transfers
         upload,
         download,

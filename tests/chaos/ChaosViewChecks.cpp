@@ -88,7 +88,7 @@ bool ChaosViewChecks::readTheFolder (const ChaosStep& step, const juce::String& 
         case Kind::restart: return true;
         case Kind::clickLibraryRow: case Kind::clickDeviceRow: case Kind::dragSelectLibrary: case Kind::dragSelectDevice:
         case Kind::filterLibrary: case Kind::filterDevice: case Kind::categoryLibrary: case Kind::categoryDevice:
-        case Kind::escapeKey: case Kind::deleteKey: case Kind::upload: case Kind::download: case Kind::dragToDevice:
+        case Kind::escapeKey: case Kind::deleteKey: case Kind::keysAfterClick: case Kind::upload: case Kind::download: case Kind::dragToDevice:
         case Kind::dragToLibrary: case Kind::renameDevicePreset: case Kind::deleteDevicePresets: case Kind::renameLibraryPreset:
         case Kind::saveAs: case Kind::moveToBin: case Kind::exportBank: case Kind::removeFolder: case Kind::slotNumberToggle:
         case Kind::deviceMenu: case Kind::connectToggle: case Kind::refreshDevice: case Kind::selectAllOnDevice:
