@@ -11,7 +11,7 @@ bool isInside (juce::Component* c, juce::Component& area)
 
 const char* nameOf (int what)
 {
-    static const char* const names[] = { "Escape", "Delete", "Backspace", "letters" };
+    static const char* const names[] = { "Escape", "Delete", "Backspace", "letters", "Return" };
     return names[what];
 }
 } // namespace
@@ -40,14 +40,15 @@ void ChaosKeyActions::perform (const ChaosStep& step, ChaosLicence& licence)
     licence.binCandidates = ctx.selectedLibraryFiles();
     licence.deleteSlots = ctx.selectedUsedSlots();
 
-    const auto what = step.pick (1, 4);
+    const auto what = step.pick (1, 5);
     licence.events.add ("clicked " + label + ", then " + nameOf (what));
     switch (what)
     {
         case 0: ctx.user.pressKey (juce::KeyPress (juce::KeyPress::escapeKey)); break;
         case 1: ctx.user.pressKey (juce::KeyPress (juce::KeyPress::deleteKey)); break;
         case 2: ctx.user.pressKey (juce::KeyPress (juce::KeyPress::backspaceKey)); break;
-        default: ctx.user.typeText ("q z"); break;
+        case 3: ctx.user.typeText ("q z"); break;
+        default: ctx.user.pressKey (juce::KeyPress (juce::KeyPress::returnKey)); break;
     }
     check (step, landed, what, label);
 }

@@ -5,13 +5,14 @@
 #include "ChaosStep.h"
 
 // Keys after a click anywhere in the window: a click somewhere, then
-// Escape, Delete, Backspace or some letters as real key events. Wherever the
+// Escape, Delete, Backspace, Return or some letters as real key events. Wherever the
 // click landed, the keys do what the window's keyboard rules say for it:
 //   - a filter clicked (its text or its magnifier) takes the letters;
 //   - a list clicked takes Delete for its selected rows and passes Escape on;
 //   - anywhere else that takes no keys of its own, the window's keys work:
 //     Escape clears both selections, Delete asks about the device delete
-//     for the device selection, and letters land nowhere.
+//     for the device selection, and letters and Return land nowhere (a
+//     toggle or button the user did not click is not flipped or pressed).
 // A broken rule is reported as a test failure, which ends the walk.
 class ChaosKeyActions
 {

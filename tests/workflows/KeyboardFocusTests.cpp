@@ -82,6 +82,8 @@ TEST_F (KeyboardFocus, AfterAClickOnAnythingThatTakesNoFocusTheWindowsKeysWork)
             SCOPED_TRACE (juce::String (spot.label) + (filterFocusedBefore ? ", the library filter focused before" : ""));
             bench.libraryPane().searchField.clear();
             bench.devicePane().searchField.clear();
+            // Nothing selected: the rail's transfer buttons are off, and only its toggle takes keys there.
+            editor().updateControls();
             if (filterFocusedBefore)
                 bench.click (libraryFilter);
             else
@@ -91,9 +93,10 @@ TEST_F (KeyboardFocus, AfterAClickOnAnythingThatTakesNoFocusTheWindowsKeysWork)
             spot.click (*this);
             closeMenusAndPrompts();
             bench.typeText ("q ");
+            bench.pressKey (juce::KeyPress (juce::KeyPress::returnKey));
             EXPECT_EQ (libraryFilter.getText(), "");
             EXPECT_EQ (deviceFilter.getText(), "");
-            EXPECT_EQ (slotNumbers.getToggleState(), slotNumbersBefore) << "Space flipped the slot-number toggle";
+            EXPECT_EQ (slotNumbers.getToggleState(), slotNumbersBefore) << "a key flipped the slot-number toggle";
 
             selectRows (bench.libraryPane(), { 0, 1 });
             selectRows (bench.devicePane(), { 1 });
