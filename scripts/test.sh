@@ -145,6 +145,7 @@ took
 background thread-sanitizer tsan_step
 echo "== builds done after $((SECONDS - started)) s; the steps' tests go on"
 
+# Every test, fuzzer and walk in a step has a time limit, so each step ends.
 failed_steps=()
 summary=()
 for name in "${steps[@]}"; do
