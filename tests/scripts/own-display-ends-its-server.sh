@@ -58,7 +58,7 @@ for i in "${!cases[@]}"; do
   fi
   if [ ${#faults[@]} -gt 0 ]; then
     failed=1
-    printf "FAILED: $name: %s\n" "${faults[@]}"
+    for fault in "${faults[@]}"; do echo "FAILED: $name: $fault"; done
   else
     echo "ok: $name"
   fi
