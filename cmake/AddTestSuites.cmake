@@ -4,7 +4,9 @@
 # its own time limit. Where starting a process is slow (Wine), a suite is the
 # grain: one hung or slow case ends its suite only, and the log names it.
 # A suite with a skipped case is not marked skipped: that would hide the
-# failures of the others.
+# failures of the others. A suite's process that fails is followed in its
+# output by how it ended (report-test-end.sh), since under Wine one can end
+# before it prints anything.
 #
 #   -D EMULATOR=...  -D EXECUTABLE=...  -D TESTS_FILE=...  -D WORKING_DIR=...
 #   -D TIMEOUT=...  -D PROPERTIES=...  (a ;-list of name value pairs)
@@ -19,10 +21,15 @@ execute_process(
     RESULT_VARIABLE result)
 
 get_filename_component(binary "${EXECUTABLE}" NAME_WE)
+set(reporter "${CMAKE_CURRENT_LIST_DIR}/report-test-end.sh")
 set(script "")
 if(NOT result EQUAL 0)
-    # A binary that cannot even list its tests fails as one test of its own.
-    string(APPEND script "add_test([==[${binary}.listing]==] \"${CMAKE_COMMAND}\" -E false)\n")
+    # A binary that cannot even list its tests fails as one test of its own,
+    # which says why.
+    set(why "${TESTS_FILE}.listing.txt")
+    file(WRITE "${why}" "${binary} could not list its tests (${result}):\n${output}${errors}\n")
+    string(APPEND script "add_test([==[${binary}.listing]==] sh -c [==[cat \"$1\"; exit 1]==] sh [==[${why}]==])\n"
+                         "set_tests_properties([==[${binary}.listing]==] PROPERTIES TIMEOUT 60)\n")
     message(WARNING "${binary} could not list its tests (${result}):\n${output}${errors}")
 else()
     string(REPLACE "\r" "" output "${output}")
@@ -33,7 +40,7 @@ else()
             set(suite "${CMAKE_MATCH_1}")
             set(name "${suite}.*")
             string(APPEND script
-                "add_test([==[${name}]==] ${EMULATOR} [==[${EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
+                "add_test([==[${name}]==] [==[${reporter}]==] ${EMULATOR} [==[${EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
                 "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIR}]==]"
                 " TIMEOUT ${TIMEOUT}")
             foreach(p IN LISTS PROPERTIES)

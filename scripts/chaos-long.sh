@@ -8,7 +8,9 @@
 # Options: --build-dir DIR (default build), --logs DIR (default
 # build/chaos-long; one log per seed). Prints the seeds and steps run, the
 # time taken, every failed seed with the command that replays it, and the
-# longest stall of the message thread per kind of step with its seed.
+# longest stall of the message thread per kind of step with its seed. A walk
+# that has not ended after two minutes and three seconds a step is stopped and
+# fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,9 +36,11 @@ program="$build/tests/PelmoraChaos"
 mkdir -p "$logs"
 
 started=$(date +%s)
+walk_limit=$((120 + 3 * steps))
 seq "${seeds%-*}" "${seeds#*-}" | xargs -P "$parallel" -I{} sh -c \
-  '"$3" "$0" --seed {} --steps "$1" --quiet >"$2/seed-{}.log" 2>&1 || true' \
-  "$program" "$steps" "$logs" "$PWD/tests/own-display.sh"
+  'timeout --kill-after=10 "$4" "$3" "$0" --seed {} --steps "$1" --quiet >"$2/seed-{}.log" 2>&1
+   [ $? != 124 ] || echo "STOPPED: the walk had not ended after $4 s" >>"$2/seed-{}.log"' \
+  "$program" "$steps" "$logs" "$PWD/tests/own-display.sh" "$walk_limit"
 elapsed=$(( $(date +%s) - started ))
 
 # Each walk ends with "seed N: S steps in T s, passed" and its longest stalls.
@@ -68,7 +72,7 @@ for log in "$logs"/seed-*.log; do
   if ! tr -d '\a' <"$log" | grep -q "^seed $seed: .*passed$"; then
     [ "$failed" = 1 ] || echo "FAILED:"
     failed=1
-    echo "  seed $seed: $(grep -m1 -E 'BROKEN|HANG|AddressSanitizer|runtime error' "$log" || echo 'no summary: a crash or a hang, see its log') - scripts/chaos.sh --seed $seed --steps $steps"
+    echo "  seed $seed: $(grep -m1 -E 'BROKEN|HANG|STOPPED|AddressSanitizer|runtime error' "$log" || echo 'no summary: a crash or a hang, see its log') - scripts/chaos.sh --seed $seed --steps $steps"
   fi
 done
 [ "$failed" = 1 ] || echo "every invariant held at every step"

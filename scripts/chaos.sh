@@ -14,6 +14,9 @@
 # at a time, each try a fresh start of the program. The
 # seed and the steps that still fail are printed last, with the command that
 # replays them.
+#
+# The program ends a walk whose window stops answering; a walk that still has
+# not ended after two minutes and three seconds a step is stopped, and fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -48,8 +51,12 @@ fi
 log="$(mktemp)"
 trap 'rm -f "$log" "$log.try"' EXIT
 
+walk_limit=$((120 + 3 * steps))
 walk() {
-  "$program" --seed "$seed" "$@"
+  local status=0
+  timeout --foreground --kill-after=10 "$walk_limit" "$program" --seed "$seed" "$@" || status=$?
+  [ "$status" != 124 ] || echo "STOPPED: the walk had not ended after $walk_limit s"
+  return "$status"
 }
 
 # The index of the step a failed walk ended at, from its listing.
@@ -63,7 +70,7 @@ failing_step() {
 
 # What broke, as the first line of the failure says it, for telling one failure from another.
 failure_kind() {
-  grep -m1 -oE 'BROKEN: [^:(]*|HANG|AddressSanitizer|runtime error|Segmentation' "$1" || echo "crash"
+  grep -m1 -oE 'BROKEN: [^:(]*|HANG|STOPPED|AddressSanitizer|runtime error|Segmentation' "$1" || echo "crash"
 }
 
 if [ -n "$only" ]; then

@@ -7,6 +7,7 @@
 # Each run's whole output is kept in build-logs/under-load-<n>.log.
 set -uo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib/processes.sh
 
 runs=3
 if [[ "${1:-}" =~ ^[0-9]+$ ]]; then
@@ -17,9 +18,11 @@ fi
 ./scripts/install-deps.sh --load || exit 1
 mkdir -p build-logs
 
-stress-ng --cpu 8 --quiet &
+# A process group of its own, so that its workers end with it however it ends.
+setsid stress-ng --cpu 8 --quiet &
 stress=$!
-trap 'kill "$stress" 2>/dev/null; wait "$stress" 2>/dev/null' EXIT
+trap 'stop_process --group "$stress" stress-ng' EXIT
+trap 'exit 143' TERM INT
 sleep 2
 echo "stress-ng --cpu 8 running; the test command $runs times in a row"
 

@@ -8,6 +8,7 @@
 # build-windows/deps; they are rebuilt only when their sources change.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib/ctest.sh
 
 root="$PWD"
 build="$root/build-windows"
@@ -35,19 +36,33 @@ run_suite() {
   mkdir -p "$WINEPREFIX" "$HOME"
   # Wine's background services must not inherit ctest's output, or ctest
   # waits for them forever; they are started here first, with nowhere to write.
-  wineserver -p >/dev/null 2>&1 </dev/null
-  trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
-  wine wineboot -i >/dev/null 2>&1 </dev/null
+  # Each step of setting Wine up, and of ending it, is bounded: a wineserver
+  # that hangs fails the step rather than holding it.
+  wine_bounded 60 "starting the wineserver" wineserver -p
+  trap 'wine_bounded 60 "ending the wineserver" wineserver -k || wine_bounded 30 "killing the wineserver" wineserver -k9 || true' EXIT
+  wine_bounded 600 "preparing the Wine prefix" wine wineboot -i
   # Xvfb has no window manager, and Wine would wait two seconds for one
   # each time a managed window closes, so Wine manages its windows itself.
   # A test that crashes gets its backtrace printed instead of a crash
   # dialog that nobody closes.
   printf '%s\n' 'REGEDIT4' '' '[HKEY_CURRENT_USER\Software\Wine\X11 Driver]' '"Managed"="N"' '' \
          '[HKEY_CURRENT_USER\Software\Wine\WineDbg]' '"ShowCrashDialog"=dword:00000000' >"$build/wine-settings.reg"
-  wine regedit /S "$build/wine-settings.reg" >/dev/null 2>&1 </dev/null
+  wine_bounded 120 "applying the Wine settings" wine regedit /S "$build/wine-settings.reg"
   # Each gtest suite is one test here, with its own time limit; a failed
   # one's whole output is kept.
-  ctest --test-dir "$build" -j "$jobs" --output-on-failure --test-output-size-failed 8000000
+  run_ctest --test-dir "$build" -j "$jobs" --output-on-failure --test-output-size-failed 8000000
+}
+
+# wine_bounded SECONDS WHAT COMMAND...: runs a Wine command with nowhere to
+# write, and fails, saying what it was doing, if it has not ended in time.
+wine_bounded() {
+  local limit="$1" what="$2" status=0
+  shift 2
+  timeout --kill-after=10 "$limit" "$@" >/dev/null 2>&1 </dev/null || status=$?
+  if [ "$status" = 124 ] || [ "$status" = 137 ]; then
+    echo "$what had not ended after $limit s; stopped" >&2
+  fi
+  return "$status"
 }
 
 # The suite, on a display of its own whatever the caller has: the screen is

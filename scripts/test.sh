@@ -15,8 +15,13 @@
 # goes to build-logs/<step>.log and is printed once the step ends; a summary
 # with each step's time comes last.
 # --quick runs step 1 only.
+#
+# Every test has a time limit of its own; ctest is given a default one too
+# (scripts/lib/ctest.sh), for a test added without. A fuzzer that outlives
+# its time by minutes is stopped and fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib/ctest.sh
 
 quick=0
 [ "${1:-}" = "--quick" ] && quick=1
@@ -45,14 +50,14 @@ cmake --build build -j "$jobs"
 took
 if [ "$quick" = 1 ]; then
   echo "== tests"
-  ctest --test-dir build -j "$jobs" --output-on-failure
+  run_ctest --test-dir build -j "$jobs" --output-on-failure
   exit
 fi
 
 clang_args=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPELMORA_WERROR=ON -DPELMORA_BUILD_BENCHMARKS=OFF)
 
 tests_step() {
-  ctest --test-dir build -j "$jobs" --output-on-failure
+  run_ctest --test-dir build -j "$jobs" --output-on-failure
 }
 
 wine_step() {
@@ -62,16 +67,18 @@ wine_step() {
 tsan_step() {
   # JUCE's own races that the program cannot avoid are suppressed, each with its reason, in the file.
   TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan-suppressions.txt" \
-    ctest --test-dir build-tsan -j "$jobs" --output-on-failure
+    run_ctest --test-dir build-tsan -j "$jobs" --output-on-failure
 }
 
 asan_step() {
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
-    ctest --test-dir build-asan -j "$jobs" --output-on-failure
+    run_ctest --test-dir build-asan -j "$jobs" --output-on-failure
 
   echo "== fuzzers, ${fuzz_seconds}s each"
+  # Their own clock ends them; this bounds one that hangs.
+  local fuzz_limit=$((2 * fuzz_seconds + 120))
   mkdir -p build-asan/fuzz-corpus
-  local pids=() fuzzer name seeds entry failed=0
+  local pids=() fuzzer name seeds entry status failed=0
   for fuzzer in build-asan/fuzz/*Fuzzer; do
     name="$(basename "$fuzzer")"
     mkdir -p "build-asan/fuzz-corpus/$name"
@@ -79,16 +86,20 @@ asan_step() {
     seeds=()
     [ -d "fuzz/corpus/${name%Fuzzer}" ] && seeds=("fuzz/corpus/${name%Fuzzer}")
     [ -f "fuzz/$name.dict" ] && seeds+=("-dict=fuzz/$name.dict")
-    "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    timeout --kill-after=10 "$fuzz_limit" \
+      "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="build-asan/fuzz-corpus/$name-" "build-asan/fuzz-corpus/$name" "${seeds[@]}" \
       >"build-asan/fuzz-corpus/$name.log" 2>&1 &
     pids+=("$!:$name")
   done
   for entry in "${pids[@]}"; do
-    if wait "${entry%%:*}"; then
+    status=0
+    wait "${entry%%:*}" || status=$?
+    if [ "$status" = 0 ]; then
       echo "fuzzer ${entry#*:}: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "build-asan/fuzz-corpus/${entry#*:}.log" | grep -o '[0-9]*$') runs, no crash"
     else
       echo "fuzzer ${entry#*:} FAILED:"; tail -40 "build-asan/fuzz-corpus/${entry#*:}.log"; failed=1
+      [ "$status" != 124 ] && [ "$status" != 137 ] || echo "(it had not ended after $fuzz_limit s and was stopped)"
     fi
   done
   [ "$failed" = 0 ]
@@ -134,6 +145,7 @@ took
 background thread-sanitizer tsan_step
 echo "== builds done after $((SECONDS - started)) s; the steps' tests go on"
 
+# Every test, fuzzer and walk in a step has a time limit, so each step ends.
 failed_steps=()
 summary=()
 for name in "${steps[@]}"; do

@@ -6,14 +6,19 @@
 # is the same on every machine, whatever display the caller has.
 #
 #     tests/own-display.sh build/tests/PelmoraWindowTests --gtest_filter=...
+#
+# PELMORA_TEST_XSERVER, set only by the tests of this script, names a stand-in
+# for Xvfb.
 set -uo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/processes.sh"
 
 ready="$(mktemp)"
 # Xvfb picks a free display number itself and writes it once it accepts
 # clients, so processes that start together never race for one.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$ready" >/dev/null 2>&1 &
+"${PELMORA_TEST_XSERVER:-Xvfb}" -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$ready" >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -f "$ready"' EXIT
+# An idle X server can miss the SIGTERM (scripts/lib/processes.sh).
+trap 'stop_process "$xvfb" "own-display.sh: the X server"; rm -f "$ready"' EXIT
 trap 'exit 143' TERM INT
 
 # Generous: on a loaded machine a server can take seconds to come up.
