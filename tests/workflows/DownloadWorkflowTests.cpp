@@ -4,6 +4,8 @@
 #include "workflows/ConnectionTestSupport.h"
 #include "workflows/DeviceMenu.h"
 #include "workflows/DownloadWorkflow.h"
+#include "workflows/ImportWorkflow.h"
+#include "workflows/LibraryFileActions.h"
 
 #if JUCE_WINDOWS
  #include <windows.h>
@@ -594,5 +596,108 @@ TEST_F (DownloadTest, ACompletionUnderAnotherDeviceKeepsTheRecordForItsOwnDevice
         EXPECT_EQ (record().deviceKey, "the device that went away");
         EXPECT_EQ (record().remaining, 2);
         EXPECT_EQ (bench.getStatusText(), "Other device connected") << "nothing shown for the other device";
+    }
+}
+
+// The library stays usable while a dump is awaited. A file the user puts
+// under the download's name meanwhile (a rename, a save as, an import) was
+// never asked about: the download asks now, and replaces it only on
+// "Overwrite"; "Don't ask me anymore" given earlier answers for it.
+TEST_F (DownloadTest, AFileThatTakesTheNameWhileTheDumpIsAwaitedIsNeverReplacedUnasked)
+{
+    putPreset (1, "Lead");
+    const auto bass = putPreset (2, "Bass");
+    ASSERT_TRUE (connect());
+    const auto picked = shownFolder().getSiblingFile ("Picked");
+    ASSERT_TRUE (picked.createDirectory());
+
+    enum class How { rename, saveAs, import };
+    struct Case
+    {
+        const char* what;
+        How how;
+        const char* answer;    // to the prompt about Bass.syx; nullptr when none may come
+        const char* remembered; // answered with the tick for Lead.syx first; nullptr when Lead.syx is new
+        const char* status;
+        bool replaced;
+    };
+    const Case cases[] = {
+        { "renamed, then Overwrite", How::rename, "Overwrite", nullptr, "Downloaded 2 presets to library", true },
+        { "renamed, then Keep both", How::rename, "Keep both", nullptr, "Downloaded 2 presets to library", false },
+        { "renamed, then Cancel", How::rename, "Cancel", nullptr, "Download cancelled - saved 1 preset", false },
+        { "saved as", How::saveAs, "Keep both", nullptr, "Downloaded 2 presets to library", false },
+        { "imported", How::import, "Keep both", nullptr, "Downloaded 2 presets to library", false },
+        { "renamed after Keep both for all", How::rename, nullptr, "Keep both", "Downloaded 2 presets to library", false },
+        { "renamed after Overwrite for all", How::rename, nullptr, "Overwrite", "Downloaded 2 presets to library", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        emptyShownFolder();
+        const auto mine = addLibraryFile ("Mine.syx", "Mine");
+        if (c.remembered != nullptr)
+            addLibraryFile ("Lead.syx", "Old Lead");
+        synth().clearFaults();
+        synth().injectFault (requestDump, Fault::answer (1));
+        synth().injectFault (requestDump, Fault::held());
+        const auto requestsBefore = synth().countReceived (requestDump);
+
+        download ({ 1, 2 }, false);
+        if (c.remembered != nullptr)
+        {
+            ASSERT_TRUE (waitForPrompt ("File already exists"));
+            bench.click (*findToggle (*bench.findPrompt()));
+            ASSERT_TRUE (bench.pressPromptButton (c.remembered));
+        }
+        ASSERT_TRUE (waitForRequests (requestDump, requestsBefore + 2)) << "Bass's dump awaited";
+
+        const auto target = shownFolder().getChildFile ("Bass.syx");
+        int mineId = -1;
+        for (const auto& p : bench.libraryPane().allLibrary)
+            if (p.file == mine)
+                mineId = p.id;
+        ASSERT_GE (mineId, 0);
+        switch (c.how)
+        {
+            case How::rename:
+                LibraryFileActions (editor()).doLibraryRename (mineId, "Bass");
+                break;
+            case How::saveAs:
+                bench.fileDialogs.queueAnswer ({ target });
+                LibraryFileActions (editor()).doLibrarySaveAs (mineId);
+                break;
+            case How::import:
+            {
+                const auto file = picked.getChildFile ("Bass.syx");
+                file.deleteFile();
+                ASSERT_TRUE (mine.copyFileTo (file));
+                bench.fileDialogs.queueAnswer ({ file });
+                ImportWorkflow (editor()).doImportPresets();
+                break;
+            }
+        }
+        ASSERT_TRUE (bench.waitUntil ([&] { return target.existsAsFile(); }, "the user's Bass.syx"));
+        const auto users = readAll (target);
+        ASSERT_NE (users, joinMessages (bass));
+
+        synth().releaseHeld();
+        if (c.answer != nullptr)
+        {
+            ASSERT_TRUE (waitForPrompt ("File already exists"));
+            EXPECT_EQ (bench.readPrompt()->message, "\"Bass.syx\" already exists in the library folder");
+            ASSERT_TRUE (bench.pressPromptButton (c.answer));
+        }
+        ASSERT_TRUE (waitForStatus (c.status));
+
+        EXPECT_EQ (readAll (target), c.replaced ? joinMessages (bass) : users);
+        const auto sibling = shownFolder().getChildFile ("Bass(2).syx");
+        const auto keptBoth = ! c.replaced && juce::String (c.status).startsWith ("Downloaded");
+        EXPECT_EQ (sibling.existsAsFile(), keptBoth);
+        if (keptBoth)
+        {
+            EXPECT_EQ (readAll (sibling), joinMessages (bass));
+        }
+        EXPECT_EQ (listFolder (shownFolder()).joinIntoString (",").contains (".tmp"), false) << "no hidden file left";
     }
 }
