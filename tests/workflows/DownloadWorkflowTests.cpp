@@ -638,10 +638,49 @@ TEST_F (DownloadTest, AFileThatTakesTheNameWhileTheDumpIsAwaitedIsNeverReplacedU
         const auto mine = addLibraryFile ("Mine.syx", "Mine");
         if (c.remembered != nullptr)
             addLibraryFile ("Lead.syx", "Old Lead");
-        synth().clearFaults();
-        synth().injectFault (requestDump, Fault::answer (1));
-        synth().injectFault (requestDump, Fault::held());
-        const auto requestsBefore = synth().countReceived (requestDump);
+        int mineId = -1;
+        for (const auto& p : bench.libraryPane().allLibrary)
+            if (p.file == mine)
+                mineId = p.id;
+        ASSERT_GE (mineId, 0);
+
+        const auto target = shownFolder().getChildFile ("Bass.syx");
+        const auto importable = picked.getChildFile ("Bass.syx");
+        importable.deleteFile();
+        ASSERT_TRUE (mine.copyFileTo (importable));
+
+        // The user's write, on the message thread as the window would do it.
+        const auto write = [this, how = c.how, target, importable, mineId]
+        {
+            switch (how)
+            {
+                case How::rename:
+                    LibraryFileActions (editor()).doLibraryRename (mineId, "Bass");
+                    break;
+                case How::saveAs:
+                    bench.fileDialogs.queueAnswer ({ target });
+                    LibraryFileActions (editor()).doLibrarySaveAs (mineId);
+                    break;
+                case How::import:
+                    bench.fileDialogs.queueAnswer ({ importable });
+                    ImportWorkflow (editor()).doImportPresets();
+                    break;
+            }
+        };
+        // Bass's dump is answered only once the user's file is there: the
+        // download has looked for the name by then, and the wait is as short
+        // as the write, however slow the machine.
+        auto acted = std::make_shared<std::atomic<bool>> (false);
+        synth().setReceivedHook ([this, acted, write, target] (const SynthProtocol::Message& m)
+                                 {
+                                     if (m[4] != requestDump || slotOf (m) != 2 || acted->exchange (true))
+                                         return;
+                                     juce::MessageManager::callAsync (write);
+                                     juce::WaitableEvent slice;
+                                     const auto until = juce::Time::getMillisecondCounter() + patientWaitMs;
+                                     while (! target.existsAsFile() && juce::Time::getMillisecondCounter() < until)
+                                         slice.wait (2);
+                                 });
 
         download ({ 1, 2 }, false);
         if (c.remembered != nullptr)
@@ -650,38 +689,6 @@ TEST_F (DownloadTest, AFileThatTakesTheNameWhileTheDumpIsAwaitedIsNeverReplacedU
             bench.click (*findToggle (*bench.findPrompt()));
             ASSERT_TRUE (bench.pressPromptButton (c.remembered));
         }
-        ASSERT_TRUE (waitForRequests (requestDump, requestsBefore + 2)) << "Bass's dump awaited";
-
-        const auto target = shownFolder().getChildFile ("Bass.syx");
-        int mineId = -1;
-        for (const auto& p : bench.libraryPane().allLibrary)
-            if (p.file == mine)
-                mineId = p.id;
-        ASSERT_GE (mineId, 0);
-        switch (c.how)
-        {
-            case How::rename:
-                LibraryFileActions (editor()).doLibraryRename (mineId, "Bass");
-                break;
-            case How::saveAs:
-                bench.fileDialogs.queueAnswer ({ target });
-                LibraryFileActions (editor()).doLibrarySaveAs (mineId);
-                break;
-            case How::import:
-            {
-                const auto file = picked.getChildFile ("Bass.syx");
-                file.deleteFile();
-                ASSERT_TRUE (mine.copyFileTo (file));
-                bench.fileDialogs.queueAnswer ({ file });
-                ImportWorkflow (editor()).doImportPresets();
-                break;
-            }
-        }
-        ASSERT_TRUE (bench.waitUntil ([&] { return target.existsAsFile(); }, "the user's Bass.syx"));
-        const auto users = readAll (target);
-        ASSERT_NE (users, joinMessages (bass));
-
-        synth().releaseHeld();
         if (c.answer != nullptr)
         {
             ASSERT_TRUE (waitForPrompt ("File already exists"));
@@ -689,8 +696,12 @@ TEST_F (DownloadTest, AFileThatTakesTheNameWhileTheDumpIsAwaitedIsNeverReplacedU
             ASSERT_TRUE (bench.pressPromptButton (c.answer));
         }
         ASSERT_TRUE (waitForStatus (c.status));
+        synth().setReceivedHook ({});
+        ASSERT_TRUE (acted->load());
 
-        EXPECT_EQ (readAll (target), c.replaced ? joinMessages (bass) : users);
+        // A rename writes the new name into the user's preset; the others copy it as it is.
+        EXPECT_EQ (readPresetHeader (model(), target).name, c.replaced || c.how == How::rename ? "Bass" : "Mine");
+        EXPECT_EQ (readAll (target) == joinMessages (bass), c.replaced);
         const auto sibling = shownFolder().getChildFile ("Bass(2).syx");
         const auto keptBoth = ! c.replaced && juce::String (c.status).startsWith ("Downloaded");
         EXPECT_EQ (sibling.existsAsFile(), keptBoth);
@@ -698,6 +709,6 @@ TEST_F (DownloadTest, AFileThatTakesTheNameWhileTheDumpIsAwaitedIsNeverReplacedU
         {
             EXPECT_EQ (readAll (sibling), joinMessages (bass));
         }
-        EXPECT_EQ (listFolder (shownFolder()).joinIntoString (",").contains (".tmp"), false) << "no hidden file left";
+        EXPECT_FALSE (listFolder (shownFolder()).joinIntoString (",").contains (".tmp")) << "no hidden file left";
     }
 }
