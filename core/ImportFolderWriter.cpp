@@ -95,24 +95,42 @@ bool holdsBytes (const juce::File& file, const juce::MemoryBlock& bytes)
            && (bytes.isEmpty() || std::memcmp (existing.getData(), bytes.getData(), bytes.getSize()) == 0);
 }
 
-// A file name as juce::File::getNonexistentSibling reads it: a name ending
-// in a number in brackets counts on from that number, any other from 1, and
-// the next names are the prefix with each further number in brackets.
+// A file name as juce::File::getNonexistentSibling reads it: the part
+// before the last dot and the rest, except that a name whose only dot leads
+// it (".syx", ".Pad") is both its own stem and its own extension. The first
+// free name it offers is stem + extension, which for such a dot-name is
+// another name (".syx.syx"); a stem ending in a number in brackets counts
+// on from that number, any other from 1, and the names after the first are
+// the prefix with each further number in brackets.
 struct SiblingName
 {
     juce::String prefix;
     int number = 1;
     juce::String extension;
-    bool numbered = false; // the name is itself prefix(number)extension
+    bool bracketed = false;  // the stem ends in the number in brackets
+    bool numbered = false;   // the name is itself one of its family's: prefix(number)extension, or prefix + extension as number 1
+    juce::String first;      // stem + extension: the first name offered beside it
+    bool firstIsItself = true;
 
-    juce::String withNumber (int n) const { return prefix + "(" + juce::String (n) + ")" + extension; }
+    juce::String withNumber (int n) const
+    {
+        if (n == number && ! firstIsItself)
+            return first;
+        return prefix + "(" + juce::String (n) + ")" + extension;
+    }
+    // The first number offered beside the name.
+    int firstFree() const noexcept { return firstIsItself ? number + 1 : number; }
 };
 
 SiblingName readSiblingName (const juce::String& fileName)
 {
     const auto dot = fileName.lastIndexOfChar ('.');
-    const auto stem = dot >= 0 ? fileName.substring (0, dot) : fileName;
-    SiblingName name { stem, 1, dot >= 0 ? fileName.substring (dot) : juce::String() };
+    const auto stem = dot > 0 ? fileName.substring (0, dot) : fileName;
+    SiblingName name;
+    name.prefix = stem;
+    name.extension = dot >= 0 ? fileName.substring (dot) : juce::String();
+    name.first = stem + name.extension;
+    name.firstIsItself = name.first == fileName;
 
     if (stem.trim().endsWithChar (')'))
     {
@@ -124,9 +142,11 @@ SiblingName readSiblingName (const juce::String& fileName)
         {
             name.prefix = stem.substring (0, open);
             name.number = digits.getIntValue();
-            name.numbered = name.withNumber (name.number) == fileName;
+            name.bracketed = true;
         }
     }
+    name.numbered = name.bracketed ? name.prefix + "(" + juce::String (name.number) + ")" + name.extension == fileName
+                                   : name.firstIsItself;
     return name;
 }
 
@@ -272,7 +292,7 @@ ImportFolderWriter::Outcome ImportFolderWriter::write (const juce::String& fileN
 
     if (known.nameHolds (fileName, bytes, hash))
         return Outcome::duplicate;
-    if (auto* family = known.findFamily (name); family != nullptr && known.familyHolds (*family, name.number + 1, bytes, hash))
+    if (auto* family = known.findFamily (name); family != nullptr && known.familyHolds (*family, name.firstFree(), bytes, hash))
         return Outcome::duplicate;
 
     if (known.byName.count (makeKey (fileName)) == 0)
@@ -293,7 +313,7 @@ ImportFolderWriter::Outcome ImportFolderWriter::write (const juce::String& fileN
     auto& family = known.getFamily (name);
     for (int unlisted = 0; unlisted < maxUnlistedNames; ++unlisted)
     {
-        const auto sibling = folder.getChildFile (name.withNumber (Index::takeFreeNumber (family, name.number + 1)));
+        const auto sibling = folder.getChildFile (name.withNumber (Index::takeFreeNumber (family, name.firstFree())));
         const auto result = createNewFile (sibling, bytes);
         if (result == CreateResult::failed)
             return Outcome::failed;

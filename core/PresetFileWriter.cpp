@@ -6,7 +6,10 @@
 #if JUCE_WINDOWS
  #include <windows.h>
 #else
+ #include <cerrno>
+ #include <fcntl.h>
  #include <sys/stat.h>
+ #include <unistd.h>
 #endif
 
 namespace
@@ -116,11 +119,78 @@ bool PresetFileWriter::commit (const juce::MemoryBlock& bytes, Sync sync)
     }
     stream.reset();
 
-    if (! written || ! moveIntoPlace (temporary, target))
+    if (! written || ! placeWritten())
     {
         discard();
         return false;
     }
     temporary = juce::File();
     return true;
+}
+
+// ---- placing without replacing ----
+
+namespace
+{
+enum class NewPlace
+{
+    placed,
+    taken,
+    failed
+};
+
+// The written file takes the target's name only while nothing holds it,
+// tested and taken in one step; the written file is gone afterwards either
+// way unless it failed.
+NewPlace moveWithoutReplacing (const juce::File& written, const juce::File& target)
+{
+   #if JUCE_WINDOWS
+    if (MoveFileExW (written.getFullPathName().toWideCharPointer(), target.getFullPathName().toWideCharPointer(),
+                     MOVEFILE_WRITE_THROUGH) != 0)
+        return NewPlace::placed;
+    const auto error = GetLastError();
+    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? NewPlace::taken : NewPlace::failed;
+   #else
+    const auto from = written.getFullPathName().toRawUTF8();
+    const auto to = target.getFullPathName().toRawUTF8();
+   #ifdef RENAME_NOREPLACE
+    if (renameat2 (AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return NewPlace::placed;
+    if (errno == EEXIST)
+        return NewPlace::taken;
+    // Only file systems that do not know the flag go on to the link.
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return NewPlace::failed;
+   #endif
+    // A second name for the written file, which the file system refuses
+    // where the name is taken; then the hidden name goes.
+    if (link (from, to) == 0)
+    {
+        unlink (from);
+        return NewPlace::placed;
+    }
+    if (errno == EEXIST)
+        return NewPlace::taken;
+    // A file system without links: the name is claimed by creating it, then
+    // the written file takes the place of what is only the program's own.
+    const auto fd = open (to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno == EEXIST ? NewPlace::taken : NewPlace::failed;
+    close (fd);
+    if (std::rename (from, to) == 0)
+        return NewPlace::placed;
+    unlink (to);
+    return NewPlace::failed;
+   #endif
+}
+} // namespace
+
+bool PresetFileWriter::placeWritten()
+{
+    if (placement == Placement::replace)
+        return moveIntoPlace (temporary, target);
+
+    const auto result = moveWithoutReplacing (temporary, target);
+    nameTaken = result == NewPlace::taken;
+    return result == NewPlace::placed;
 }

@@ -38,13 +38,30 @@ public:
     // The same for bytes kept exactly as they are (a copy of a file).
     bool commit (const juce::MemoryBlock& bytes, Sync sync = Sync::always);
 
+    // Whether the commit may take the place of a file under the target's
+    // name. With keepExisting the name is tested and taken in one step of the
+    // file system, so a file that appeared there since the caller looked
+    // (the user's, nobody was asked about) is never replaced: the commit
+    // then fails, leaves that file and the folder as they were, and
+    // wasNameTaken() says why. Set before the commit.
+    enum class Placement
+    {
+        replace,
+        keepExisting
+    };
+    void setPlacement (Placement p) noexcept { placement = p; }
+    bool wasNameTaken() const noexcept { return nameTaken; }
+
 private:
     void discard();
+    bool placeWritten();
 
     juce::File target;
     bool replacing = false;
     juce::File temporary;
     std::unique_ptr<juce::FileOutputStream> stream;
+    Placement placement = Placement::replace;
+    bool nameTaken = false;
 
     JUCE_DECLARE_NON_COPYABLE (PresetFileWriter)
 };

@@ -143,16 +143,15 @@ void DownloadWorkflow::downloadPresetsJob (const Job& job, juce::Thread& thread)
         }
 
         auto name = job.names[i];
-        auto file = chooseTarget (job, device, thread, name, i, rememberedAnswer, outcome, unfinished);
-        if (! file.has_value())
+        auto target = chooseTarget (job, device, thread, name, i, rememberedAnswer, outcome, unfinished);
+        if (! target.has_value())
             break;
 
         // Opened before the request, so that a target that cannot be written
         // costs the device nothing.
-        std::optional<PresetFileWriter> writer (std::in_place, *file);
-        if (! writer->isOpen())
+        if (! PresetFileWriter (target->file).isOpen())
         {
-            outcome.errorText = "Failed to open output file: " + file->getFullPathName();
+            outcome.errorText = "Failed to open output file: " + target->file.getFullPathName();
             break;
         }
 
@@ -187,33 +186,19 @@ void DownloadWorkflow::downloadPresetsJob (const Job& job, juce::Thread& thread)
         if (const auto dumpName = nameOfDump (device.getDescriptor(), parts); dumpName != printableRun (name))
         {
             name = dumpName;
-            if (job.folder.getChildFile (makeFileName (name, job.slots[i], job.addSlotNumPrefix)) != *file)
+            if (job.folder.getChildFile (makeFileName (name, job.slots[i], job.addSlotNumPrefix)) != target->file)
             {
-                writer.reset();
-                file = chooseTarget (job, device, thread, name, i, rememberedAnswer, outcome, unfinished);
-                if (! file.has_value())
+                target = chooseTarget (job, device, thread, name, i, rememberedAnswer, outcome, unfinished);
+                if (! target.has_value())
                     break;
-                writer.emplace (*file);
-                if (! writer->isOpen())
-                {
-                    outcome.errorText = "Failed to open output file: " + file->getFullPathName();
-                    break;
-                }
             }
         }
 
-        // A new file left incomplete by a crash is no valid preset, and the
-        // device still holds it; only a replaced file must reach the disk
-        // before it takes the old one's place.
-        if (! writer->commit (parts, PresetFileWriter::Sync::whenReplacing))
-        {
-            outcome.errorText = "Failed to write output file: " + file->getFullPathName();
+        if (! writeDump (job, device, thread, parts, name, i, *target, rememberedAnswer, outcome, unfinished))
             break;
-        }
-
         ++outcome.saved;
         // One post per saved file: its row and text before its progress.
-        TransferJobs (*job.editor).post ([file = *file, name, modelId = job.modelId, done = i + 1, total] (PelmoraAudioProcessorEditor& e)
+        TransferJobs (*job.editor).post ([file = target->file, name, modelId = job.modelId, done = i + 1, total] (PelmoraAudioProcessorEditor& e)
                                          {
                                              DownloadWorkflow (e).onPresetDownloaded (file, name, modelId);
                                              e.statusBar.setProgressText (TransferJobs::formatProgress (done, total));
@@ -223,15 +208,15 @@ void DownloadWorkflow::downloadPresetsJob (const Job& job, juce::Thread& thread)
     postCompletion (job, std::move (outcome), unfinished);
 }
 
-std::optional<juce::File> DownloadWorkflow::chooseTarget (const Job& job, MidiDevice& device, juce::Thread& thread,
-                                                          const juce::String& name, int index,
-                                                          std::optional<int>& rememberedAnswer, Outcome& outcome,
-                                                          int& unfinished)
+std::optional<DownloadWorkflow::Target> DownloadWorkflow::chooseTarget (const Job& job, MidiDevice& device, juce::Thread& thread,
+                                                                        const juce::String& name, int index,
+                                                                        std::optional<int>& rememberedAnswer, Outcome& outcome,
+                                                                        int& unfinished)
 {
     const auto total = job.names.size();
-    auto file = job.folder.getChildFile (makeFileName (name, job.slots[index], job.addSlotNumPrefix));
-    if (! file.existsAsFile())
-        return file;
+    Target target { job.folder.getChildFile (makeFileName (name, job.slots[index], job.addSlotNumPrefix)) };
+    if (! target.file.existsAsFile())
+        return target;
 
     int answer = answerOverwrite;
     if (rememberedAnswer.has_value())
@@ -241,7 +226,7 @@ std::optional<juce::File> DownloadWorkflow::chooseTarget (const Job& job, MidiDe
     else
     {
         bool dontAsk = false;
-        const auto wait = awaitOverwriteAnswer (job, device, thread, file.getFileName(), total - index, answer, dontAsk);
+        const auto wait = awaitOverwriteAnswer (job, device, thread, target.file.getFileName(), total - index, answer, dontAsk);
         if (wait != Wait::answered)
         {
             outcome.stopped = wait == Wait::stopped;
@@ -259,8 +244,55 @@ std::optional<juce::File> DownloadWorkflow::chooseTarget (const Job& job, MidiDe
         return std::nullopt;
     }
     if (answer == answerKeepBoth)
-        file = file.getNonexistentSibling();
-    return file;
+        target.file = target.file.getNonexistentSibling();
+    else
+        target.mayReplace = true;
+    return target;
+}
+
+bool DownloadWorkflow::writeDump (const Job& job, MidiDevice& device, juce::Thread& thread,
+                                  const std::vector<std::vector<juce::uint8>>& parts, const juce::String& name, int index,
+                                  Target& target, std::optional<int>& rememberedAnswer, Outcome& outcome, int& unfinished)
+{
+    // The library stays usable while the dump is awaited: a file the user
+    // put under the name meanwhile was not asked about and is never replaced
+    // unasked. Only where "Overwrite" was answered may the write replace.
+    for (;;)
+    {
+        PresetFileWriter writer (target.file);
+        if (! target.mayReplace)
+            writer.setPlacement (PresetFileWriter::Placement::keepExisting);
+        if (! writer.isOpen())
+        {
+            outcome.errorText = "Failed to open output file: " + target.file.getFullPathName();
+            return false;
+        }
+
+        // A new file left incomplete by a crash is no valid preset, and the
+        // device still holds it; only a replaced file must reach the disk
+        // before it takes the old one's place.
+        if (writer.commit (parts, PresetFileWriter::Sync::whenReplacing))
+            return true;
+        if (! writer.wasNameTaken())
+        {
+            outcome.errorText = "Failed to write output file: " + target.file.getFullPathName();
+            return false;
+        }
+
+        // Taken since it was chosen: asked about now, as if it had been there
+        // at the start. "Keep both" given earlier for this name still holds:
+        // the next free sibling, unasked.
+        const auto primary = job.folder.getChildFile (makeFileName (name, job.slots[index], job.addSlotNumPrefix));
+        if (target.file != primary && primary.existsAsFile())
+        {
+            target.file = primary.getNonexistentSibling();
+            continue;
+        }
+        auto chosen = chooseTarget (job, device, thread, name, index, rememberedAnswer, outcome, unfinished);
+        if (! chosen.has_value())
+            return false;
+        target = *chosen;
+    }
 }
 
 DownloadWorkflow::Wait DownloadWorkflow::awaitOverwriteAnswer (const Job& job, MidiDevice& device, juce::Thread& thread,

@@ -3,8 +3,10 @@
 #include <JuceHeader.h>
 
 #include <optional>
+#include <vector>
 
 class MidiDevice;
+
 class PelmoraAudioProcessorEditor;
 
 // Device presets into ".syx" files of a library folder: one job on the
@@ -95,9 +97,22 @@ private:
     // The file for a preset of that name, asked about when it exists and no
     // answer is remembered. None when the job ends here; outcome and
     // unfinished then say why.
-    static std::optional<juce::File> chooseTarget (const Job& job, MidiDevice& device, juce::Thread& thread,
-                                                   const juce::String& name, int index, std::optional<int>& rememberedAnswer,
-                                                   Outcome& outcome, int& unfinished);
+    struct Target
+    {
+        juce::File file;
+        // "Overwrite" was answered for this name, now or for the rest of the
+        // job. Otherwise a file found there at the write was never asked about.
+        bool mayReplace = false;
+    };
+    static std::optional<Target> chooseTarget (const Job& job, MidiDevice& device, juce::Thread& thread,
+                                               const juce::String& name, int index, std::optional<int>& rememberedAnswer,
+                                               Outcome& outcome, int& unfinished);
+    // Writes the dump to the target. A name taken since it was chosen is
+    // asked about (or answered as remembered) before anything is replaced.
+    // False when the job ends here; outcome and unfinished then say why.
+    static bool writeDump (const Job& job, MidiDevice& device, juce::Thread& thread, const std::vector<std::vector<juce::uint8>>& parts,
+                           const juce::String& name, int index, Target& target, std::optional<int>& rememberedAnswer,
+                           Outcome& outcome, int& unfinished);
     static void postCompletion (const Job& job, Outcome outcome, int unfinished);
     void storeResume (const Outcome& outcome);
 

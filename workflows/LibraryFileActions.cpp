@@ -1,5 +1,6 @@
 #include "workflows/LibraryFileActions.h"
 
+#include "core/PresetFileWriter.h"
 #include "core/ShellFolders.h"
 #include "workflows/EditorPrompt.h"
 #include "workflows/FileDialogs.h"
@@ -120,26 +121,42 @@ void LibraryFileActions::saveLibraryPresetAs (const juce::File& source, const ju
     const auto target = withPresetExtension (chosen);
     if (isSameFile (source, target))
     {
-        copyPresetFile (source, target);
+        copyPresetFile (source, target, true);
         return;
     }
 
-    confirmFixedTarget (editor, chosen, target, [source, target] (PelmoraAudioProcessorEditor& e)
+    // A file there now was warned about, by the chooser or by the prompt
+    // about the fixed name; one that appears later was not.
+    confirmFixedTarget (editor, chosen, target, [source, target, asked = target.exists()] (PelmoraAudioProcessorEditor& e)
                         {
-                            LibraryFileActions (e).copyPresetFile (source, target);
+                            LibraryFileActions (e).copyPresetFile (source, target, asked);
                         });
 }
 
-void LibraryFileActions::copyPresetFile (const juce::File& source, const juce::File& target)
+void LibraryFileActions::copyPresetFile (const juce::File& source, const juce::File& target, bool mayReplace)
 {
     // Saved onto itself there is nothing to copy, but the file must still be
     // there to count as saved. Otherwise the copy is written beside the
     // target first and then put in its place in one rename, as a preset
     // rewrite is, so a failed copy leaves whatever the target held.
     juce::MemoryBlock bytes;
+    bool nameTaken = false;
     const auto saved = isSameFile (source, target)
                            ? source.existsAsFile()
-                           : loadRegularFile (source, bytes) == FileLoad::loaded && replaceFileContent (target, bytes);
+                           : loadRegularFile (source, bytes) == FileLoad::loaded && writeCopy (target, bytes, mayReplace, nameTaken);
+    if (nameTaken)
+    {
+        // A file took the name after the chooser returned (a download, say):
+        // nobody was asked about it, so the chooser's question is asked now.
+        if (! target.exists())
+        {
+            copyPresetFile (source, target, false);
+            return;
+        }
+        confirmFixedTarget (editor, {}, target, [source, target] (PelmoraAudioProcessorEditor& e)
+                            { LibraryFileActions (e).copyPresetFile (source, target, true); });
+        return;
+    }
     if (! saved)
     {
         editor.setStatusText ("Couldn't save preset");
@@ -166,6 +183,16 @@ void LibraryFileActions::copyPresetFile (const juce::File& source, const juce::F
     }
 
     editor.setStatusText ("Saved preset to " + target.getFullPathName());
+}
+
+bool LibraryFileActions::writeCopy (const juce::File& target, const juce::MemoryBlock& bytes, bool mayReplace, bool& nameTaken)
+{
+    PresetFileWriter writer (target);
+    if (! mayReplace)
+        writer.setPlacement (PresetFileWriter::Placement::keepExisting);
+    const auto written = writer.commit (bytes);
+    nameTaken = writer.wasNameTaken();
+    return written;
 }
 
 // ---- rename ----
@@ -216,19 +243,42 @@ void LibraryFileActions::onLibraryRenameAnswer (int result, int id, const juce::
                                                 const juce::String& name)
 {
     if (result == 1)
-        renameLibraryFile (id, oldFile, newFile, name);
+        renameLibraryFile (id, oldFile, newFile, name, true);
     else if (result == 2)
         renameLibraryFile (id, oldFile, newFile.getNonexistentSibling(), name);
 }
 
-void LibraryFileActions::renameLibraryFile (int /*id*/, const juce::File& oldFile, const juce::File& newFile, const juce::String& name)
+bool LibraryFileActions::writeRenamedPreset (const juce::File& oldFile, const juce::File& newFile, const juce::String& name,
+                                             bool mayReplace, bool& nameTaken)
+{
+    juce::MemoryBlock bytes;
+    if (loadRegularFile (oldFile, bytes) != FileLoad::loaded || ! isValidPresetFile (editor.currentDevice, bytes))
+        return false;
+
+    auto parts = splitSysex (bytes);
+    writeDumpName (editor.currentDevice, parts.front(), name);
+    fixChecksum (parts.front());
+    juce::MemoryBlock renamed;
+    for (const auto& part : parts)
+        renamed.append (part.data(), part.size());
+    return writeCopy (newFile, renamed, mayReplace, nameTaken);
+}
+
+void LibraryFileActions::renameLibraryFile (int id, const juce::File& oldFile, const juce::File& newFile, const juce::String& name,
+                                            bool mayReplace)
 {
     // Decided before the write: afterwards both names exist either way.
     const auto sameFile = isSameFile (oldFile, newFile);
 
-    if (! renamePresetFile (editor.currentDevice, oldFile, newFile, name))
+    bool nameTaken = false;
+    if (! writeRenamedPreset (oldFile, newFile, name, mayReplace || sameFile, nameTaken))
     {
-        editor.setStatusText ("Couldn't rename " + oldFile.getFileName());
+        // Taken since it was looked at (a download placed its file there):
+        // asked about now, as if it had been there from the start.
+        if (nameTaken)
+            doLibraryRename (id, name);
+        else
+            editor.setStatusText ("Couldn't rename " + oldFile.getFileName());
         return;
     }
 

@@ -24,7 +24,11 @@ public:
 
     void doLibraryRename (int id, const juce::String& name);
     void onLibraryRenameAnswer (int result, int id, const juce::File& oldFile, const juce::File& newFile, const juce::String& name);
-    void renameLibraryFile (int id, const juce::File& oldFile, const juce::File& newFile, const juce::String& name);
+    // mayReplace: "Overwrite" was answered for the new file. A file found
+    // there otherwise (one that appeared since the name was looked at) is
+    // asked about before anything is written.
+    void renameLibraryFile (int id, const juce::File& oldFile, const juce::File& newFile, const juce::String& name,
+                            bool mayReplace = false);
 
     void doLibraryDelete();
     void moveLibraryPresetsToBin (int result, const juce::Array<LibraryPreset>& presets);
@@ -51,7 +55,14 @@ public:
     static juce::Array<LibraryPreset> getSelectedLibraryPresets (const PelmoraAudioProcessorEditor& editor);
 
 private:
-    void copyPresetFile (const juce::File& source, const juce::File& target);
+    // mayReplace: the user was asked about a file under the target's name.
+    // A file found there otherwise is asked about before it is replaced.
+    void copyPresetFile (const juce::File& source, const juce::File& target, bool mayReplace);
+    // The old file's preset under the new name into the new file.
+    bool writeRenamedPreset (const juce::File& oldFile, const juce::File& newFile, const juce::String& name, bool mayReplace,
+                             bool& nameTaken);
+    // False with nameTaken when the name was taken and replacing was not agreed.
+    static bool writeCopy (const juce::File& target, const juce::MemoryBlock& bytes, bool mayReplace, bool& nameTaken);
 
     PelmoraAudioProcessorEditor& editor;
 };

@@ -3,6 +3,8 @@
 #include "ChaosPresets.h"
 #include "support/DumpFixtures.h"
 
+#include "core/PresetFile.h"
+
 #include <algorithm>
 
 namespace
@@ -336,12 +338,29 @@ void ChaosChangeJudge::judgeBin (ChaosLicence& licence, ChaosTally& tally)
             if (sameFile (file, rename.source))
                 for (const auto& [name, now] : ctx.model.folder (file.getParentDirectory()).files)
                     renamedAway = renamedAway || isRenameOf (bytes, now, rename.name);
+        // Renamed, and the new file then replaced by a download the user told to overwrite that name.
+        for (const auto& rename : licence.libraryRenames)
+            if (sameFile (file, rename.source) && rename.name != ChaosLicence::anyName)
+                renamedAway = renamedAway || renamedThenOverwritten (file, rename.name);
         if (renamedAway)
             continue;
         faults.add ("a library file was lost: " + where (file));
     }
     if (! newInBin.empty())
         faults.add ("files reached the bin that no library file accounts for: " + juce::String ((int) newInBin.size()));
+}
+
+bool ChaosChangeJudge::renamedThenOverwritten (const juce::File& source, const juce::String& name)
+{
+    const auto& model = ctx.currentModel();
+    const auto prefix = ChaosPresets::slotPrefix (source.getFileName(), model.slotCount) >= 1
+                            ? source.getFileNameWithoutExtension().substring (0, 4)
+                            : juce::String();
+    const auto renamed = prefix + makeLegalPresetFileName (name.substring (0, model.nameLength).trim()) + ".syx";
+    for (const auto& g : downloads)
+        if (sameFile (g.folder, source.getParentDirectory()) && (g.overwriteAll || g.overwriteNames.contains (renamed)))
+            return true;
+    return false;
 }
 
 void ChaosChangeJudge::judgeSynth (int i, const ChaosStep& step, ChaosLicence& licence, ChaosTally& tally)

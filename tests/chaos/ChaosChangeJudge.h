@@ -33,6 +33,8 @@ private:
     juce::Array<int> downloadedSlots (const ChaosLicence::DownloadGrant& grant, const juce::MemoryBlock& bytes);
     bool isNamedAfter (const juce::File& file, int synth, int slot, const juce::MemoryBlock& bytes);
     bool isRenameOf (const juce::MemoryBlock& source, const juce::MemoryBlock& bytes, juce::String name);
+    // A rename's new file replaced by a download on an "Overwrite" for that name.
+    bool renamedThenOverwritten (const juce::File& source, const juce::String& name);
     bool isExportedBank (const juce::MemoryBlock& bytes, const ChaosLicence& licence);
     juce::MemoryBlock modelBytes (const juce::File& file);
 

@@ -1,5 +1,7 @@
 #include "ChaosFaults.h"
 
+#include "ChaosLibraryRace.h"
+
 #include "ChaosPresets.h"
 #include "support/DumpFixtures.h"
 
@@ -154,6 +156,7 @@ void ChaosFaults::binRefuses (const ChaosStep& step, ChaosLicence& licence)
 
 void ChaosFaults::endOfStep()
 {
+    ChaosLibraryRace (ctx).endOfStep();
     if (binRefusingSteps > 0 && --binRefusingSteps == 0)
         ctx.bench.bin.setRefusing (false);
 }
@@ -236,6 +239,7 @@ void ChaosFaults::fileFault (juce::uint32 r, ChaosLicence& licence)
 
 void ChaosFaults::prepare (const ChaosStep& step, ChaosLicence& licence)
 {
+    ChaosLibraryRace (ctx).prepare (step, licence);
     if (step.during != During::stopBox && step.during != During::unplug && step.during != During::restart
         && step.during != During::refreshDevice && step.during != During::switchDevice)
         return;
@@ -251,6 +255,10 @@ void ChaosFaults::prepare (const ChaosStep& step, ChaosLicence& licence)
 bool ChaosFaults::during (const ChaosStep& step, ChaosSettler::Moment moment, ChaosLicence& licence)
 {
     using Moment = ChaosSettler::Moment;
+
+    // At once: the dump it waits for is held, and the download gives up on it after a while.
+    if (step.during == During::libraryWrite)
+        return ChaosLibraryRace (ctx).during (step, moment, licence);
 
     // Inside a job, a while after it began: at its first item or later.
     if (moment == Moment::jobRunning)
@@ -340,6 +348,7 @@ bool ChaosFaults::during (const ChaosStep& step, ChaosSettler::Moment moment, Ch
 
         case During::nothing:
         case During::diskFull:
+        case During::libraryWrite:
             return false;
     }
     return false;

@@ -74,7 +74,8 @@ struct WeightedDuring
 
 // Transfers are where a stop or an unplug means most: more of them come there.
 const WeightedDuring transferDurings[] = {
-    { During::nothing, 44, "" },
+    { During::nothing, 34, "" },
+    { During::libraryWrite, 10, "library write" },
     { During::stopBox, 16, "stop box" },
     { During::unplug, 13, "unplug" },
     { During::plugInOther, 6, "plug in another" },
@@ -95,6 +96,7 @@ const WeightedDuring durings[] = {
     { During::plugInOther, 4, "plug in another" },
     { During::fileFault, 5, "file fault" },
     { During::diskFull, 4, "disk full" },
+    { During::libraryWrite, 0, "library write" },
 };
 
 template <typename Table>

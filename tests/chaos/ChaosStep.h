@@ -73,7 +73,8 @@ struct ChaosStep
         diskFull,        // writes fail for the whole step
         restart,         // the program quits and starts again once a job runs or a prompt is open
         refreshDevice,   // "Refresh Device" once a job runs
-        switchDevice     // another device chosen in the device menu once a job runs
+        switchDevice,    // another device chosen in the device menu once a job runs
+        libraryWrite     // a library file put under the name a download will write, while its dump is awaited
     };
 
     int index = 0;

@@ -82,6 +82,20 @@ TEST (ImportFolderWriter, WritesEachContentOnceUnderItsNameOrTheFirstFreeSibling
           { { "Pad.syx", "a" } },
           "sibling",
           "Pad (2).syx=a Pad(02).syx=a Pad(2).syx=a Pad(2).txt=a Pad.syx=x" },
+        // A name whose only dot leads it is its own stem and extension: its
+        // first sibling is the two together, then the numbers count on.
+        { "a dot-name taken by another, the same preset three times",
+          { { ".syx", "other" } },
+          { { ".syx", "a" }, { ".syx", "a" }, { ".syx", "a" } },
+          "sibling duplicate duplicate",
+          ".syx.syx=a .syx=other" },
+        { "a dot-name and its first sibling taken",
+          { { ".syx", "x" }, { ".syx.syx", "y" } },
+          { { ".syx", "a" }, { ".syx", "a" }, { ".syx", "b" } },
+          "sibling duplicate sibling",
+          ".syx(2).syx=a .syx(3).syx=b .syx.syx=y .syx=x" },
+        { "a dot-name whose first sibling holds the preset", { { ".Pad", "x" }, { ".Pad.Pad", "a" } }, { { ".Pad", "a" } }, "duplicate",
+          ".Pad.Pad=a .Pad=x" },
     };
 
     for (const auto& c : cases)

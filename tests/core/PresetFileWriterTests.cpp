@@ -183,3 +183,60 @@ TEST (PresetFileWriter, AReplacedFileKeepsWhoMayReadAndWriteIt)
     }
 }
 #endif
+
+// A file that appears under the name while the writer is open (a download
+// waiting for its dump while the user renames a preset to that name) is
+// somebody's preset: placing without replacing leaves it and says so.
+TEST (PresetFileWriter, KeepingExistingFilesNeverReplacesWhatAppearedMeanwhile)
+{
+    struct Case
+    {
+        const char* what;
+        bool fileAppears;
+        bool folderAppears;
+    };
+    const Case cases[] = {
+        { "the name stays free", false, false },
+        { "a file appears under the name", true, false },
+        { "a folder appears under the name", false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TemporaryFolder folder;
+        const auto target = folder.getChildFile ("Bass.syx");
+        const auto dump = makePresetDump (tolvane(), "Bass");
+
+        PresetFileWriter writer (target);
+        ASSERT_TRUE (writer.isOpen());
+        writer.setPlacement (PresetFileWriter::Placement::keepExisting);
+
+        if (c.fileAppears)
+        {
+            writeMessages (target, makePresetDump (tolvane(), "Mine"));
+        }
+        if (c.folderAppears)
+        {
+            ASSERT_TRUE (target.createDirectory());
+        }
+        const auto before = readAll (target);
+
+        const auto taken = c.fileAppears || c.folderAppears;
+        EXPECT_EQ (writer.commit (dump), ! taken);
+        EXPECT_EQ (writer.wasNameTaken(), taken);
+        if (c.fileAppears)
+        {
+            EXPECT_EQ (readAll (target), before) << "the file that appeared keeps its preset";
+        }
+        if (c.folderAppears)
+        {
+            EXPECT_TRUE (target.isDirectory());
+        }
+        if (! taken)
+        {
+            EXPECT_EQ (readAll (target), joinMessages (dump));
+        }
+        EXPECT_EQ (listFolder (folder.getFile()), juce::StringArray ("Bass.syx")) << "no temporary file left";
+    }
+}

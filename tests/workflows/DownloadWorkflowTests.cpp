@@ -4,6 +4,8 @@
 #include "workflows/ConnectionTestSupport.h"
 #include "workflows/DeviceMenu.h"
 #include "workflows/DownloadWorkflow.h"
+#include "workflows/ImportWorkflow.h"
+#include "workflows/LibraryFileActions.h"
 
 #if JUCE_WINDOWS
  #include <windows.h>
@@ -594,5 +596,119 @@ TEST_F (DownloadTest, ACompletionUnderAnotherDeviceKeepsTheRecordForItsOwnDevice
         EXPECT_EQ (record().deviceKey, "the device that went away");
         EXPECT_EQ (record().remaining, 2);
         EXPECT_EQ (bench.getStatusText(), "Other device connected") << "nothing shown for the other device";
+    }
+}
+
+// The library stays usable while a dump is awaited. A file the user puts
+// under the download's name meanwhile (a rename, a save as, an import) was
+// never asked about: the download asks now, and replaces it only on
+// "Overwrite"; "Don't ask me anymore" given earlier answers for it.
+TEST_F (DownloadTest, AFileThatTakesTheNameWhileTheDumpIsAwaitedIsNeverReplacedUnasked)
+{
+    putPreset (1, "Lead");
+    const auto bass = putPreset (2, "Bass");
+    ASSERT_TRUE (connect());
+    const auto picked = shownFolder().getSiblingFile ("Picked");
+    ASSERT_TRUE (picked.createDirectory());
+
+    enum class How { rename, saveAs, import };
+    struct Case
+    {
+        const char* what;
+        How how;
+        const char* answer;    // to the prompt about Bass.syx; nullptr when none may come
+        const char* remembered; // answered with the tick for Lead.syx first; nullptr when Lead.syx is new
+        const char* status;
+        bool replaced;
+    };
+    const Case cases[] = {
+        { "renamed, then Overwrite", How::rename, "Overwrite", nullptr, "Downloaded 2 presets to library", true },
+        { "renamed, then Keep both", How::rename, "Keep both", nullptr, "Downloaded 2 presets to library", false },
+        { "renamed, then Cancel", How::rename, "Cancel", nullptr, "Download cancelled - saved 1 preset", false },
+        { "saved as", How::saveAs, "Keep both", nullptr, "Downloaded 2 presets to library", false },
+        { "imported", How::import, "Keep both", nullptr, "Downloaded 2 presets to library", false },
+        { "renamed after Keep both for all", How::rename, nullptr, "Keep both", "Downloaded 2 presets to library", false },
+        { "renamed after Overwrite for all", How::rename, nullptr, "Overwrite", "Downloaded 2 presets to library", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        emptyShownFolder();
+        const auto mine = addLibraryFile ("Mine.syx", "Mine");
+        if (c.remembered != nullptr)
+            addLibraryFile ("Lead.syx", "Old Lead");
+        int mineId = -1;
+        for (const auto& p : bench.libraryPane().allLibrary)
+            if (p.file == mine)
+                mineId = p.id;
+        ASSERT_GE (mineId, 0);
+
+        const auto target = shownFolder().getChildFile ("Bass.syx");
+        const auto importable = picked.getChildFile ("Bass.syx");
+        importable.deleteFile();
+        ASSERT_TRUE (mine.copyFileTo (importable));
+
+        // The user's write, on the message thread as the window would do it.
+        const auto write = [this, how = c.how, target, importable, mineId]
+        {
+            switch (how)
+            {
+                case How::rename:
+                    LibraryFileActions (editor()).doLibraryRename (mineId, "Bass");
+                    break;
+                case How::saveAs:
+                    bench.fileDialogs.queueAnswer ({ target });
+                    LibraryFileActions (editor()).doLibrarySaveAs (mineId);
+                    break;
+                case How::import:
+                    bench.fileDialogs.queueAnswer ({ importable });
+                    ImportWorkflow (editor()).doImportPresets();
+                    break;
+            }
+        };
+        // Bass's dump is answered only once the user's file is there: the
+        // download has looked for the name by then, and the wait is as short
+        // as the write, however slow the machine.
+        auto acted = std::make_shared<std::atomic<bool>> (false);
+        synth().setReceivedHook ([this, acted, write, target] (const SynthProtocol::Message& m)
+                                 {
+                                     if (m[4] != requestDump || slotOf (m) != 2 || acted->exchange (true))
+                                         return;
+                                     juce::MessageManager::callAsync (write);
+                                     juce::WaitableEvent slice;
+                                     const auto until = juce::Time::getMillisecondCounter() + patientWaitMs;
+                                     while (! target.existsAsFile() && juce::Time::getMillisecondCounter() < until)
+                                         slice.wait (2);
+                                 });
+
+        download ({ 1, 2 }, false);
+        if (c.remembered != nullptr)
+        {
+            ASSERT_TRUE (waitForPrompt ("File already exists"));
+            bench.click (*findToggle (*bench.findPrompt()));
+            ASSERT_TRUE (bench.pressPromptButton (c.remembered));
+        }
+        if (c.answer != nullptr)
+        {
+            ASSERT_TRUE (waitForPrompt ("File already exists"));
+            EXPECT_EQ (bench.readPrompt()->message, "\"Bass.syx\" already exists in the library folder");
+            ASSERT_TRUE (bench.pressPromptButton (c.answer));
+        }
+        ASSERT_TRUE (waitForStatus (c.status));
+        synth().setReceivedHook ({});
+        ASSERT_TRUE (acted->load());
+
+        // A rename writes the new name into the user's preset; the others copy it as it is.
+        EXPECT_EQ (readPresetHeader (model(), target).name, c.replaced || c.how == How::rename ? "Bass" : "Mine");
+        EXPECT_EQ (readAll (target) == joinMessages (bass), c.replaced);
+        const auto sibling = shownFolder().getChildFile ("Bass(2).syx");
+        const auto keptBoth = ! c.replaced && juce::String (c.status).startsWith ("Downloaded");
+        EXPECT_EQ (sibling.existsAsFile(), keptBoth);
+        if (keptBoth)
+        {
+            EXPECT_EQ (readAll (sibling), joinMessages (bass));
+        }
+        EXPECT_FALSE (listFolder (shownFolder()).joinIntoString (",").contains (".tmp")) << "no hidden file left";
     }
 }

@@ -82,15 +82,30 @@ TEST_F (Import, AMixedPickWritesEachPresetOnceAndSumsUpInOneSentence)
 TEST_F (Import, TheSameFileImportedThreeTimesLeavesOneCopy)
 {
     // The name is taken by another preset, so the first copy gets a sibling
-    // name, which later runs must find.
-    writeFile (library().getChildFile ("Pad.syx"), presetBytes ("Pad", 1));
-    const auto picked = writeFile (makeFolder ("Picked").getChildFile ("Pad.syx"), presetBytes ("Pad", 2));
+    // name, which later runs must find. ".syx" is what a nameless preset
+    // gets: its first sibling is ".syx.syx".
+    struct Case
+    {
+        const char* name;
+        const char* sibling;
+        const char* after;
+    };
+    const Case cases[] = { { "Pad.syx", "Pad(2).syx", "Pad(2).syx, Pad.syx" }, { ".syx", ".syx.syx", ".syx, .syx.syx" } };
 
-    EXPECT_EQ (importFiles ({ picked }), "Imported 1 file into Pelmora (1 renamed)");
-    EXPECT_EQ (importFiles ({ picked }), "No new files imported into Pelmora (1 duplicates removed)");
-    EXPECT_EQ (importFiles ({ picked, picked }), "No new files imported into Pelmora (2 duplicates removed)");
-    EXPECT_EQ (fileNamesIn (library()), "Pad(2).syx, Pad.syx");
-    EXPECT_EQ (readAll (library().getChildFile ("Pad(2).syx")), readAll (picked));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        for (const auto& f : library().findChildFiles (juce::File::findFiles, false, "*"))
+            f.deleteFile();
+        writeFile (library().getChildFile (c.name), presetBytes ("Pad", 1));
+        const auto picked = writeFile (makeFolder ("Picked").getChildFile (c.name), presetBytes ("Pad", 2));
+
+        EXPECT_EQ (importFiles ({ picked }), "Imported 1 file into Pelmora (1 renamed)");
+        EXPECT_EQ (importFiles ({ picked }), "No new files imported into Pelmora (1 duplicates removed)");
+        EXPECT_EQ (importFiles ({ picked, picked }), "No new files imported into Pelmora (2 duplicates removed)");
+        EXPECT_EQ (fileNamesIn (library()), c.after);
+        EXPECT_EQ (readAll (library().getChildFile (c.sibling)), readAll (picked));
+    }
 }
 
 #if ! JUCE_WINDOWS

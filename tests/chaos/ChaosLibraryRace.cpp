@@ -1,0 +1,170 @@
+#include "ChaosLibraryRace.h"
+
+#include "ChaosActions.h"
+#include "support/DumpFixtures.h"
+
+#include "core/PresetFile.h"
+#include "workflows/DownloadWorkflow.h"
+
+using Kind = ChaosStep::Kind;
+using Fault = EmulatedSynth::Fault;
+namespace Command = SynthProtocol::Command;
+
+namespace
+{
+bool isDownload (const ChaosStep& step)
+{
+    return step.during == ChaosStep::During::libraryWrite && (step.kind == Kind::download || step.kind == Kind::dragToLibrary);
+}
+} // namespace
+
+bool ChaosLibraryRace::isShown (const juce::File& folder)
+{
+    return ctx.shownFolder().getFullPathName() == folder.getFullPathName();
+}
+
+void ChaosLibraryRace::prepare (const ChaosStep& step, ChaosLicence& licence)
+{
+    const auto i = ctx.world.currentSynth();
+    if (! isDownload (step) || i < 0)
+        return;
+    ctx.world.synth (i).injectFault (Command::requestDump, Fault::held());
+    licence.events.add ("synth " + juce::String (i) + " holds its next dump");
+}
+
+void ChaosLibraryRace::endOfStep()
+{
+    for (int i = 0; i < ChaosWorld::synthCount; ++i)
+        ctx.world.synth (i).releaseHeld();
+}
+
+bool ChaosLibraryRace::during (const ChaosStep& step, ChaosSettler::Moment moment, ChaosLicence& licence)
+{
+    if (! isDownload (step) || moment != ChaosSettler::Moment::jobRunning || ! licence.download.has_value())
+        return false;
+    const auto i = licence.download->synth;
+    if (i < 0)
+        return false;
+    auto& synth = ctx.world.synth (i);
+    const auto requests = synth.getReceived (Command::requestDump);
+    if (requests.empty())
+        return false;
+
+    // The name the download gives the held item's file, as it will write it.
+    const auto slot = SynthProtocol::slotFromBytes (requests.front()[6], requests.front()[7]).value_or (0);
+    juce::String listed;
+    for (const auto& entry : ctx.device().allSlots)
+        if (entry.slot == slot)
+            listed = entry.name.trimEnd();
+    const auto prefix = ctx.bench.getProcessor().addSlotNumPrefix;
+    const auto target = licence.download->folder.getChildFile (DownloadWorkflow::makeFileName (listed, slot, prefix));
+
+    auto done = false;
+    if (listed.isEmpty() || target.exists())
+    {
+        licence.events.add ("no race: " + target.getFileName() + (listed.isEmpty() ? " unlisted" : " there already"));
+        done = true;
+    }
+    // The ways the user may put a file under that name, the chosen one first.
+    auto written = false;
+    for (int k = 0, way = step.pick (6, 3); k < 3 && ! done; ++k, way = (way + 1) % 3)
+        done = written = way == 0 ? rename (step, target, listed, licence) : way == 1 ? saveAs (step, target, licence) : import (step, target, licence);
+    if (! done)
+        licence.events.add ("no library write to " + target.getFileName());
+
+    // From here on the file is the user's, as if it had been there before
+    // the step: the download may change it only on an "Overwrite" for it.
+    juce::MemoryBlock placed;
+    if (written && target.loadFileAsData (placed))
+        ctx.model.folder (target.getParentDirectory()).files[target.getFileName()] = placed;
+
+    synth.releaseHeld();
+    return true;
+}
+
+bool ChaosLibraryRace::rename (const ChaosStep& step, const juce::File& target, const juce::String& name, ChaosLicence& licence)
+{
+    // A rename keeps the old file's slot prefix: only a row without one, in
+    // the target's folder, gives the download's name.
+    auto& pane = ctx.library();
+    if (! isShown (target.getParentDirectory()) || name.length() > ctx.currentModel().nameLength)
+        return false;
+    juce::Array<int> rows;
+    for (int row = 0; row < ChaosUser::rowCount (pane); ++row)
+    {
+        const auto file = pane.visibleLibrary[row].file;
+        if (parseSlotPrefix (file, ctx.currentModel().slotCount) < 1
+            && file.getSiblingFile (makeLegalPresetFileName (name.trim()) + ".syx") == target)
+            rows.add (row);
+    }
+    if (rows.isEmpty())
+        return false;
+
+    const auto row = rows[step.pick (5, rows.size())];
+    const auto source = pane.visibleLibrary[row].file;
+    ctx.user.clickRow (pane, row);
+    ctx.user.rightClickRow (pane, row);
+    if (! ctx.bench.tryPickMenuItem ("Rename", 500) && ctx.bench.isMenuOpen())
+        ctx.bench.dismissMenu();
+    if (! pane.renaming)
+        return false;
+
+    licence.events.add ("meanwhile renamed " + source.getFileName() + " to \"" + name + "\"");
+    const auto typedAll = ChaosActions (ctx).finishRename (pane, name, 0);
+    licence.libraryRenames.push_back ({ source, typedAll ? name.trim() : ChaosLicence::anyName });
+    return waitForFile (target);
+}
+
+bool ChaosLibraryRace::saveAs (const ChaosStep& step, const juce::File& target, ChaosLicence& licence)
+{
+    auto& pane = ctx.library();
+    const auto n = ChaosUser::rowCount (pane);
+    if (n == 0)
+        return false;
+    const auto row = step.pick (4, n);
+    const auto source = pane.visibleLibrary[row].file;
+    ctx.user.clickRow (pane, row);
+    ctx.user.rightClickRow (pane, row);
+    if (! ctx.bench.tryPickMenuItem ("Save as...", 500))
+    {
+        if (ctx.bench.isMenuOpen())
+            ctx.bench.dismissMenu();
+        return false;
+    }
+    if (! RealMouse::waitFor ([this] { return ctx.bench.fileDialogs.getPendingCount() > 0; }, 2000))
+        return false;
+
+    licence.saveSource = source;
+    licence.saveTarget = target;
+    licence.events.add ("meanwhile saved " + source.getFileName() + " as " + target.getFileName());
+    ctx.bench.fileDialogs.answerPending ({ target });
+    return waitForFile (target);
+}
+
+bool ChaosLibraryRace::import (const ChaosStep& step, const juce::File& target, ChaosLicence& licence)
+{
+    // A single preset keeps its own file name when imported.
+    if (! isShown (target.getParentDirectory()))
+        return false;
+    // Among the files to import, which the harness itself puts there.
+    const auto picked = ctx.world.incoming().getChildFile (target.getFileName());
+    const auto bytes = ctx.world.makePreset (0, "Imported", 1, 4, static_cast<int> (step.r[3] % 100000));
+    if (picked.isDirectory() || ! picked.replaceWithData (bytes.getData(), bytes.getSize()))
+        return false;
+    ctx.model.folder (ctx.world.incoming()).files[picked.getFileName()] = bytes;
+    ctx.world.importContents[picked.getFileName()] = { bytes };
+
+    licence.importPicked.add (picked);
+    licence.importFolder = ctx.shownFolder();
+    licence.events.add ("meanwhile imported " + picked.getFileName());
+    if (! ctx.user.chooseFromAppMenu ("Import Presets into Library...")
+        || ! RealMouse::waitFor ([this] { return ctx.bench.fileDialogs.getPendingCount() > 0; }, 2000))
+        return false;
+    ctx.bench.fileDialogs.answerPending ({ picked });
+    return waitForFile (target);
+}
+
+bool ChaosLibraryRace::waitForFile (const juce::File& target)
+{
+    return RealMouse::waitFor ([&target] { return target.existsAsFile(); }, 2000);
+}
