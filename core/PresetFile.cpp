@@ -258,5 +258,7 @@ bool renamePresetFile (const ModelDescriptor& model, const juce::File& source, c
 
     writeDumpName (model, parts.front(), newName);
     fixChecksum (parts.front());
-    return writePresetFile (target, parts);
+    // Under a new name the preset stays as private, or as shared, as it was.
+    PresetFileWriter writer (target, source);
+    return writer.commit (parts);
 }

@@ -50,7 +50,8 @@ bool compareLibraryPresets (const LibraryPreset& a, const LibraryPreset& b, int 
 juce::Array<LibraryPreset> scanLibraryFolder (const ModelDescriptor& model, const juce::File& folder);
 
 // Writes the source's preset under a new name into the target (which may be
-// the source). False for an unreadable or invalid source or a failed write.
+// the source). A new target takes the source's permissions. False for an
+// unreadable or invalid source or a failed write.
 bool renamePresetFile (const ModelDescriptor& model, const juce::File& source, const juce::File& target,
                        const juce::String& newName);
 

@@ -1,14 +1,11 @@
 #include "workflows/LibraryFileActions.h"
 
+#include "core/FileIdentity.h"
 #include "core/ShellFolders.h"
 #include "workflows/EditorPrompt.h"
 #include "workflows/FileDialogs.h"
 #include "workflows/PelmoraAudioProcessorEditor.h"
 #include "workflows/RecycleBin.h"
-
-#if ! JUCE_WINDOWS
- #include <sys/stat.h>
-#endif
 
 namespace
 {
@@ -25,24 +22,6 @@ juce::File LibraryFileActions::getChooserStartFolder (const juce::String& rememb
     if (fallback.isDirectory())
         return fallback;
     return ShellFolders::getCurrent().getUserProfileFolder();
-}
-
-bool LibraryFileActions::isSameFile (const juce::File& a, const juce::File& b)
-{
-    // juce::File compares paths as the platform's file systems usually do:
-    // ignoring letter case on Windows, exactly on Linux.
-    if (a == b)
-        return true;
-
-   #if JUCE_WINDOWS
-    return false;
-   #else
-    // A file system that ignores letter case can be mounted on Linux too; two
-    // names that reach one file there must not count as two files.
-    struct stat sa {}, sb {};
-    return stat (a.getFullPathName().toRawUTF8(), &sa) == 0 && stat (b.getFullPathName().toRawUTF8(), &sb) == 0
-           && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-   #endif
 }
 
 juce::File LibraryFileActions::withPresetExtension (const juce::File& chosen)
@@ -118,7 +97,7 @@ void LibraryFileActions::saveLibraryPresetAs (const juce::File& source, const ju
     editor.processorRef.lastFileChooserFolder = chosen.getParentDirectory().getFullPathName();
 
     const auto target = withPresetExtension (chosen);
-    if (isSameFile (source, target))
+    if (FileIdentity::isSameFile (source, target))
     {
         copyPresetFile (source, target);
         return;
@@ -137,7 +116,7 @@ void LibraryFileActions::copyPresetFile (const juce::File& source, const juce::F
     // target first and then put in its place in one rename, as a preset
     // rewrite is, so a failed copy leaves whatever the target held.
     juce::MemoryBlock bytes;
-    const auto saved = isSameFile (source, target)
+    const auto saved = FileIdentity::isSameFile (source, target)
                            ? source.existsAsFile()
                            : loadRegularFile (source, bytes) == FileLoad::loaded && replaceFileContent (target, bytes);
     if (! saved)
@@ -158,8 +137,10 @@ void LibraryFileActions::copyPresetFile (const juce::File& source, const juce::F
         else
         {
             juce::Array<int> rows;
+            const auto written = FileIdentity::of (target);
             for (const auto& preset : editor.libraryPane.allLibrary)
-                if (preset.file == target)
+                if (preset.file.getFullPathName() == target.getFullPathName()
+                    || (written.has_value() && FileIdentity::of (preset.file) == written))
                     rows.add (preset.id);
             editor.libraryPane.removeLibraryPresets (rows);
         }
@@ -193,7 +174,7 @@ void LibraryFileActions::doLibraryRename (int id, const juce::String& requestedN
                             : juce::String();
     const auto newFile = oldFile.getSiblingFile (prefix + legalName + ".syx");
 
-    if (isSameFile (oldFile, newFile) || ! newFile.exists())
+    if (FileIdentity::isSameFile (oldFile, newFile) || ! newFile.exists())
     {
         renameLibraryFile (id, oldFile, newFile, name);
         return;
@@ -224,7 +205,7 @@ void LibraryFileActions::onLibraryRenameAnswer (int result, int id, const juce::
 void LibraryFileActions::renameLibraryFile (int id, const juce::File& oldFile, const juce::File& newFile, const juce::String& name)
 {
     // Decided before the write: afterwards both names exist either way.
-    const auto sameFile = isSameFile (oldFile, newFile);
+    const auto sameFile = FileIdentity::isSameFile (oldFile, newFile);
 
     if (! renamePresetFile (editor.currentDevice, oldFile, newFile, name))
     {
@@ -233,17 +214,17 @@ void LibraryFileActions::renameLibraryFile (int id, const juce::File& oldFile, c
     }
 
     auto& pane = editor.libraryPane;
-    if (! sameFile)
+    if (! sameFile && ! oldFile.deleteFile())
     {
-        if (! oldFile.deleteFile())
-        {
-            editor.setLibraryFolder (pane.currentFolder);
-            editor.setStatusText ("Renamed preset, but couldn't delete the old file " + oldFile.getFileName());
-            return;
-        }
-        pane.removeLibraryPresets ({ id });
+        editor.setLibraryFolder (pane.currentFolder);
+        editor.setStatusText ("Renamed preset, but couldn't delete the old file " + oldFile.getFileName());
+        return;
     }
 
+    // The old row goes by id even when the file was rewritten in place: the
+    // pane matches rows by path text, and the new name may reach the same
+    // file through other letters (É for é) that the text does not match.
+    pane.removeLibraryPresets ({ id });
     pane.addLibraryPreset (readPresetHeader (editor.currentDevice, newFile));
     pane.list.deselectAllRows();
     editor.updateControls();
@@ -299,9 +280,18 @@ void LibraryFileActions::moveLibraryPresetsToBin (int result, const juce::Array<
 
     // The rows go by file: a rescan while the prompt was open (a device of
     // the other model came and went) gave them ids of their own.
+    // Matched by exact path text, as the scan wrote it: in a folder that
+    // tells letter case apart, pad.syx going to the Bin leaves Pad.syx.
+    const auto listed = [] (const juce::Array<juce::File>& files, const juce::File& file)
+    {
+        for (const auto& f : files)
+            if (f.getFullPathName() == file.getFullPathName())
+                return true;
+        return false;
+    };
     juce::Array<int> rows;
     for (const auto& row : editor.libraryPane.allLibrary)
-        if (moved.contains (row.file) || gone.contains (row.file))
+        if (listed (moved, row.file) || listed (gone, row.file))
             rows.add (row.id);
     editor.libraryPane.removeLibraryPresets (rows);
     editor.libraryPane.list.deselectAllRows();

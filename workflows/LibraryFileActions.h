@@ -31,10 +31,6 @@ public:
 
     // ---- shared with the import and the export ----
 
-    // Whether two paths name one file, as the file system sees it: letter
-    // case counts where the file system tells names apart by it.
-    static bool isSameFile (const juce::File& a, const juce::File& b);
-
     // The chosen name with the extension ".syx", added or put in place of another.
     static juce::File withPresetExtension (const juce::File& chosen);
 
