@@ -396,6 +396,16 @@ TEST_F (FileActions, InAFolderThatTellsCaseApartANameOfOtherCaseIsAnotherPreset)
     EXPECT_EQ (readAll (upper), lowerBefore) << "the other file as it was";
     EXPECT_EQ (presetNameIn (library().getChildFile ("Pad(2).syx")), "Pad");
     EXPECT_EQ (fileNamesIn (library()), "Pad(2).syx, Pad.syx");
+
+    // The Bin takes pad.syx only, and only its row goes.
+    ASSERT_TRUE (LetterCaseTwins::write (upper, "pad.syx", presetBytes ("pad", 3)));
+    rescan();
+    selectFiles ({ "pad.syx" });
+    bench.getEditor().doLibraryDelete();
+    ASSERT_TRUE (waitForPrompt ("Delete requested").has_value());
+    bench.pressPromptButton ("Delete");
+    EXPECT_EQ (bench.getStatusText(), "Moved 1 preset to Bin");
+    EXPECT_EQ (rowFileNames (true), "Pad(2).syx, Pad.syx");
 }
 
 TEST_F (FileActions, ARenameTypedIntoTheRowRenamesTheFile)
