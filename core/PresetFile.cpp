@@ -248,7 +248,7 @@ bool replaceFileContent (const juce::File& target, const juce::MemoryBlock& byte
 }
 
 bool renamePresetFile (const ModelDescriptor& model, const juce::File& source, const juce::File& target,
-                       const juce::String& newName)
+                       const juce::String& newName, bool mayReplace, bool* nameTaken)
 {
     juce::MemoryBlock bytes;
     if (loadRegularFile (source, bytes) != FileLoad::loaded || ! isValidPresetFile (model, bytes))
@@ -258,5 +258,12 @@ bool renamePresetFile (const ModelDescriptor& model, const juce::File& source, c
 
     writeDumpName (model, parts.front(), newName);
     fixChecksum (parts.front());
-    return writePresetFile (target, parts);
+    // Under a new name the preset stays as private, or as shared, as it was.
+    PresetFileWriter writer (target, source);
+    if (! mayReplace)
+        writer.setPlacement (PresetFileWriter::Placement::keepExisting);
+    const auto written = writer.commit (parts);
+    if (nameTaken != nullptr)
+        *nameTaken = writer.wasNameTaken();
+    return written;
 }

@@ -50,9 +50,12 @@ bool compareLibraryPresets (const LibraryPreset& a, const LibraryPreset& b, int 
 juce::Array<LibraryPreset> scanLibraryFolder (const ModelDescriptor& model, const juce::File& folder);
 
 // Writes the source's preset under a new name into the target (which may be
-// the source). False for an unreadable or invalid source or a failed write.
+// the source). A new target takes the source's permissions. False for an
+// unreadable or invalid source or a failed write. Unless mayReplace, a file
+// that holds the target's name meanwhile is left alone, and nameTaken (when
+// given) says so.
 bool renamePresetFile (const ModelDescriptor& model, const juce::File& source, const juce::File& target,
-                       const juce::String& newName);
+                       const juce::String& newName, bool mayReplace = true, bool* nameTaken = nullptr);
 
 // Replaces the target's whole content with the messages back to back. The
 // bytes go to a hidden file beside the target first, which then takes the

@@ -5,6 +5,7 @@
 
 #if JUCE_WINDOWS
  #include <windows.h>
+ #include <aclapi.h>
 #else
  #include <cerrno>
  #include <fcntl.h>
@@ -14,6 +15,21 @@
 
 namespace
 {
+// Whether a target may be replaced. On Windows only the read-only attribute
+// refuses it: the move itself fails where the file really may not be
+// replaced, and a check of the file's access rules against the local user
+// would refuse files a network share lets the program replace.
+bool mayReplace (const juce::File& target)
+{
+   #if JUCE_WINDOWS
+    const auto attributes = GetFileAttributesW (target.getFullPathName().toWideCharPointer());
+    return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+   #else
+    // rename() would replace a read-only file; the file's mode is the rule here.
+    return target.hasWriteAccess();
+   #endif
+}
+
 // The written file takes the target's place in one rename, or nothing moves.
 // On Windows juce::File would use ReplaceFile, which can fail half way and
 // leave the old file under another name, or gone, and the new contents in a
@@ -37,51 +53,126 @@ bool moveIntoPlace (const juce::File& written, const juce::File& target)
 
 // A name of its own for each hidden file, so that none has to be searched
 // for on the disk: a random start per process, counted on for each file. It
-// is short and of one length whatever the target is called, so every name
-// the folder takes can be written.
-juce::String makeTemporaryName()
+// is never longer than the target's own name, so the hidden file's path is
+// never longer than the target's: a path just within the platform's limit
+// can be written. On Windows a leading dot hides nothing; the file is hidden
+// by its attribute there, and "~" keeps it clear of anything the program lists.
+juce::String makeTemporaryName (const juce::File& target)
 {
     static std::atomic<juce::uint64> next { static_cast<juce::uint64> (juce::Random().nextInt64()) };
-    return "." + juce::String::toHexString (static_cast<juce::int64> (next++)).paddedLeft ('0', 16) + ".tmp";
+    const auto digits = juce::jlimit (3, 16, target.getFileName().length() - 1);
+    const auto hex = juce::String::toHexString (static_cast<juce::int64> (next++)).paddedLeft ('0', 16);
+   #if JUCE_WINDOWS
+    return "~" + hex.getLastCharacters (digits);
+   #else
+    return "." + hex.getLastCharacters (digits);
+   #endif
 }
 
-#if ! JUCE_WINDOWS
-// The file that takes the target's place keeps who may read and write it: a
-// private preset stays private, a shared folder's file stays writable to the
-// group. The owner is whoever writes it, as for any new file. The stream is
-// open already, so the mode cannot keep the writer out.
-void keepPermissions (const juce::File& written, const juce::File& target)
+#if JUCE_WINDOWS
+// What a file takes from the one it stands in for: hidden, system and the
+// like. Read-only is left out: such a target is never replaced.
+constexpr DWORD keptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE
+                                 | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// Created only where nothing is, and hidden for as long as it exists.
+bool createTemporary (const juce::File& file)
+{
+    const auto handle = CreateFileW (file.getFullPathName().toWideCharPointer(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle (handle);
+    return true;
+}
+
+// Just before the move: the written file takes the attributes and the own
+// access rules of the file it stands in for; a new preset is not hidden and
+// has only what its folder passes on.
+void takeOverAttributes (const juce::File& written, const juce::File& model)
+{
+    const auto writtenPath = written.getFullPathName();
+    const auto modelAttributes = model != juce::File() ? GetFileAttributesW (model.getFullPathName().toWideCharPointer())
+                                                       : INVALID_FILE_ATTRIBUTES;
+    const auto attributes = modelAttributes != INVALID_FILE_ATTRIBUTES ? (modelAttributes & keptAttributes) : 0;
+    SetFileAttributesW (writtenPath.toWideCharPointer(), attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL);
+
+    if (modelAttributes == INVALID_FILE_ATTRIBUTES)
+        return;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW (model.getFullPathName().toWideCharPointer(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                               nullptr, nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
+        return;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    if (dacl != nullptr && GetSecurityDescriptorControl (descriptor, &control, &revision) != 0)
+    {
+        // Rules the file inherits are inherited anew from the same folder;
+        // its own rules, and a file that inherits none, are copied as they are.
+        const auto kind = static_cast<SECURITY_INFORMATION> ((control & SE_DACL_PROTECTED) != 0
+                                                                 ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                                 : UNPROTECTED_DACL_SECURITY_INFORMATION);
+        SetNamedSecurityInfoW (const_cast<LPWSTR> (writtenPath.toWideCharPointer()), SE_FILE_OBJECT,
+                               DACL_SECURITY_INFORMATION | kind, nullptr, nullptr, dacl, nullptr);
+    }
+    LocalFree (descriptor);
+}
+#else
+// Created only where nothing is, never through a link, and from its first
+// moment with the mode of the file it stands in for, so a private preset is
+// never readable to others, not even for a moment. The owner is whoever
+// writes it, as for any new file; a new preset gets the usual mode.
+bool createTemporary (const juce::File& file, const juce::File& model)
 {
     struct stat info {};
-    if (stat (target.getFullPathName().toRawUTF8(), &info) == 0)
-        chmod (written.getFullPathName().toRawUTF8(), info.st_mode & 0777);
+    const auto keep = model != juce::File() && stat (model.getFullPathName().toRawUTF8(), &info) == 0;
+    const auto mode = keep ? (info.st_mode & 0777) : 0644;
+    const auto fd = open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0)
+        return false;
+    // The umask may have taken bits the model has, as a group's write in a shared folder.
+    if (keep)
+        fchmod (fd, mode);
+    close (fd);
+    return true;
 }
 #endif
 } // namespace
 
-PresetFileWriter::PresetFileWriter (const juce::File& targetFile) : target (targetFile)
+PresetFileWriter::PresetFileWriter (const juce::File& targetFile, const juce::File& permissionsOf)
+    : target (targetFile)
 {
     replacing = target.exists();
-    if (replacing && (target.isDirectory() || ! target.hasWriteAccess()))
+    if (replacing && (target.isDirectory() || ! mayReplace (target)))
         return;
+    model = replacing ? target : permissionsOf;
 
     // Hidden and without the ".syx" extension, so a leftover never shows up in
-    // a scan. Unbuffered: a write reports at once whether every byte reached
-    // the file, so a full disk or a size limit is never taken for success.
-    temporary = target.getSiblingFile (makeTemporaryName());
+    // a scan. A name that is taken (a leftover of another run) is passed over.
+    for (int attempt = 0; attempt < 100 && temporary == juce::File(); ++attempt)
+    {
+        const auto candidate = target.getSiblingFile (makeTemporaryName (target));
+       #if JUCE_WINDOWS
+        const auto created = createTemporary (candidate);
+       #else
+        const auto created = createTemporary (candidate, model);
+       #endif
+        if (created)
+            temporary = candidate;
+        else if (! candidate.exists())
+            return;
+    }
+    if (temporary == juce::File())
+        return;
+
+    // Unbuffered: a write reports at once whether every byte reached the
+    // file, so a full disk or a size limit is never taken for success.
     auto out = std::make_unique<juce::FileOutputStream> (temporary, 0);
-    // The stream appends to a file that is there already; a leftover of that
-    // very name is emptied first.
-    if (out->openedOk() && (out->getPosition() == 0 || (out->setPosition (0) && out->truncate().wasOk())))
+    if (out->openedOk() && out->getPosition() == 0)
         stream = std::move (out);
     else
         discard();
-
-   #if ! JUCE_WINDOWS
-    // Before any byte is written: a private preset is never readable to others, not even for a moment.
-    if (stream != nullptr && replacing)
-        keepPermissions (temporary, target);
-   #endif
 }
 
 PresetFileWriter::~PresetFileWriter()
@@ -119,6 +210,10 @@ bool PresetFileWriter::commit (const juce::MemoryBlock& bytes, Sync sync)
     }
     stream.reset();
 
+   #if JUCE_WINDOWS
+    if (written)
+        takeOverAttributes (temporary, model);
+   #endif
     if (! written || ! placeWritten())
     {
         discard();

@@ -24,8 +24,11 @@ public:
     };
 
     // Creates the hidden file. Fails for a folder that takes no new file, a
-    // target that is a folder, and a target the program may not write.
-    explicit PresetFileWriter (const juce::File& target);
+    // target that is a folder, and a target the program may not write. The
+    // written file keeps the target's permissions (and on Windows its
+    // attributes); a new target takes those of `permissionsOf` when given
+    // (the file a rename comes from), else the usual ones of a new file.
+    explicit PresetFileWriter (const juce::File& target, const juce::File& permissionsOf = {});
     // Deletes the hidden file unless it took the target's place.
     ~PresetFileWriter();
 
@@ -57,6 +60,7 @@ private:
     bool placeWritten();
 
     juce::File target;
+    juce::File model; // whose permissions the written file takes, if any
     bool replacing = false;
     juce::File temporary;
     std::unique_ptr<juce::FileOutputStream> stream;

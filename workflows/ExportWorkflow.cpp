@@ -1,6 +1,7 @@
 #include "workflows/ExportWorkflow.h"
 
 #include "core/BankFile.h"
+#include "core/FileIdentity.h"
 #include "workflows/EditorPrompt.h"
 #include "workflows/LibraryFileActions.h"
 #include "workflows/PelmoraAudioProcessorEditor.h"
@@ -121,11 +122,14 @@ void ExportWorkflow::writeBank (const juce::File& target, const juce::Array<Libr
         return;
     }
 
-    // A bank is no preset: a row that showed the file it replaced goes.
+    // A bank is no preset: a row that showed the file it replaced goes. Which
+    // row that is, the file system says: where the folder tells letter case
+    // apart Bank.syx is not bank.syx, and elsewhere É may reach é's file.
     juce::Array<int> replaced;
-    for (const auto& preset : editor.libraryPane.allLibrary)
-        if (preset.file == target)
-            replaced.add (preset.id);
+    if (const auto written = FileIdentity::of (target))
+        for (const auto& preset : editor.libraryPane.allLibrary)
+            if (FileIdentity::of (preset.file) == written)
+                replaced.add (preset.id);
     editor.libraryPane.removeLibraryPresets (replaced);
 
     auto text = "Exported " + juce::String (valid) + " presets to " + target.getFullPathName();

@@ -1,15 +1,12 @@
 #include "workflows/LibraryFileActions.h"
 
+#include "core/FileIdentity.h"
 #include "core/PresetFileWriter.h"
 #include "core/ShellFolders.h"
 #include "workflows/EditorPrompt.h"
 #include "workflows/FileDialogs.h"
 #include "workflows/PelmoraAudioProcessorEditor.h"
 #include "workflows/RecycleBin.h"
-
-#if ! JUCE_WINDOWS
- #include <sys/stat.h>
-#endif
 
 namespace
 {
@@ -26,24 +23,6 @@ juce::File LibraryFileActions::getChooserStartFolder (const juce::String& rememb
     if (fallback.isDirectory())
         return fallback;
     return ShellFolders::getCurrent().getUserProfileFolder();
-}
-
-bool LibraryFileActions::isSameFile (const juce::File& a, const juce::File& b)
-{
-    // juce::File compares paths as the platform's file systems usually do:
-    // ignoring letter case on Windows, exactly on Linux.
-    if (a == b)
-        return true;
-
-   #if JUCE_WINDOWS
-    return false;
-   #else
-    // A file system that ignores letter case can be mounted on Linux too; two
-    // names that reach one file there must not count as two files.
-    struct stat sa {}, sb {};
-    return stat (a.getFullPathName().toRawUTF8(), &sa) == 0 && stat (b.getFullPathName().toRawUTF8(), &sb) == 0
-           && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-   #endif
 }
 
 juce::File LibraryFileActions::withPresetExtension (const juce::File& chosen)
@@ -119,7 +98,7 @@ void LibraryFileActions::saveLibraryPresetAs (const juce::File& source, const ju
     editor.processorRef.lastFileChooserFolder = chosen.getParentDirectory().getFullPathName();
 
     const auto target = withPresetExtension (chosen);
-    if (isSameFile (source, target))
+    if (FileIdentity::isSameFile (source, target))
     {
         copyPresetFile (source, target, true);
         return;
@@ -141,7 +120,7 @@ void LibraryFileActions::copyPresetFile (const juce::File& source, const juce::F
     // rewrite is, so a failed copy leaves whatever the target held.
     juce::MemoryBlock bytes;
     bool nameTaken = false;
-    const auto saved = isSameFile (source, target)
+    const auto saved = FileIdentity::isSameFile (source, target)
                            ? source.existsAsFile()
                            : loadRegularFile (source, bytes) == FileLoad::loaded && writeCopy (target, bytes, mayReplace, nameTaken);
     if (nameTaken)
@@ -175,8 +154,10 @@ void LibraryFileActions::copyPresetFile (const juce::File& source, const juce::F
         else
         {
             juce::Array<int> rows;
+            const auto written = FileIdentity::of (target);
             for (const auto& preset : editor.libraryPane.allLibrary)
-                if (preset.file == target)
+                if (preset.file.getFullPathName() == target.getFullPathName()
+                    || (written.has_value() && FileIdentity::of (preset.file) == written))
                     rows.add (preset.id);
             editor.libraryPane.removeLibraryPresets (rows);
         }
@@ -220,7 +201,7 @@ void LibraryFileActions::doLibraryRename (int id, const juce::String& requestedN
                             : juce::String();
     const auto newFile = oldFile.getSiblingFile (prefix + legalName + ".syx");
 
-    if (isSameFile (oldFile, newFile) || ! newFile.exists())
+    if (FileIdentity::isSameFile (oldFile, newFile) || ! newFile.exists())
     {
         renameLibraryFile (id, oldFile, newFile, name);
         return;
@@ -248,57 +229,42 @@ void LibraryFileActions::onLibraryRenameAnswer (int result, int id, const juce::
         renameLibraryFile (id, oldFile, newFile.getNonexistentSibling(), name);
 }
 
-bool LibraryFileActions::writeRenamedPreset (const juce::File& oldFile, const juce::File& newFile, const juce::String& name,
-                                             bool mayReplace, bool& nameTaken)
-{
-    juce::MemoryBlock bytes;
-    if (loadRegularFile (oldFile, bytes) != FileLoad::loaded || ! isValidPresetFile (editor.currentDevice, bytes))
-        return false;
-
-    auto parts = splitSysex (bytes);
-    writeDumpName (editor.currentDevice, parts.front(), name);
-    fixChecksum (parts.front());
-    juce::MemoryBlock renamed;
-    for (const auto& part : parts)
-        renamed.append (part.data(), part.size());
-    return writeCopy (newFile, renamed, mayReplace, nameTaken);
-}
-
 void LibraryFileActions::renameLibraryFile (int id, const juce::File& oldFile, const juce::File& newFile, const juce::String& name,
                                             bool mayReplace)
 {
     // Decided before the write: afterwards both names exist either way.
-    const auto sameFile = isSameFile (oldFile, newFile);
+    const auto sameFile = FileIdentity::isSameFile (oldFile, newFile);
 
     bool nameTaken = false;
-    if (! writeRenamedPreset (oldFile, newFile, name, mayReplace || sameFile, nameTaken))
+    if (! renamePresetFile (editor.currentDevice, oldFile, newFile, name, mayReplace || sameFile, &nameTaken))
     {
         // Taken since it was looked at (a download placed its file there):
-        // asked about now, as if it had been there from the start.
+        // asked about now, as if it had been there from the start. The row
+        // goes by file, as the folder may have been read again meanwhile.
         if (nameTaken)
-            doLibraryRename (id, name);
-        else
-            editor.setStatusText ("Couldn't rename " + oldFile.getFileName());
+            for (const auto& row : editor.libraryPane.allLibrary)
+                if (row.file == oldFile)
+                    return doLibraryRename (row.id, name);
+        editor.setStatusText ("Couldn't rename " + oldFile.getFileName());
         return;
     }
 
     auto& pane = editor.libraryPane;
-    if (! sameFile)
+    if (! sameFile && ! oldFile.deleteFile())
     {
-        if (! oldFile.deleteFile())
-        {
-            editor.setLibraryFolder (pane.currentFolder);
-            editor.setStatusText ("Renamed preset, but couldn't delete the old file " + oldFile.getFileName());
-            return;
-        }
-        // By file: a rescan while the prompt was open gave the rows new ids.
-        juce::Array<int> rows;
-        for (const auto& row : pane.allLibrary)
-            if (row.file == oldFile)
-                rows.add (row.id);
-        pane.removeLibraryPresets (rows);
+        editor.setLibraryFolder (pane.currentFolder);
+        editor.setStatusText ("Renamed preset, but couldn't delete the old file " + oldFile.getFileName());
+        return;
     }
 
+    // The old row goes by file, as a rescan while the prompt was open gave
+    // the rows new ids; and by id, as a file rewritten in place may be
+    // reached by the new name through other letters (É for é) than the row's.
+    juce::Array<int> rows { id };
+    for (const auto& row : pane.allLibrary)
+        if (row.file == oldFile && row.id != id)
+            rows.add (row.id);
+    pane.removeLibraryPresets (rows);
     pane.addLibraryPreset (readPresetHeader (editor.currentDevice, newFile));
     pane.list.deselectAllRows();
     editor.updateControls();
@@ -354,9 +320,18 @@ void LibraryFileActions::moveLibraryPresetsToBin (int result, const juce::Array<
 
     // The rows go by file: a rescan while the prompt was open (a device of
     // the other model came and went) gave them ids of their own.
+    // Matched by exact path text, as the scan wrote it: in a folder that
+    // tells letter case apart, pad.syx going to the Bin leaves Pad.syx.
+    const auto listed = [] (const juce::Array<juce::File>& files, const juce::File& file)
+    {
+        for (const auto& f : files)
+            if (f.getFullPathName() == file.getFullPathName())
+                return true;
+        return false;
+    };
     juce::Array<int> rows;
     for (const auto& row : editor.libraryPane.allLibrary)
-        if (moved.contains (row.file) || gone.contains (row.file))
+        if (listed (moved, row.file) || listed (gone, row.file))
             rows.add (row.id);
     editor.libraryPane.removeLibraryPresets (rows);
     editor.libraryPane.list.deselectAllRows();

@@ -35,10 +35,6 @@ public:
 
     // ---- shared with the import and the export ----
 
-    // Whether two paths name one file, as the file system sees it: letter
-    // case counts where the file system tells names apart by it.
-    static bool isSameFile (const juce::File& a, const juce::File& b);
-
     // The chosen name with the extension ".syx", added or put in place of another.
     static juce::File withPresetExtension (const juce::File& chosen);
 
@@ -58,9 +54,6 @@ private:
     // mayReplace: the user was asked about a file under the target's name.
     // A file found there otherwise is asked about before it is replaced.
     void copyPresetFile (const juce::File& source, const juce::File& target, bool mayReplace);
-    // The old file's preset under the new name into the new file.
-    bool writeRenamedPreset (const juce::File& oldFile, const juce::File& newFile, const juce::String& name, bool mayReplace,
-                             bool& nameTaken);
     // False with nameTaken when the name was taken and replacing was not agreed.
     static bool writeCopy (const juce::File& target, const juce::MemoryBlock& bytes, bool mayReplace, bool& nameTaken);
 

@@ -23,6 +23,10 @@ bool sameFile (const juce::File& a, const juce::File& b)
 
 bool isTemporaryName (const juce::String& name)
 {
+    // A preset rewrite's hidden file is "." (on Windows "~") and hex digits.
+    const auto rest = name.substring (1);
+    if ((name.startsWithChar ('.') || name.startsWithChar ('~')) && rest.isNotEmpty() && rest.containsOnly ("0123456789abcdef"))
+        return true;
     return name.startsWithChar ('.') && (name.endsWith (".tmp") || name.contains ("_temp"));
 }
 

@@ -393,6 +393,26 @@ TEST_F (PresetFileTest, RenameToAnotherFileLeavesTheSourceAlone)
     EXPECT_EQ (readPresetHeader (tolvane(), target).name, "Lead 2");
 }
 
+#if JUCE_LINUX
+// A private preset stays private under its new name, a shared one shared.
+TEST_F (PresetFileTest, RenameToANewFileKeepsWhoMayReadAndWriteThePreset)
+{
+    const auto source = addPreset ("Pad.syx", "Pad");
+    for (const auto mode : { 0600, 0664 })
+    {
+        SCOPED_TRACE (juce::String::toHexString (mode));
+        ASSERT_EQ (chmod (source.getFullPathName().toRawUTF8(), static_cast<mode_t> (mode)), 0);
+        const auto target = folder.getChildFile ("Lead.syx");
+        target.deleteFile();
+
+        ASSERT_TRUE (renamePresetFile (tolvane(), source, target, "Lead"));
+        struct stat info {};
+        ASSERT_EQ (stat (target.getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_EQ (info.st_mode & 0777, static_cast<mode_t> (mode));
+    }
+}
+#endif
+
 TEST_F (PresetFileTest, RenameRefusesWhatIsNotAPresetOfTheModel)
 {
     const auto target = addPreset ("target.syx", "Keep Me");

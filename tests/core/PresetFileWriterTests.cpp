@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#if ! JUCE_WINDOWS
+#if JUCE_WINDOWS
+ #include <windows.h>
+#else
  #include <sys/stat.h>
 #endif
 
@@ -240,3 +242,132 @@ TEST (PresetFileWriter, KeepingExistingFilesNeverReplacesWhatAppearedMeanwhile)
         EXPECT_EQ (listFolder (folder.getFile()), juce::StringArray ("Bass.syx")) << "no temporary file left";
     }
 }
+
+namespace
+{
+// The one entry of the folder besides the target: the writer's hidden file.
+juce::File findHiddenFile (const juce::File& folder, const juce::File& target)
+{
+    juce::File found;
+    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*"))
+        if (f != target)
+            found = f;
+    return found;
+}
+} // namespace
+
+// The hidden file lies beside the target, so a longer name than the
+// target's made a path just within Windows' 260 characters unwritable.
+// On Windows a leading dot hides nothing: the file is hidden by attribute.
+TEST (PresetFileWriter, TheHiddenFileIsHiddenAndItsNameNoLongerThanTheTargets)
+{
+    TemporaryFolder folder;
+    for (const auto* name : { "Pad.syx", "a.syx", ".syx", "012_A name of exactly 24 ch.syx" })
+    {
+        SCOPED_TRACE (name);
+        const auto target = folder.getChildFile (name);
+        for (const auto existing : { false, true })
+        {
+            if (existing)
+                writeMessages (target, makePresetDump (tolvane(), "Old"));
+            PresetFileWriter writer (target);
+            ASSERT_TRUE (writer.isOpen());
+            const auto hidden = findHiddenFile (folder.getFile(), target);
+            ASSERT_NE (hidden, juce::File());
+            EXPECT_LE (hidden.getFileName().length(), juce::jmax (4, target.getFileName().length())) << hidden.getFileName();
+            EXPECT_FALSE (hidden.hasFileExtension ("syx"));
+           #if JUCE_WINDOWS
+            const auto attributes = GetFileAttributesW (hidden.getFullPathName().toWideCharPointer());
+            EXPECT_NE (attributes & FILE_ATTRIBUTE_HIDDEN, 0u) << hidden.getFileName();
+           #else
+            EXPECT_TRUE (hidden.getFileName().startsWithChar ('.'));
+           #endif
+        }
+        target.deleteFile();
+    }
+}
+
+#if JUCE_WINDOWS
+// The file that takes a preset's place is the preset to the user: hidden it
+// stays hidden, shown it stays shown (the hidden file was hidden till then),
+// and a renamed preset takes along what it had.
+TEST (PresetFileWriter, TheWrittenFileKeepsTheAttributesOfTheOneItStandsFor)
+{
+    TemporaryFolder folder;
+    const auto source = folder.getChildFile ("Source.syx");
+    writeMessages (source, makePresetDump (tolvane(), "Source"));
+
+    struct Case
+    {
+        const char* label;
+        bool targetExists;
+        DWORD targetAttributes;
+        DWORD sourceAttributes; // the file a rename comes from
+        DWORD expected;
+    };
+    const Case cases[] = {
+        { "a hidden file replaced", true, FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_NORMAL, FILE_ATTRIBUTE_HIDDEN },
+        { "a plain file replaced", true, FILE_ATTRIBUTE_NORMAL, FILE_ATTRIBUTE_HIDDEN, 0 },
+        { "a new file", false, 0, FILE_ATTRIBUTE_NORMAL, 0 },
+        { "a new name for a hidden file", false, 0, FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_HIDDEN },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const auto target = folder.getChildFile ("Pad.syx");
+        SetFileAttributesW (target.getFullPathName().toWideCharPointer(), FILE_ATTRIBUTE_NORMAL);
+        target.deleteFile();
+        if (c.targetExists)
+        {
+            writeMessages (target, makePresetDump (tolvane(), "Old"));
+            ASSERT_TRUE (SetFileAttributesW (target.getFullPathName().toWideCharPointer(), c.targetAttributes));
+        }
+        ASSERT_TRUE (SetFileAttributesW (source.getFullPathName().toWideCharPointer(), c.sourceAttributes));
+
+        PresetFileWriter writer (target, source);
+        ASSERT_TRUE (writer.commit (makePresetDump (tolvane(), "New")));
+        const auto attributes = GetFileAttributesW (target.getFullPathName().toWideCharPointer());
+        EXPECT_EQ (attributes & FILE_ATTRIBUTE_HIDDEN, c.expected);
+        EXPECT_EQ (readPresetHeader (tolvane(), target).name, "New");
+    }
+}
+#else
+// A preset written under a new name (a rename) is as private, or as shared,
+// as the file it comes from; a new file without one gets the usual mode.
+// The hidden file has that mode from its first moment, not only once written.
+TEST (PresetFileWriter, ANewNameKeepsWhoMayReadAndWriteThePreset)
+{
+    TemporaryFolder folder;
+    const auto source = folder.getChildFile ("Source.syx");
+    writeMessages (source, makePresetDump (tolvane(), "Source"));
+
+    for (const auto mode : { 0600, 0640, 0664 })
+    {
+        SCOPED_TRACE (juce::String::toHexString (mode));
+        ASSERT_EQ (chmod (source.getFullPathName().toRawUTF8(), static_cast<mode_t> (mode)), 0);
+        const auto target = folder.getChildFile ("Pad.syx");
+        target.deleteFile();
+
+        PresetFileWriter writer (target, source);
+        ASSERT_TRUE (writer.isOpen());
+        struct stat info {};
+        ASSERT_EQ (stat (findHiddenFile (folder.getFile(), target).getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_EQ (info.st_mode & 0777, static_cast<mode_t> (mode)) << "the hidden file while it is written";
+
+        ASSERT_TRUE (writer.commit (makePresetDump (tolvane(), "New")));
+        ASSERT_EQ (stat (target.getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_EQ (info.st_mode & 0777, static_cast<mode_t> (mode));
+    }
+
+    // Without a file to follow, as any file the program creates.
+    const auto plain = folder.getChildFile ("Plain.syx");
+    const auto reference = folder.getChildFile ("Reference");
+    ASSERT_TRUE (reference.create());
+    PresetFileWriter writer (plain);
+    ASSERT_TRUE (writer.commit (makePresetDump (tolvane(), "Plain")));
+    struct stat made {}, usual {};
+    ASSERT_EQ (stat (plain.getFullPathName().toRawUTF8(), &made), 0);
+    ASSERT_EQ (stat (reference.getFullPathName().toRawUTF8(), &usual), 0);
+    EXPECT_EQ (made.st_mode & 0777, usual.st_mode & 0777);
+}
+#endif

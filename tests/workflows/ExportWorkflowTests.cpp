@@ -277,3 +277,23 @@ TEST_F (Export, ScreenshotOfTheSlotNumberPrompt)
     EXPECT_EQ (findToggle()->getName(), "");
     bench.pressPromptButton ("Cancel");
 }
+
+// The row that goes is the one of the file the bank went over, as the file
+// system sees it: where the folder ignores letter case, É reaches é's file
+// (and the text of the two names does not tell); elsewhere it is a new file.
+TEST_F (Export, ABankWrittenOverAPresetUnderANameOfOtherCaseTakesItsRowAwayOnlyWhereItIsThatFile)
+{
+    const auto utf8 = [] (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); };
+    writeFile (library().getChildFile (utf8 ("\xc3\xa9lan.syx")), keys); // élan
+    rescan();
+    const auto target = library().getChildFile (utf8 ("\xc3\x89lan.syx")); // Élan
+    const auto reachesIt = target.existsAsFile();
+
+    bench.fileDialogs.queueAnswer ({ target });
+    startExport ({ "007_Bass.syx", "120_Pad.syx" });
+    answerSlotPrompt (false);
+
+    EXPECT_EQ (waitForOutcome(), "Exported 2 presets to " + target.getFullPathName());
+    EXPECT_EQ (rowFileNames (true), reachesIt ? juce::String ("007_Bass.syx, 120_Pad.syx, Keys.syx")
+                                              : "007_Bass.syx, 120_Pad.syx, Keys.syx, " + utf8 ("\xc3\xa9lan.syx"));
+}

@@ -1,6 +1,7 @@
 #include "workflows/LibraryTestSupport.h"
 
 #include "support/FailingWrites.h"
+#include "support/LetterCaseTwins.h"
 #include "workflows/LibraryFileActions.h"
 
 #if JUCE_LINUX
@@ -351,41 +352,94 @@ TEST_F (FileActions, ARenamedPresetLeavesNoRowForItsOldFileAlsoWhenTheListWasRea
     }
 }
 
-TEST_F (FileActions, ANameDifferingOnlyInLetterCaseNeverOverwritesAnotherFile)
+
+// Renaming a preset to its own name in other letter case: where the folder
+// ignores case that is its own file, rewritten in place; where it does not,
+// the name is free. Either way no question, and one file left holding it.
+// Which letters have a case is the file system's business, not just A to Z.
+TEST_F (FileActions, ALetterCaseChangeOfAPresetsOwnNameKeepsThePreset)
+{
+    const auto utf8 = [] (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); };
+    const juce::String asciiNameCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    struct Case
+    {
+        juce::String file;
+        juce::String newName;
+    };
+    const Case cases[] = {
+        { "pad.syx", "Pad" },
+        { utf8 ("\xc3\xa9mile.syx"), utf8 ("\xc3\x89mile") }, // é to É
+        { utf8 ("\xc3\xb8ne.syx"), utf8 ("\xc3\x98ne") },     // ø to Ø
+        { utf8 ("\xc5\xa1um.syx"), utf8 ("\xc5\xa0um") },     // š to Š
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file.toRawUTF8());
+        for (const auto& f : library().findChildFiles (juce::File::findFiles, false, "*"))
+            f.deleteFile();
+        writePreset (library(), c.file, "Old", 1);
+        rescan();
+
+        rename (c.file, c.newName);
+        if (bench.findPrompt() != nullptr)
+        {
+            ADD_FAILURE() << "asked to replace the preset's own file";
+            bench.pressPromptButton ("Cancel");
+            continue;
+        }
+        EXPECT_EQ (bench.getStatusText(), "Renamed preset to " + c.newName);
+        const auto files = library().findChildFiles (juce::File::findFiles, false, "*");
+        ASSERT_EQ (files.size(), 1) << fileNamesIn (library());
+        // A dump name holds ASCII only: É is written as nothing.
+        EXPECT_EQ (presetNameIn (files.getFirst()), c.newName.retainCharacters (asciiNameCharacters));
+        EXPECT_EQ (rowNames(), presetNameIn (files.getFirst())) << "one row for the one file";
+    }
+}
+
+// In a folder that tells letter case apart, pad.syx and Pad.syx are two
+// presets: a rename or a Save as from one to the other's name is about
+// another file.
+TEST_F (FileActions, InAFolderThatTellsCaseApartANameOfOtherCaseIsAnotherPreset)
 {
     const auto lower = writePreset (library(), "pad.syx", "pad", 1);
-    rescan();
-
-   #if JUCE_WINDOWS
-    // One file: it is rewritten in place, without a question.
-    rename ("pad.syx", "Pad");
-    EXPECT_EQ (bench.findPrompt(), nullptr);
-    EXPECT_EQ (bench.getStatusText(), "Renamed preset to Pad");
-    EXPECT_EQ (library().findChildFiles (juce::File::findFiles, false, "*").size(), 1);
-    EXPECT_EQ (presetNameIn (lower), "Pad");
-    EXPECT_EQ (rowNames(), "Pad");
-   #else
-    // Two names, two files: "Pad.syx" is another preset and is asked about.
-    const auto upper = writePreset (library(), "Pad.syx", "Other Pad", 2);
+    const auto upper = library().getChildFile ("Pad.syx");
+    if (! LetterCaseTwins::write (lower, "Pad.syx", presetBytes ("Other Pad", 2)))
+        GTEST_SKIP() << "this folder cannot hold pad.syx and Pad.syx at once";
+    const auto lowerBefore = readAll (lower);
     const auto upperBefore = readAll (upper);
     rescan();
 
     rename ("pad.syx", "Pad");
+    const auto prompt = waitForPrompt ("File already exists");
+    ASSERT_TRUE (prompt.has_value()) << "the other preset was replaced unasked";
+    bench.pressPromptButton ("Cancel");
+    EXPECT_EQ (readAll (lower), lowerBefore);
+    EXPECT_EQ (readAll (upper), upperBefore);
+
+    // Save as onto the other name makes the copy it reports.
+    saveAs ("pad.syx", upper);
+    EXPECT_EQ (waitForStatus(), "Saved preset to " + upper.getFullPathName());
+    EXPECT_EQ (readAll (upper), lowerBefore);
+    EXPECT_EQ (readAll (lower), lowerBefore);
+
+    rescan();
+    rename ("pad.syx", "Pad");
     ASSERT_TRUE (waitForPrompt ("File already exists").has_value());
     bench.pressPromptButton ("Keep both");
-    EXPECT_EQ (readAll (upper), upperBefore);
-    EXPECT_EQ (fileNamesIn (library()), "Pad(2).syx, Pad.syx");
+    EXPECT_EQ (readAll (upper), lowerBefore) << "the other file as it was";
     EXPECT_EQ (presetNameIn (library().getChildFile ("Pad(2).syx")), "Pad");
+    EXPECT_EQ (fileNamesIn (library()), "Pad(2).syx, Pad.syx");
 
-    // With no other file under the new name, the file takes it.
-    ASSERT_TRUE (upper.deleteFile());
+    // The Bin takes pad.syx only, and only its row goes.
+    ASSERT_TRUE (LetterCaseTwins::write (upper, "pad.syx", presetBytes ("pad", 3)));
     rescan();
-    rename ("Pad(2).syx", "pad");
-    EXPECT_EQ (bench.findPrompt(), nullptr);
-    EXPECT_EQ (fileNamesIn (library()), "pad.syx");
-    EXPECT_EQ (presetNameIn (lower), "pad");
-    EXPECT_EQ (rowFileNames(), "pad.syx");
-   #endif
+    selectFiles ({ "pad.syx" });
+    bench.getEditor().doLibraryDelete();
+    ASSERT_TRUE (waitForPrompt ("Delete requested").has_value());
+    bench.pressPromptButton ("Delete");
+    EXPECT_EQ (bench.getStatusText(), "Moved 1 preset to Bin");
+    EXPECT_EQ (rowFileNames (true), "Pad(2).syx, Pad.syx");
 }
 
 TEST_F (FileActions, ARenameTypedIntoTheRowRenamesTheFile)
