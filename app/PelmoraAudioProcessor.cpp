@@ -4,6 +4,9 @@
 
 #include "workflows/PelmoraAudioProcessorEditor.h"
 
+#include <unordered_map>
+#include <unordered_set>
+
 namespace
 {
 const juce::Identifier stateTag { "PelmoraState" };
@@ -27,6 +30,21 @@ juce::int64 parseDecimal (const juce::String& text)
         value = juce::jmin<juce::int64> (value * 10 + (p.getAndAdvance() - '0'), 1 << 30);
     }
     return negative ? -value : value;
+}
+
+// The attribute of each child, each distinct value once, in document order.
+// A set keeps a damaged state with a huge list from taking quadratic time.
+juce::StringArray readDistinct (const juce::XmlElement& list, const juce::Identifier& attribute)
+{
+    juce::StringArray values;
+    std::unordered_set<juce::String> seen;
+    for (const auto* child : list.getChildIterator())
+    {
+        auto value = child->getStringAttribute (attribute);
+        if (seen.insert (value).second)
+            values.add (std::move (value));
+    }
+    return values;
 }
 
 // A reference (after its "&", up to and without its ";") that names one of
@@ -196,10 +214,12 @@ void PelmoraAudioProcessor::setStateInformation (const void* data, int sizeInByt
     if (state == nullptr || ! state->hasTagName (stateTag))
         return;
 
+    // Not getIntAttribute: it overflows on a damaged size. Saturated, any
+    // size still fits an int.
     if (state->hasAttribute ("editorWidth"))
-        editorWidth = state->getIntAttribute ("editorWidth");
+        editorWidth = static_cast<int> (parseDecimal (state->getStringAttribute ("editorWidth")));
     if (state->hasAttribute ("editorHeight"))
-        editorHeight = state->getIntAttribute ("editorHeight");
+        editorHeight = static_cast<int> (parseDecimal (state->getStringAttribute ("editorHeight")));
     if (state->hasAttribute ("defaultLibraryFolder"))
         defaultLibraryFolder = state->getStringAttribute ("defaultLibraryFolder");
     if (state->hasAttribute ("lastFileChooserFolder"))
@@ -208,29 +228,27 @@ void PelmoraAudioProcessor::setStateInformation (const void* data, int sizeInByt
         addSlotNumPrefix = state->getBoolAttribute ("addSlotNumPrefix");
 
     if (const auto* user = state->getChildByName ("UserLibraryFolders"))
-    {
-        userLibraryFolders.clear();
-        for (const auto* folder : user->getChildIterator())
-            userLibraryFolders.addIfNotAlreadyThere (folder->getStringAttribute ("path"));
-    }
+        userLibraryFolders = readDistinct (*user, "path");
 
     if (const auto* hidden = state->getChildByName ("HiddenDefaultLibraryFolders"))
-    {
-        hiddenDefaultLibraryFolders.clear();
-        for (const auto* folder : hidden->getChildIterator())
-            hiddenDefaultLibraryFolders.addIfNotAlreadyThere (folder->getStringAttribute ("id"));
-    }
+        hiddenDefaultLibraryFolders = readDistinct (*hidden, "id");
 
     if (const auto* labels = state->getChildByName ("DeviceLabels"))
     {
         deviceLabels.clear();
+        // As getOrAddDeviceLabel does, but indexed: a damaged state may hold
+        // a huge list.
+        std::unordered_map<juce::String, int> indexOfId;
         for (const auto* device : labels->getChildIterator())
         {
             const auto id = device->getStringAttribute ("id");
             if (id.isEmpty())
                 continue;
 
-            auto& entry = getOrAddDeviceLabel (id);
+            const auto [at, added] = indexOfId.try_emplace (id, deviceLabels.size());
+            if (added)
+                deviceLabels.add ({ id, {}, std::nullopt });
+            auto& entry = deviceLabels.getReference (at->second);
             entry.label = device->getStringAttribute ("label");
             if (device->hasAttribute ("productId"))
             {

@@ -1,6 +1,13 @@
 #include "core/MidiPorts.h"
 
+#include "core/OutputOpenAttempt.h"
+
 #include <atomic>
+
+#if JUCE_WINDOWS
+ #include <windows.h>
+ #include <mmsystem.h>
+#endif
 
 namespace
 {
@@ -28,6 +35,45 @@ private:
     std::unique_ptr<juce::MidiInput> input;
 };
 
+std::unique_ptr<MidiPorts::Output> openJuceOutput (const juce::String& identifier)
+{
+    if (auto port = juce::MidiOutput::openDevice (identifier))
+        return std::make_unique<SystemOutput> (std::move (port));
+    return {};
+}
+
+#if JUCE_WINDOWS
+// WinMM numbers the outputs in the order JUCE lists them. The ports of the
+// USB class driver are exclusive: while another program has one, every open
+// answers MMSYSERR_ALLOCATED, and JUCE's open sleeps between its retries.
+class WinMMOutputs final : public OutputOpenAttempt::Driver
+{
+public:
+    int findPort (const juce::String& identifier) override
+    {
+        const auto outputs = juce::MidiOutput::getAvailableDevices();
+        for (int i = 0; i < outputs.size(); ++i)
+            if (outputs.getReference (i).identifier == identifier)
+                return i;
+        return -1;
+    }
+
+    OutputOpenAttempt::Answer tryOpen (int port) override
+    {
+        HMIDIOUT handle = nullptr;
+        const auto result = midiOutOpen (&handle, static_cast<UINT> (port), 0, 0, CALLBACK_NULL);
+        if (result == MMSYSERR_NOERROR)
+        {
+            midiOutClose (handle);
+            return OutputOpenAttempt::Answer::opened;
+        }
+        return result == MMSYSERR_ALLOCATED ? OutputOpenAttempt::Answer::held : OutputOpenAttempt::Answer::refused;
+    }
+
+    std::unique_ptr<MidiPorts::Output> open (const juce::String& identifier) override { return openJuceOutput (identifier); }
+};
+#endif
+
 // The operating system's ports, as JUCE lists and opens them.
 class SystemMidiPorts final : public MidiPorts
 {
@@ -37,9 +83,12 @@ public:
 
     std::unique_ptr<Output> openOutput (const juce::String& identifier) override
     {
-        if (auto port = juce::MidiOutput::openDevice (identifier))
-            return std::make_unique<SystemOutput> (std::move (port));
-        return {};
+       #if JUCE_WINDOWS
+        WinMMOutputs driver;
+        return OutputOpenAttempt::open (driver, identifier);
+       #else
+        return openJuceOutput (identifier);
+       #endif
     }
 
     std::unique_ptr<Input> openInput (const juce::String& identifier, juce::MidiInputCallback& callback) override

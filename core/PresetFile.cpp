@@ -227,9 +227,19 @@ juce::String makeLegalPresetFileName (const juce::String& presetName)
     // Windows takes the word before the first dot, with trailing spaces
     // ignored, as the device name.
     const auto word = legal.upToFirstOccurrenceOf (".", false, false).trimEnd();
-    static const juce::StringArray reserved { "CON", "PRN", "AUX", "NUL",
-                                              "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9",
-                                              "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9" };
+    static const auto reserved = []
+    {
+        juce::StringArray names { "CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$" };
+        // The serial and parallel ports take a digit, a superscript one, two or three too.
+        for (const auto* port : { "COM", "LPT" })
+        {
+            for (juce::juce_wchar digit = '0'; digit <= '9'; ++digit)
+                names.add (port + juce::String::charToString (digit));
+            for (const auto* superscript : { "\xc2\xb9", "\xc2\xb2", "\xc2\xb3" })
+                names.add (port + juce::String (juce::CharPointer_UTF8 (superscript)));
+        }
+        return names;
+    }();
     if (reserved.contains (word, true))
         legal = word + "_" + legal.substring (word.length());
     return legal;

@@ -34,7 +34,7 @@ FileLoad loadRegularFile (const juce::File& file, juce::MemoryBlock& bytes);
 int parseSlotPrefix (const juce::File& file, int slotCount);
 
 // A preset name as a file name without extension: juce::File::createLegalFileName,
-// and a name that Windows reserves for a device (CON, NUL, COM1, ... in any
+// and a name that Windows reserves for a device (CON, NUL, CONOUT$, COM0, COM1, ... in any
 // letter case, with or without an extension) gets an underscore after that
 // word, so a preset can never open a device instead of a file. Empty when no
 // legal character is left.

@@ -3,8 +3,11 @@
 #if JUCE_LINUX
  #include <gio/gio.h>
 #elif JUCE_WINDOWS
+ #include "workflows/ShellDeleteWatch.h"
+
  #include <windows.h>
  #include <shellapi.h>
+ #include <shobjidl.h>
 #endif
 
 namespace
@@ -33,9 +36,62 @@ public:
     }
 };
 #elif JUCE_WINDOWS
-// Windows' own bin through juce::File::moveToTrash. Where a drive has no bin
-// (a network share, many removable drives), that call deletes the file for
-// good and still reports success, so such a drive is refused first.
+// Windows' own bin through the shell's file operation, which reports for
+// each item whether it will be recycled and where it went. juce::File's
+// moveToTrash cannot be used: where the shell cannot recycle, it deletes
+// the file for good and still reports success.
+class DeleteProgress final : public IFileOperationProgressSink
+{
+public:
+    explicit DeleteProgress (ShellDeleteWatch& w) : watch (w) {}
+    virtual ~DeleteProgress() = default;
+
+    HRESULT STDMETHODCALLTYPE PreDeleteItem (DWORD flags, IShellItem*) override
+    {
+        return watch.allowDelete ((flags & TSF_DELETE_RECYCLE_IF_POSSIBLE) != 0) ? S_OK : HRESULT_FROM_WIN32 (ERROR_CANCELLED);
+    }
+
+    HRESULT STDMETHODCALLTYPE PostDeleteItem (DWORD, IShellItem*, HRESULT result, IShellItem* newlyCreated) override
+    {
+        watch.deleted (SUCCEEDED (result), newlyCreated != nullptr);
+        return S_OK;
+    }
+
+    // Lives on the stack for the one operation it watches.
+    HRESULT STDMETHODCALLTYPE QueryInterface (REFIID iid, void** object) override
+    {
+        if (object == nullptr)
+            return E_POINTER;
+        if (IsEqualIID (iid, IID_IUnknown) || IsEqualIID (iid, IID_IFileOperationProgressSink))
+        {
+            *object = static_cast<IFileOperationProgressSink*> (this);
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+
+    HRESULT STDMETHODCALLTYPE StartOperations() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE FinishOperations (HRESULT) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE PreRenameItem (DWORD, IShellItem*, LPCWSTR) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE PostRenameItem (DWORD, IShellItem*, LPCWSTR, HRESULT, IShellItem*) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE PreMoveItem (DWORD, IShellItem*, IShellItem*, LPCWSTR) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE PostMoveItem (DWORD, IShellItem*, IShellItem*, LPCWSTR, HRESULT, IShellItem*) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE PreCopyItem (DWORD, IShellItem*, IShellItem*, LPCWSTR) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE PostCopyItem (DWORD, IShellItem*, IShellItem*, LPCWSTR, HRESULT, IShellItem*) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE PreNewItem (DWORD, IShellItem*, LPCWSTR) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE PostNewItem (DWORD, IShellItem*, LPCWSTR, LPCWSTR, DWORD, HRESULT, IShellItem*) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE UpdateProgress (UINT, UINT) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE ResetTimer() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE PauseTimer() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE ResumeTimer() override { return S_OK; }
+
+private:
+    ShellDeleteWatch& watch;
+};
+
 class SystemRecycleBin final : public RecycleBin
 {
 public:
@@ -43,25 +99,37 @@ public:
     {
         if (! file.exists())
             return false;
-        return driveHasBin (file) && file.moveToTrash() && ! file.exists();
+
+        const auto com = CoInitializeEx (nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+        ShellDeleteWatch watch;
+        recycle (file, watch);
+        if (SUCCEEDED (com))
+            CoUninitialize();
+        return watch.reachedBin (file.exists());
     }
 
 private:
-    static bool driveHasBin (const juce::File& file)
+    static void recycle (const juce::File& file, ShellDeleteWatch& watch)
     {
-        // Asked about the drive's root, which stays within the call's path length.
-        auto root = file;
-        for (int depth = 0; depth < 1000; ++depth)
-        {
-            const auto parent = root.getParentDirectory();
-            if (parent == root || parent.getFullPathName().isEmpty())
-                break;
-            root = parent;
-        }
+        IFileOperation* operation = nullptr;
+        if (FAILED (CoCreateInstance (CLSID_FileOperation, nullptr, CLSCTX_ALL, IID_IFileOperation,
+                                      reinterpret_cast<void**> (&operation))))
+            return;
 
-        SHQUERYRBINFO info {};
-        info.cbSize = sizeof (info);
-        return SUCCEEDED (SHQueryRecycleBinW (root.getFullPathName().toWideCharPointer(), &info));
+        IShellItem* item = nullptr;
+        // No question but the shell's own warning before a delete for good,
+        // which the watch refuses anyway should the shell get that far.
+        if (SUCCEEDED (operation->SetOperationFlags (FOF_ALLOWUNDO | FOFX_RECYCLEONDELETE | FOF_WANTNUKEWARNING
+                                                     | FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI))
+            && SUCCEEDED (SHCreateItemFromParsingName (file.getFullPathName().toWideCharPointer(), nullptr, IID_IShellItem,
+                                                       reinterpret_cast<void**> (&item))))
+        {
+            DeleteProgress progress (watch);
+            if (SUCCEEDED (operation->DeleteItem (item, &progress)))
+                operation->PerformOperations();
+            item->Release();
+        }
+        operation->Release();
     }
 };
 #else

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <functional>
 #include <thread>
 
 namespace
@@ -329,12 +331,22 @@ TEST (ProcessorState, RootTagIgnoresCaseAndAbsentPartsKeepDefaults)
     EXPECT_TRUE (p.deviceLabels.isEmpty());
 }
 
-TEST (ProcessorState, AttributesAreTakenAsStored)
+TEST (ProcessorState, SizesAreTakenAsStored)
 {
-    PelmoraAudioProcessor p;
-    restore (p, wrap ("<PelmoraState editorWidth='wide' editorHeight='-3'/>"));
-    EXPECT_EQ (p.editorWidth, 0);
-    EXPECT_EQ (p.editorHeight, -3);
+    // Sizes beyond any screen saturate rather than overflow.
+    constexpr int huge = 1 << 30;
+    struct Case { const char* text; int size; };
+    const Case cases[] = { { "900", 900 }, { "-3", -3 }, { "wide", 0 }, { "", 0 }, { " +640px", 640 },
+                           { "2147483647", huge }, { "2147483648", huge }, { "-2147483648", -huge },
+                           { "99999999999999999999", huge }, { "-99999999999999999999", -huge } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        PelmoraAudioProcessor p;
+        restore (p, wrap (juce::String ("<PelmoraState editorWidth='") + c.text + "' editorHeight='" + c.text + "'/>"));
+        EXPECT_EQ (p.editorWidth, c.size);
+        EXPECT_EQ (p.editorHeight, c.size);
+    }
 }
 
 TEST (ProcessorState, SlotPrefixFlagReading)
@@ -387,6 +399,44 @@ TEST (ProcessorState, DeviceLabelReading)
     PelmoraAudioProcessor p;
     restore (p, wrap ("<PelmoraState><DeviceLabels><Device label='no id'/><Device id='' label='empty id'/></DeviceLabels></PelmoraState>"));
     EXPECT_TRUE (p.deviceLabels.isEmpty());
+}
+
+// Only a damaged or hand-edited state holds lists this long, but reading one
+// must not keep the window from showing for minutes: each list is read in
+// time that grows with its length, not with its square.
+TEST (ProcessorState, HugeListsAreReadInLinearTime)
+{
+    constexpr int entries = 200000; // read one by one against the list, minutes
+    struct Case
+    {
+        const char* list;
+        const char* child;
+        std::function<int (const PelmoraAudioProcessor&)> count;
+    };
+    const Case cases[] = {
+        { "UserLibraryFolders", "<Folder path='/music/folder %d'/>", [] (auto& p) { return p.userLibraryFolders.size(); } },
+        { "HiddenDefaultLibraryFolders", "<Folder id='key %d'/>", [] (auto& p) { return p.hiddenDefaultLibraryFolders.size(); } },
+        { "DeviceLabels", "<Device id='usb device %d' label='L'/>", [] (auto& p) { return p.deviceLabels.size(); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.list);
+        std::string text = std::string ("<PelmoraState><") + c.list + ">";
+        char child[80];
+        for (int i = 0; i < entries; ++i)
+        {
+            std::snprintf (child, sizeof (child), c.child, i);
+            text += child;
+        }
+        text += std::string ("</") + c.list + "></PelmoraState>";
+
+        PelmoraAudioProcessor p;
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        restore (p, rawState (text));
+        const auto took = juce::Time::getMillisecondCounterHiRes() - started;
+        EXPECT_EQ (c.count (p), entries);
+        EXPECT_LT (took, patientWaitMs);
+    }
 }
 
 TEST (DeviceLabels, SetFindAndRemove)

@@ -105,10 +105,22 @@ TEST (PresetFile, LegalFileNameNeverNamesAWindowsDevice)
         { "COM10", "COM10" },
         { "CONSOLE", "CONSOLE" },
         { "My CON", "My CON" },
-        { "COM0", "COM0" },
+        { "COM0", "COM0_" },
+        { "lpt0.x", "lpt0_.x" },
+        { "CONIN$", "CONIN$_" },
+        { "CONOUT$", "CONOUT$_" },
+        { "conout$.syx", "conout$_.syx" },
+        { "CONOUT", "CONOUT" },
+        { "CONOUT$$", "CONOUT$$" },
+        { "COM\xc2\xb9", "COM\xc2\xb9_" },
+        { "com\xc2\xb2", "com\xc2\xb2_" },
+        { "LPT\xc2\xb3.v2", "LPT\xc2\xb3_.v2" },
+        { "COM\xe2\x81\xb4", "COM\xe2\x81\xb4" }, // a superscript four names no port
+        { "LPT\xc2\xb9\xc2\xb9", "LPT\xc2\xb9\xc2\xb9" },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (makeLegalPresetFileName (c.presetName), juce::String (c.expected)) << c.presetName;
+        EXPECT_EQ (makeLegalPresetFileName (juce::CharPointer_UTF8 (c.presetName)), juce::String (juce::CharPointer_UTF8 (c.expected)))
+            << c.presetName;
 }
 
 TEST_F (PresetFileTest, HeaderGivesNameAndCategory)

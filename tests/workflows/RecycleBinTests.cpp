@@ -1,9 +1,66 @@
 #include "support/TestPaths.h"
 #include "workflows/RecycleBin.h"
+#include "workflows/ShellDeleteWatch.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+
+// What the shell reports while it deletes a file "to the bin", and what the
+// program makes of it: a delete the shell could not recycle is refused, and
+// only a file that reached the bin counts as moved.
+TEST (ShellDeleteWatch, RefusesADeleteForGoodAndCountsOnlyWhatReachedTheBin)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (ShellDeleteWatch&)> shell;
+        bool fileStillThere;
+        bool reachedBin;
+    };
+    const auto recycled = [] (ShellDeleteWatch& w)
+    {
+        EXPECT_TRUE (w.allowDelete (true));
+        w.deleted (true, true);
+    };
+    const Case cases[] = {
+        { "recycled", recycled, false, true },
+        { "the shell will not recycle (a bin set to delete at once, a share, a file too large for the bin)",
+          [] (ShellDeleteWatch& w) { EXPECT_FALSE (w.allowDelete (false)); }, true, false },
+        { "deleted for good all the same after a refusal", [] (ShellDeleteWatch& w)
+          {
+              EXPECT_FALSE (w.allowDelete (false));
+              w.deleted (true, false);
+          }, false, false },
+        { "asked about recycling, then deleted for good", [] (ShellDeleteWatch& w)
+          {
+              EXPECT_TRUE (w.allowDelete (true));
+              w.deleted (true, false);
+          }, false, false },
+        { "a refusal is kept when the shell asks again", [] (ShellDeleteWatch& w)
+          {
+              EXPECT_FALSE (w.allowDelete (false));
+              EXPECT_FALSE (w.allowDelete (true));
+              w.deleted (true, true);
+          }, false, false },
+        { "the delete failed", [] (ShellDeleteWatch& w)
+          {
+              EXPECT_TRUE (w.allowDelete (true));
+              w.deleted (false, false);
+          }, true, false },
+        { "reported in the bin without being asked about", [] (ShellDeleteWatch& w) { w.deleted (true, true); }, false, false },
+        { "the shell said nothing (no file operation on this system)", [] (ShellDeleteWatch&) {}, true, false },
+        { "reported in the bin, but the file is still there", recycled, true, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ShellDeleteWatch watch;
+        c.shell (watch);
+        EXPECT_EQ (watch.reachedBin (c.fileStillThere), c.reachedBin);
+    }
+}
 
 #if JUCE_LINUX
 namespace
@@ -92,17 +149,23 @@ TEST (SystemRecycleBin, MovesFilesToTheDesktopsBinWhereTheyCanBeRestored)
 #endif
 
 #if JUCE_WINDOWS
-// A drive without a bin, where the file would be deleted for good, cannot be
-// made here; this shows that the check for one lets a file on a drive with a
-// bin through.
-TEST (SystemRecycleBin, MovesAFileOnADriveWithABin)
+// A drive without a bin, where the shell would delete the file for good,
+// cannot be made here (ShellDeleteWatch's cases stand for it). A file is
+// either reported moved and gone from its folder, or kept where it was.
+TEST (SystemRecycleBin, ReportsAFileMovedOnlyWhenItLeftItsFolder)
 {
     TemporaryFolder library;
     const auto file = library.getChildFile ("Pad.syx");
     ASSERT_TRUE (file.replaceWithText ("pad"));
 
-    EXPECT_TRUE (RecycleBin::getCurrent().moveToBin (file));
-    EXPECT_FALSE (file.exists());
-    EXPECT_FALSE (RecycleBin::getCurrent().moveToBin (file)) << "a file already gone was not moved";
+    if (RecycleBin::getCurrent().moveToBin (file))
+    {
+        EXPECT_FALSE (file.exists());
+        EXPECT_FALSE (RecycleBin::getCurrent().moveToBin (file)) << "a file already gone was not moved";
+    }
+    else
+    {
+        EXPECT_EQ (file.loadFileAsString(), "pad");
+    }
 }
 #endif
