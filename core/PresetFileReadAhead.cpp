@@ -159,8 +159,13 @@ PresetFileReadAhead::PresetFileReadAhead (const ModelDescriptor& model, juce::Ar
 PresetFileReadAhead::~PresetFileReadAhead()
 {
     stopReading();
-    // Deleting a thread waits for it to end: a reader still inside a read is
-    // let go of instead, and deleted once that read has returned.
+    // A reader outside a read ends at once and is joined: one let go of
+    // before it has even begun could still be starting as the program ends,
+    // when JUCE's record of its threads is already gone. Only a reader inside
+    // a read, which may never return, is let go of, and deleted once that
+    // read has returned.
+    while (reader->isThreadRunning() && ! shared->inRead)
+        reader->waitForThreadToExit (static_cast<int> (exitCheckInterval.count()));
     if (reader->isThreadRunning())
         LingeringReaders::getInstance().add (std::move (reader));
     reader.reset();

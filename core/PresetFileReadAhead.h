@@ -38,8 +38,8 @@ public:
     };
 
     PresetFileReadAhead (const ModelDescriptor& model, juce::Array<juce::File> files);
-    // Tells the reader to stop after the file it is reading and deletes its
-    // thread once that has ended, without waiting for it.
+    // Stops the reader and waits for its thread to end, unless it is inside
+    // a read: that one is let go of and deleted once its read has returned.
     ~PresetFileReadAhead();
 
     // Ends the reading ahead; the files already read can still be taken.

@@ -86,3 +86,10 @@ void HeldReads::release() { hook->release(); }
 bool HeldReads::waitForRead (const juce::File& file, int timeoutMs) { return hook->waitForRead (file, timeoutMs); }
 int HeldReads::countHeld() const { return hook->countHeld(); }
 bool HeldReads::anyOutlasted() const { return hook->anyOutlasted(); }
+
+int HeldReads::countReadAheadsLeft() const
+{
+    // Each keeps the hook until its reader's thread object is deleted; the
+    // others holding it are this object and the installed hook.
+    return static_cast<int> (hook.use_count()) - 2;
+}

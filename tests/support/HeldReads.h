@@ -36,6 +36,10 @@ public:
     int countHeld() const;
     // A held read that went on by itself, after heldAtMost.
     bool anyOutlasted() const;
+    // The read-aheads begun under this object that are not wholly gone: not
+    // yet deleted, or deleted with their reader's thread let go of and not
+    // yet deleted itself.
+    int countReadAheadsLeft() const;
 
     static constexpr int heldAtMost = 30000;
 

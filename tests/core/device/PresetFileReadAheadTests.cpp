@@ -287,18 +287,35 @@ TEST_F (PresetFileReadAheadTest, ItsReaderIsJoinedEvenWhenItEndsBeforeItsStartHa
 {
     // A reader with nothing (or little) to read ends at once, maybe while
     // its start is still under way on this thread: the thread must still be
-    // there for it, which the sanitizer builds check.
+    // there for it, which the sanitizer builds check. One that is not inside
+    // a read goes with its read-ahead, even when it has not yet begun: let
+    // go of, it could begin as the program ends, after what a thread needs.
     const auto file = addPreset ("only.syx", 1);
+    HeldReads reads;
     for (int round = 0; round < 200; ++round)
     {
-        PresetFileReadAhead nothing (tolvane(), {});
-        EXPECT_EQ (nothing.takeNext (thread), nullptr);
+        SCOPED_TRACE (round);
+        {
+            PresetFileReadAhead nothing (tolvane(), {});
+            EXPECT_EQ (nothing.takeNext (thread), nullptr);
+        }
+        ASSERT_EQ (reads.countReadAheadsLeft(), 0) << "a reader with nothing to read outlasted its read-ahead";
 
-        PresetFileReadAhead one (tolvane(), { file });
-        const auto* read = one.takeNext (thread);
-        ASSERT_NE (read, nullptr);
-        EXPECT_EQ (read->parts, dumps["only.syx"]);
-        EXPECT_TRUE (one.finishReading (thread)) << "round " << round;
+        {
+            PresetFileReadAhead one (tolvane(), { file });
+            const auto* read = one.takeNext (thread);
+            ASSERT_NE (read, nullptr);
+            EXPECT_EQ (read->parts, dumps["only.syx"]);
+            EXPECT_TRUE (one.finishReading (thread));
+        }
+        ASSERT_EQ (reads.countReadAheadsLeft(), 0);
+
+        {
+            // Dropped without finishing, as a window drops its job.
+            PresetFileReadAhead one (tolvane(), { file });
+            ASSERT_NE (one.takeNext (thread), nullptr);
+        }
+        ASSERT_EQ (reads.countReadAheadsLeft(), 0) << "a reader past its last file outlasted its read-ahead";
     }
 }
 
