@@ -179,30 +179,71 @@ TEST_F (LostAnswerTest, AStoreWhosePartsEachTakeLongerThanAWaitCompletes)
         EXPECT_EQ (command, Sysex::Command::storePart);
 }
 
-// A store stopped before its first part went out says so: nothing sent.
+// A store stopped before its first part went out says so, whether it was
+// stopped while it asked behind an owed answer or while it waited for the
+// port, which a send stuck in the driver holds.
 TEST_F (LostAnswerTest, AStoreStoppedBeforeItsFirstPartSaysNothingWasSent)
 {
     synth.fillWithPresets();
-    synth.injectFault (Sysex::Command::deleteSlot, Fault::heldBack (2));
+    const auto output = synth.getOutputPort().identifier;
+    std::future<void> stuck;
 
-    auto owing = startJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (5, t); });
-    ASSERT_TRUE (synth.waitForReceived (Sysex::Command::deleteSlot, 1));
-    device->signalJobExit();
-    EXPECT_FALSE (owing.get());
+    struct Case
+    {
+        const char* what;
+        std::function<void()> prepare;
+        std::function<bool (juce::uint64 arrivedBefore)> waitingForIt;
+    };
+    const Case cases[] = {
+        { "asking behind an owed answer",
+          [this]
+          {
+              synth.injectFault (Sysex::Command::deleteSlot, Fault::heldBack (2));
+              auto owing = startJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (5, t); });
+              ASSERT_TRUE (synth.waitForReceived (Sysex::Command::deleteSlot, 1));
+              device->signalJobExit();
+              EXPECT_FALSE (owing.get());
+          },
+          [this] (juce::uint64 arrivedBefore) { return synth.waitForArrived (arrivedBefore + 1); } },
+        { "waiting for a port a stuck send holds",
+          [this, output, &stuck]
+          {
+              ports.setSendsStall (output, true);
+              stuck = std::async (std::launch::async, [this] { device->requestDeviceInfo(); });
+              ASSERT_TRUE (ports.waitForStalledSends (output, 1));
+          },
+          [] (juce::uint64) { return true; } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        synth.clearFaults();
+        synth.clearRecords();
+        device = std::make_unique<TolvaneDevice> (synth.describe());
+        ASSERT_TRUE (device->connectPorts());
+        c.prepare();
 
-    // The store first asks behind delete 5, and is stopped while it waits.
-    const auto arrived = synth.countArrived();
-    auto sent = std::make_shared<std::atomic<bool>> (true);
-    auto store = startJob ([this, sent] (juce::Thread& t)
-                           {
-                               bool anySent = true;
-                               const auto ok = device->storePresetDump (stored[0], 11, t, &anySent);
-                               sent->store (anySent);
-                               return ok;
-                           });
-    ASSERT_TRUE (synth.waitForArrived (arrived + 1));
-    device->signalJobExit();
-    EXPECT_FALSE (store.get());
-    EXPECT_FALSE (sent->load());
-    EXPECT_EQ (synth.countReceived (Sysex::Command::storePart), 0);
+        const auto arrivedBefore = synth.countArrived();
+        auto sent = std::make_shared<std::atomic<bool>> (true);
+        auto started = std::make_shared<std::atomic<bool>> (false);
+        auto store = startJob ([this, sent, started] (juce::Thread& t)
+                               {
+                                   bool anySent = true;
+                                   started->store (true);
+                                   const auto ok = device->storePresetDump (stored[0], 11, t, &anySent);
+                                   sent->store (anySent);
+                                   return ok;
+                               });
+        ASSERT_TRUE (waitUntil ([&] { return started->load(); }));
+        ASSERT_TRUE (c.waitingForIt (arrivedBefore));
+        device->signalJobExit();
+        EXPECT_FALSE (store.get());
+        EXPECT_FALSE (sent->load());
+        ports.setSendsStall (output, false);
+        if (stuck.valid())
+            stuck.get();
+        device->requestDeviceInfo();
+        ASSERT_TRUE (synth.waitUntilIdle());
+        EXPECT_EQ (synth.countReceived (Sysex::Command::storePart), 0);
+    }
 }
