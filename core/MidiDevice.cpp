@@ -163,12 +163,13 @@ void MidiDevice::collectDumpPart (const juce::uint8* data, int size)
 
     if (whole)
         noteAnswer (Reply::dump, true, std::move (answer));
-    if (number == count)
+    else if (number == count)
     {
-        ++dumpEndsHeard;
-        dumpEvent.signal();
+        ++dumpTailsHeard;
         answerEvent.signal();
     }
+    if (number == count)
+        dumpEvent.signal();
 }
 
 MidiDevice::Dump MidiDevice::takeDumpParts()
@@ -503,7 +504,7 @@ MidiDevice::Dump MidiDevice::requestPresetDump (int slot, juce::Thread& thread)
     discardDumpParts();
     dumpEvent.reset();
     answerEvent.reset();
-    const auto endsBefore = dumpEndsHeard.load();
+    const auto tailsBefore = dumpTailsHeard.load();
     OwedPtr entry;
     // Tested after the reset: a wake the reset swallowed is still seen through the flag it announces.
     if (shouldStopWaiting (thread) || ! send (request, &thread, &entry) || entry == nullptr)
@@ -513,7 +514,7 @@ MidiDevice::Dump MidiDevice::requestPresetDump (int slot, juce::Thread& thread)
     // not pass for the reply to the next request. The tail of a dump without
     // its part 1 ends the wait, but is nobody's answer: it may be the end of
     // one the device sent unasked.
-    auto met = [this, &entry, endsBefore] { return entry->state.load() != Owed::owed || dumpEndsHeard.load() != endsBefore; };
+    auto met = [this, &entry, tailsBefore] { return entry->state.load() != Owed::owed || dumpTailsHeard.load() != tailsBefore; };
     if (waitForAnswers (met, juce::Time::getMillisecondCounter(), waitLimitMs, thread) != WaitEnd::met
         || shouldStopWaiting (thread) || entry->state.load() != Owed::answered)
         return {};

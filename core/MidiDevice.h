@@ -72,7 +72,9 @@ public:
     // acknowledgement or a dump is still owed, the device is asked for its
     // information, and once that is answered everything sent before has been
     // answered or never will be; a question not answered within the wait is
-    // asked once more. A lost message or answer thus costs at most one wait.
+    // asked once more. A lost message or answer thus costs at most one wait;
+    // only within a store of several parts, where nothing may come between
+    // the parts, each later part of that store may wait once more.
     bool waitForEvent (juce::WaitableEvent& event, juce::Thread& thread);
     bool sendWithAck (const juce::MidiMessage& message, juce::Thread& thread);
     Dump requestPresetDump (int slot, juce::Thread& thread);
@@ -187,7 +189,7 @@ private:
     // What is owed, oldest first: the messages whose answers may still come.
     mutable std::mutex owedLock;
     std::deque<OwedPtr> owedAnswers;
-    std::atomic<juce::uint32> dumpEndsHeard { 0 }; // last parts of dumps, whole or not
+    std::atomic<juce::uint32> dumpTailsHeard { 0 }; // last parts of dumps whose part 1 was not heard
     std::atomic<juce::uint32> lastAnswerAt { juce::Time::getMillisecondCounter() };
 
     JUCE_DECLARE_NON_COPYABLE (MidiDevice)
