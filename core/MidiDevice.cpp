@@ -4,6 +4,8 @@
 #include "core/PresetFile.h"
 #include "core/Sysex.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr int waitSliceMs = 250;
@@ -14,6 +16,12 @@ constexpr int jobStopTimeoutMs = 3000;
 constexpr size_t maxDumpBytes = static_cast<size_t> (maxPresetFileSize);
 // How long a send waits for another one to leave the port before it gives up.
 constexpr int sendWaitLimitMs = 100;
+// The device information question is given as long as the window gives a
+// device to answer it before calling it not responding.
+constexpr int settleWaitMs = 5000;
+constexpr int maxSettleQuestions = 2;
+// Older messages than these are taken as answered long ago.
+constexpr size_t maxOwedAnswers = 1024;
 
 bool containsIdentifier (const juce::Array<juce::MidiDeviceInfo>& ports, const juce::String& identifier)
 {
@@ -29,10 +37,10 @@ std::vector<juce::uint8> slotPayload (int slot)
     return { s[0], s[1] };
 }
 
-// Counts run on past 2^32; what matters is which one is ahead.
-bool isBehind (juce::uint32 count, juce::uint32 target)
+// The millisecond counter runs on past 2^32; what matters is which is ahead.
+juce::int32 msSince (juce::uint32 then)
 {
-    return static_cast<juce::int32> (count - target) < 0;
+    return static_cast<juce::int32> (juce::Time::getMillisecondCounter() - then);
 }
 } // namespace
 
@@ -67,10 +75,7 @@ void MidiDevice::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMe
 
     if (data[4] == Sysex::Command::ack)
     {
-        // Before the answer itself is counted: whoever sees it counted sees whether it was a success.
-        if (((data[6] << 7) | data[7]) == 0)
-            ++acksTaken;
-        ++acksHeard;
+        noteAnswer (Reply::ack, ((data[6] << 7) | data[7]) == 0, {});
         ackEvent.signal();
         return;
     }
@@ -79,17 +84,39 @@ void MidiDevice::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMe
 
     // Whatever its length: it answers a request all the same.
     if (data[4] == Sysex::Command::info)
+        noteAnswer (Reply::info, true, {});
+    // The last part ends the answer, whole or not.
+    if (data[4] == Sysex::Command::nameListPart && size >= 12 && data[6] != 0 && data[7] == data[6])
+        noteAnswer (Reply::nameList, true, {});
+}
+
+void MidiDevice::noteAnswer (Reply reply, bool ok, Dump dump)
+{
     {
-        ++infoRepliesHeard;
-        infoEvent.signal();
+        const std::lock_guard<std::mutex> lock (owedLock);
+        const auto it = std::find_if (owedAnswers.begin(), owedAnswers.end(), [reply] (const OwedPtr& o) { return o->reply == reply; });
+        if (it == owedAnswers.end())
+            return; // nothing asked for it: the device spoke unasked, or a lost answer's elder came late
+
+        // It answers *it or a later one of its kind whose elders' answers
+        // were lost; either way nothing before *it can be answered any more,
+        // nor can *it once a later one was.
+        for (auto before = owedAnswers.begin(); before != it; ++before)
+            (*before)->state.store (Owed::passed);
+        (*it)->ok = ok;
+        (*it)->dump = std::move (dump);
+        (*it)->state.store (Owed::answered);
+        owedAnswers.erase (owedAnswers.begin(), it + 1);
+        lastAnswerAt.store (juce::Time::getMillisecondCounter());
     }
+    answerEvent.signal();
 }
 
 void MidiDevice::wakeAllWaits()
 {
     ackEvent.signal();
     dumpEvent.signal();
-    infoEvent.signal();
+    answerEvent.signal();
     if (auto target = getOpenOutput())
         target->wakeSenders();
 }
@@ -108,6 +135,8 @@ void MidiDevice::collectDumpPart (const juce::uint8* data, int size)
     const auto count = data[6];
     const auto number = data[7];
     const auto bytes = static_cast<size_t> (size);
+    bool whole = false;
+    Dump answer;
     {
         const juce::ScopedLock sl (dumpLock);
         if (number == 1)
@@ -126,9 +155,19 @@ void MidiDevice::collectDumpPart (const juce::uint8* data, int size)
         // Only a dump whose part 1 was heard can be a reply to a request sent
         // since: a tail alone belongs to a dump that began before.
         if (number == count && ! dumpParts.empty() && dumpParts.front()[7] == 1)
-            ++wholeDumpsHeard;
+        {
+            whole = true;
+            answer = dumpParts;
+        }
     }
 
+    if (whole)
+        noteAnswer (Reply::dump, true, std::move (answer));
+    else if (number == count)
+    {
+        ++dumpTailsHeard;
+        answerEvent.signal();
+    }
     if (number == count)
         dumpEvent.signal();
 }
@@ -194,11 +233,8 @@ bool MidiDevice::connectPorts()
     if (newOutput == nullptr || newInput == nullptr)
         return false;
 
-    // A reply the device sent while the ports were closed is lost: counting
-    // on it would hold up every later request. What the jobs still owe stays
-    // owed, as its answer may yet come; the next request asks behind it.
-    infoRequestsSent.store (infoRepliesHeard.load());
-
+    // What was owed stays owed, as its answer may yet come; an answer sent
+    // while the ports were closed is lost, and the next question settles it.
     const juce::ScopedLock sl (portLock);
     output = std::make_shared<OpenOutput> (std::move (newOutput));
     input = std::move (newInput);
@@ -258,7 +294,7 @@ bool MidiDevice::sendMessage (const juce::MidiMessage& message)
     return send (message, nullptr);
 }
 
-bool MidiDevice::send (const juce::MidiMessage& message, juce::Thread* jobThread, juce::uint32* infoRequestNumber)
+bool MidiDevice::send (const juce::MidiMessage& message, juce::Thread* jobThread, OwedPtr* owedOut)
 {
     auto target = getOpenOutput();
     if (target == nullptr)
@@ -286,15 +322,37 @@ bool MidiDevice::send (const juce::MidiMessage& message, juce::Thread* jobThread
         if (target->closed)
             return false;
         target->sending = true;
+    }
 
-        // Numbered while the port is ours, so the numbers follow the order on the wire.
-        const auto* data = message.getRawData();
-        if (message.getRawDataSize() > 4 && data[0] == Sysex::start && data[4] == Sysex::Command::requestInfo)
+    // Noted while the port is ours and before the message goes, so that the
+    // notes follow the order on the wire and precede any answer.
+    Reply reply = Reply::none;
+    if (const auto* data = message.getRawData(); message.getRawDataSize() > 4 && data[0] == Sysex::start)
+    {
+        switch (data[4])
         {
-            const auto number = noteInfoRequestSent();
-            if (infoRequestNumber != nullptr)
-                *infoRequestNumber = number;
+            case Sysex::Command::storePart:
+            case Sysex::Command::deleteSlot: reply = Reply::ack; break;
+            case Sysex::Command::requestDump: reply = Reply::dump; break;
+            case Sysex::Command::requestInfo: reply = Reply::info; break;
+            case Sysex::Command::requestNameList: reply = Reply::nameList; break;
+            default: break;
         }
+    }
+    if (reply != Reply::none)
+    {
+        auto entry = std::make_shared<Owed> (reply);
+        {
+            const std::lock_guard<std::mutex> lock (owedLock);
+            owedAnswers.push_back (entry);
+            if (owedAnswers.size() > maxOwedAnswers)
+            {
+                owedAnswers.front()->state.store (Owed::passed);
+                owedAnswers.pop_front();
+            }
+        }
+        if (owedOut != nullptr)
+            *owedOut = std::move (entry);
     }
     // Ends the send also when a cancelled thread unwinds through it.
     const juce::ScopeGuard endSend { [&target]
@@ -307,19 +365,6 @@ bool MidiDevice::send (const juce::MidiMessage& message, juce::Thread* jobThread
                                      } };
     target->port->sendMessageNow (message);
     return true;
-}
-
-juce::uint32 MidiDevice::noteInfoRequestSent()
-{
-    // More replies than requests: the device spoke unasked, or a reply came
-    // late from before the ports reopened. Either way nothing sent so far is
-    // unanswered.
-    auto sent = infoRequestsSent.load();
-    const auto heard = infoRepliesHeard.load();
-    if (isBehind (sent, heard))
-        sent = heard;
-    infoRequestsSent.store (sent + 1);
-    return sent + 1;
 }
 
 void MidiDevice::sendRequest (juce::uint8 command, const std::vector<juce::uint8>& payload)
@@ -351,17 +396,19 @@ bool MidiDevice::waitForEvent (juce::WaitableEvent& event, juce::Thread& thread)
     return false;
 }
 
-MidiDevice::WaitEnd MidiDevice::waitUntil (juce::WaitableEvent& event, const std::function<bool()>& met, juce::Thread& thread)
+MidiDevice::WaitEnd MidiDevice::waitForAnswers (const std::function<bool()>& met, juce::uint32 since, int quietMs, juce::Thread& thread)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (waitLimitMs);
     for (;;)
     {
         if (met())
             return WaitEnd::met;
-        const auto remaining = static_cast<juce::int32> (deadline - juce::Time::getMillisecondCounter());
+        auto from = lastAnswerAt.load();
+        if (static_cast<juce::int32> (from - since) < 0)
+            from = since;
+        const auto remaining = quietMs - msSince (from);
         if (remaining <= 0)
             return WaitEnd::timedOut;
-        event.wait (juce::jmin (waitSliceMs, static_cast<int> (remaining)));
+        answerEvent.wait (juce::jmin (waitSliceMs, remaining));
         // What came with the stop still counts, as it did for the device.
         if (met())
             return WaitEnd::met;
@@ -372,7 +419,14 @@ MidiDevice::WaitEnd MidiDevice::waitUntil (juce::WaitableEvent& event, const std
 
 bool MidiDevice::isAnythingOwed() const
 {
-    return isBehind (acksHeard.load(), acksOwedThrough.load()) || isBehind (wholeDumpsHeard.load(), wholeDumpsOwedThrough.load());
+    const std::lock_guard<std::mutex> lock (owedLock);
+    return std::any_of (owedAnswers.begin(), owedAnswers.end(), [] (const OwedPtr& o) { return o->reply == Reply::ack || o->reply == Reply::dump; });
+}
+
+bool MidiDevice::isNothingOwedBefore (const OwedPtr& entry) const
+{
+    const std::lock_guard<std::mutex> lock (owedLock);
+    return entry->state.load() != Owed::owed || owedAnswers.empty() || owedAnswers.front() == entry;
 }
 
 bool MidiDevice::settleOwedAnswers (juce::Thread& thread)
@@ -381,59 +435,62 @@ bool MidiDevice::settleOwedAnswers (juce::Thread& thread)
         return true;
 
     // An owed answer may come at any time, or never (its message was lost).
-    // The device answers in order, so once it has answered this request,
-    // asked after everything owed, nothing owed can come any more. Its answer
-    // comes after those of the information requests sent before it, the
-    // window's too, and none of those may pass for it.
-    juce::uint32 answeredAt = 0;
-    infoEvent.reset();
-    if (shouldStopWaiting (thread) || ! send (buildRequest (descriptor, Sysex::Command::requestInfo, {}), &thread, &answeredAt))
-        return false;
+    // Once the question asked behind everything owed is answered, or one
+    // asked after it is, nothing sent before it can come any more. A question
+    // whose answer was lost is asked once more, and either answer will do.
+    OwedPtr first;
+    for (int asked = 0; asked < maxSettleQuestions; ++asked)
+    {
+        OwedPtr question;
+        answerEvent.reset();
+        if (shouldStopWaiting (thread) || ! send (buildRequest (descriptor, Sysex::Command::requestInfo, {}), &thread, &question))
+            return false;
+        if (first == nullptr)
+            first = question;
 
-    if (waitUntil (infoEvent, [this, answeredAt] { return ! isBehind (infoRepliesHeard.load(), answeredAt); }, thread) != WaitEnd::met)
-        return false; // all still owed, and this answer too
-
-    acksOwedThrough.store (acksHeard.load());
-    wholeDumpsOwedThrough.store (wholeDumpsHeard.load());
-    discardDumpParts();
-    return true;
+        const auto end = waitForAnswers ([this, &first] { return isNothingOwedBefore (first); },
+                                         juce::Time::getMillisecondCounter(), settleWaitMs, thread);
+        if (end == WaitEnd::met)
+        {
+            discardDumpParts();
+            return true;
+        }
+        if (end == WaitEnd::stopped)
+            return false;
+    }
+    return false; // the device stayed silent
 }
 
 bool MidiDevice::sendWithAck (const juce::MidiMessage& message, juce::Thread& thread)
 {
-    if (! settleOwedAnswers (thread))
-        return false;
+    return settleOwedAnswers (thread) && sendAcknowledged (message, thread, nullptr);
+}
 
-    // From here on every answer is to a send of this message, whichever; one
-    // with status 0 means the device took it. Counted, not flagged: two
-    // answers may come between two looks.
-    const auto acksBefore = acksHeard.load();
-    const auto takenBefore = acksTaken.load();
-    auto taken = [this, takenBefore] { return acksTaken.load() != takenBefore; };
-    juce::uint32 sends = 0;
+bool MidiDevice::sendAcknowledged (const juce::MidiMessage& message, juce::Thread& thread, bool* anySent)
+{
+    // The answers to this message's sends are theirs alone, since each is
+    // taken only once nothing of its kind is owed before it; a resend is the
+    // same message again, so any one with status 0 means the device took it.
+    std::vector<OwedPtr> sends;
+    auto taken = [&sends] { return std::any_of (sends.begin(), sends.end(), [] (const OwedPtr& o) { return o->state.load() == Owed::answered && o->ok; }); };
+    auto allAnswered = [&sends] { return std::none_of (sends.begin(), sends.end(), [] (const OwedPtr& o) { return o->state.load() == Owed::owed; }); };
     for (int attempt = 0; attempt < maxSends && ! taken(); ++attempt)
     {
         // Reset before the test, so that a wake the reset swallowed is still
         // seen through the flag it announces.
-        ackEvent.reset();
-        if (shouldStopWaiting (thread) || ! send (message, &thread))
+        answerEvent.reset();
+        OwedPtr entry;
+        if (shouldStopWaiting (thread) || ! send (message, &thread, &entry))
             break;
-        ++sends;
+        if (anySent != nullptr)
+            *anySent = true;
+        sends.push_back (std::move (entry));
 
-        // A refusal of every send so far is resent at once; silence after one wait.
-        const auto answeredAt = acksBefore + sends;
-        const auto end = waitUntil (ackEvent, [this, &taken, answeredAt]
-                                    {
-                                        const bool allAnswered = ! isBehind (acksHeard.load(), answeredAt);
-                                        return taken() || allAnswered;
-                                    },
-                                    thread);
+        // A refusal, or a send known lost, of every send so far is resent at once; silence after one wait.
+        const auto end = waitForAnswers ([&] { return taken() || allAnswered(); }, juce::Time::getMillisecondCounter(), waitLimitMs, thread);
         if (end == WaitEnd::stopped)
             break;
     }
-
-    // Whatever is still unanswered will be answered first; the next request waits for it.
-    acksOwedThrough.store (acksBefore + sends);
     return taken();
 }
 
@@ -445,23 +502,24 @@ MidiDevice::Dump MidiDevice::requestPresetDump (int slot, juce::Thread& thread)
 
     // Whatever was collected before the request cannot be its reply.
     discardDumpParts();
-    const auto wholeDumpsBeforeSend = wholeDumpsHeard.load();
     dumpEvent.reset();
+    answerEvent.reset();
+    const auto tailsBefore = dumpTailsHeard.load();
+    OwedPtr entry;
     // Tested after the reset: a wake the reset swallowed is still seen through the flag it announces.
-    if (shouldStopWaiting (thread) || ! send (request, &thread))
-        return {}; // not asked, so nothing is owed
+    if (shouldStopWaiting (thread) || ! send (request, &thread, &entry) || entry == nullptr)
+        return {};
 
-    Dump parts;
-    if (waitForEvent (dumpEvent, thread) && ! shouldStopWaiting (thread))
-        parts = takeDumpParts();
-    if (isValidPresetDump (descriptor, parts))
-        return parts;
-
-    // Not answered, whatever ended the wait (time, exit flag, closed or
-    // reopened ports, the tail of a dump sent unasked): the device may still
-    // send this dump, and it must not pass for the reply to the next request.
-    // A whole dump heard since the send was the answer, even if invalid.
-    wholeDumpsOwedThrough.store (wholeDumpsBeforeSend + 1);
+    // Not answered, whatever ended the wait, its answer stays owed: it must
+    // not pass for the reply to the next request. The tail of a dump without
+    // its part 1 ends the wait, but is nobody's answer: it may be the end of
+    // one the device sent unasked.
+    auto met = [this, &entry, tailsBefore] { return entry->state.load() != Owed::owed || dumpTailsHeard.load() != tailsBefore; };
+    if (waitForAnswers (met, juce::Time::getMillisecondCounter(), waitLimitMs, thread) != WaitEnd::met
+        || shouldStopWaiting (thread) || entry->state.load() != Owed::answered)
+        return {};
+    if (isValidPresetDump (descriptor, entry->dump))
+        return entry->dump;
     return {};
 }
 
@@ -472,15 +530,12 @@ bool MidiDevice::storePresetDump (const Dump& parts, int slot, juce::Thread& thr
     if (! isValidPresetDump (descriptor, parts))
         return false;
 
-    // Answers still owed to earlier requests are awaited before the first
-    // part, so that a stop meanwhile is known to have sent nothing.
-    if (! settleOwedAnswers (thread) || shouldStopWaiting (thread))
+    // Answers still owed to earlier requests are settled before the first
+    // part only: a later part's answer is told from an earlier part's by order.
+    if (! settleOwedAnswers (thread))
         return false;
-    if (anySent != nullptr)
-        *anySent = true;
-
     for (const auto& part : parts)
-        if (! sendWithAck (buildStoreMessage (descriptor, part, slot), thread))
+        if (! sendAcknowledged (buildStoreMessage (descriptor, part, slot), thread, anySent))
             return false;
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -62,18 +63,24 @@ public:
     // flag or closed ports; failure says nothing about why.
     //
     // Replies say nothing of the request they answer, but the device answers
-    // every message once, in order. So while an answer is still owed to an
-    // earlier request, the next one first asks for the device information and
-    // sends nothing until that reply is in: everything sent before it has then
-    // been answered, or never will be. Unanswered, the request fails unsent.
-    // After that every answer heard is the request's own, and a resend is the
-    // same message again, so any status-0 answer to any of its sends means
-    // the device took it.
+    // every message at most once, in order. So every message sent is noted
+    // with the kind of answer it is owed, and an answer heard belongs to the
+    // oldest message still owed one of its kind, or to a later one whose
+    // elder's answer was lost: either way nothing before that oldest one can
+    // be answered any more. A request's own answer is the one that finds no
+    // message of its kind owed before it. Before a request goes out while an
+    // acknowledgement or a dump is still owed, the device is asked for its
+    // information, and once that is answered everything sent before has been
+    // answered or never will be; a question not answered within the wait is
+    // asked once more. A lost message or answer thus costs at most one wait;
+    // only within a store of several parts, where nothing may come between
+    // the parts, each later part of that store may wait once more.
     bool waitForEvent (juce::WaitableEvent& event, juce::Thread& thread);
     bool sendWithAck (const juce::MidiMessage& message, juce::Thread& thread);
     Dump requestPresetDump (int slot, juce::Thread& thread);
     // `anySent`, when given, tells whether a part went out: a store that
-    // failed before that cannot have changed the slot.
+    // failed before that cannot have changed the slot. Nothing else is sent
+    // between the parts of one store: a device may drop a half-received one.
     bool storePresetDump (const Dump& parts, int slot, juce::Thread& thread, bool* anySent = nullptr);
     bool deleteDeviceSlot (int slot, juce::Thread& thread);
 
@@ -101,28 +108,49 @@ protected:
 private:
     struct OpenOutput;
     enum class WaitEnd { met, timedOut, stopped };
+    enum class Reply { none, ack, dump, info, nameList };
+
+    // The answer owed to one message sent. Written on the input thread
+    // before `state`, read by the job after it.
+    struct Owed
+    {
+        enum State { owed, answered, passed }; // passed: its answer can no longer come
+        explicit Owed (Reply r) : reply (r) {}
+
+        const Reply reply;
+        bool ok = false; // an acknowledgement with status 0
+        Dump dump;
+        std::atomic<int> state { owed };
+    };
+    using OwedPtr = std::shared_ptr<Owed>;
 
     // A job's send waits for the port as long as another send is in it, in
     // slices that test its exit flag and the ports; the message thread's
-    // (no jobThread) gives up after a moment. A device information request
-    // that goes out gets its place among those sent (infoRequestNumber).
-    bool send (const juce::MidiMessage& message, juce::Thread* jobThread, juce::uint32* infoRequestNumber = nullptr);
-    juce::uint32 noteInfoRequestSent();
+    // (no jobThread) gives up after a moment. What a message that went out
+    // is owed is noted in order and handed back in `owedOut`.
+    bool send (const juce::MidiMessage& message, juce::Thread* jobThread, OwedPtr* owedOut = nullptr);
     std::shared_ptr<OpenOutput> getOpenOutput() const;
-    // Until met() holds, for at most 3000 ms, woken by the event.
-    WaitEnd waitUntil (juce::WaitableEvent& event, const std::function<bool()>& met, juce::Thread& thread);
-    // Before a waiting request sends: true once no answer to an earlier
-    // request can still arrive; false, with nothing but the device
-    // information request sent, when that could not be made sure of.
+    // Input thread: an answer of this kind heard.
+    void noteAnswer (Reply reply, bool ok, Dump dump);
+    // Until met() holds, or until quietMs have passed with no answer heard
+    // since the later of `since` and the last answer, woken by answerEvent.
+    // A device still answering what was sent before is not silent.
+    WaitEnd waitForAnswers (const std::function<bool()>& met, juce::uint32 since, int quietMs, juce::Thread& thread);
+    // Before a waiting request sends: true once no acknowledgement or dump
+    // sent before can still arrive; false, with nothing but the device
+    // information question sent, when the device stays silent.
     bool settleOwedAnswers (juce::Thread& thread);
     bool isAnythingOwed() const;
+    bool isNothingOwedBefore (const OwedPtr& entry) const;
+    // The sends of one message until one is taken, without settling first.
+    bool sendAcknowledged (const juce::MidiMessage& message, juce::Thread& thread, bool* anySent);
     void discardDumpParts();
     bool shouldStopWaiting (juce::Thread& thread) const { return thread.threadShouldExit() || ! connected.load(); }
 
     juce::WaitableEvent ackEvent;
     juce::WaitableEvent dumpEvent;
-    // Signalled when device information arrives.
-    juce::WaitableEvent infoEvent;
+    // Signalled when an answer was matched to what it answers.
+    juce::WaitableEvent answerEvent;
     std::atomic<bool> slotsChanged { false };
     std::atomic<bool> infoChanged { false };
     juce::String deviceInfo;
@@ -158,19 +186,11 @@ private:
     size_t dumpBytes = 0; // of dumpParts
     std::unique_ptr<FunctionThread> job;
 
-    // Answers heard so far (input thread): acknowledgements, those of them
-    // with status 0, whole dumps (part 1 to the last) and device information.
-    std::atomic<juce::uint32> acksHeard { 0 };
-    std::atomic<juce::uint32> acksTaken { 0 };
-    std::atomic<juce::uint32> wholeDumpsHeard { 0 };
-    std::atomic<juce::uint32> infoRepliesHeard { 0 };
-    // The counts each will have reached once every job's send so far has been
-    // answered (job threads, one after the other).
-    std::atomic<juce::uint32> acksOwedThrough { 0 };
-    std::atomic<juce::uint32> wholeDumpsOwedThrough { 0 };
-    // Device information requests sent, the window's and the jobs' alike, in
-    // the order they went out: infoRepliesHeard reaches it once all are answered.
-    std::atomic<juce::uint32> infoRequestsSent { 0 };
+    // What is owed, oldest first: the messages whose answers may still come.
+    mutable std::mutex owedLock;
+    std::deque<OwedPtr> owedAnswers;
+    std::atomic<juce::uint32> dumpTailsHeard { 0 }; // last parts of dumps whose part 1 was not heard
+    std::atomic<juce::uint32> lastAnswerAt { juce::Time::getMillisecondCounter() };
 
     JUCE_DECLARE_NON_COPYABLE (MidiDevice)
 };

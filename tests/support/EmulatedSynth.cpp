@@ -673,7 +673,13 @@ std::vector<EmulatedSynth::Step> EmulatedSynth::respond (const Message& message)
             {
                 step.chunkBytes = f->chunkBytes;
                 step.chunkDelayMs = f->delayMs;
-            }
+            }        if (f->kind == Fault::Kind::lostAnswer)
+        {
+            const auto lostFrom = answerStart + static_cast<size_t> (juce::jmax (0, f->fromPart - 1));
+            const auto lostTo = f->fromPart > 0 ? juce::jmin (steps.size(), lostFrom + 1) : steps.size();
+            if (lostFrom < lostTo)
+                steps.erase (steps.begin() + static_cast<std::ptrdiff_t> (lostFrom), steps.begin() + static_cast<std::ptrdiff_t> (lostTo));
+        }
     }
     return steps;
 }

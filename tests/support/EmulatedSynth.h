@@ -46,7 +46,8 @@
 // calls releaseHeld, for a test that must act while an answer is awaited
 // however slow the machine), broken (invalidDump, truncatedDump,
 // unfinishedDump, partialNameList, restartedNameList, shortInfo), refused, missing
-// (silent), mixed with a dump sent unasked (unsolicitedDump, whole or only
+// (silent: the request itself lost; lostAnswer: taken, its answer or one
+// message of it lost), mixed with a dump sent unasked (unsolicitedDump, whole or only
 // its tail), or handed to the program in pieces (splitReplies: JUCE's partial
 // SysEx callbacks first, then the whole message). Fault::answer lets the
 // requests before the one a fault is meant for pass, so that the second
@@ -91,7 +92,9 @@ public:
             wrongPartCount,    // 0x12: every part counts one part more than are sent
             heldBack,          // the answer only once the program has sent `messages` more
                                // messages; later answers wait behind it
-            held               // the answer waits for releaseHeld(); later answers wait behind it
+            held,              // the answer waits for releaseHeld(); later answers wait behind it
+            lostAnswer         // the request takes effect, but its answer (or only its
+                               // fromPart-th message) is lost on the way to the program
         };
 
         Kind kind = Kind::silent;
@@ -128,6 +131,8 @@ public:
         static Fault wrongPartCount (int times = 1) { return { Kind::wrongPartCount, times }; }
         static Fault heldBack (int messages = 1, int times = 1) { return { Kind::heldBack, times, 0, 1, 1, 1, 0, juce::jmax (1, messages) }; }
         static Fault held (int times = 1) { return { Kind::held, times }; }
+        // message 0: the whole answer; n: only its n-th message (a dump or name-list part).
+        static Fault lostAnswer (int times = 1, int message = 0) { return { Kind::lostAnswer, times, 0, 1, 1, message }; }
     };
 
     using Message = SynthProtocol::Message;

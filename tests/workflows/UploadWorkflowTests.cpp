@@ -921,3 +921,62 @@ TEST_F (UploadTest, APortThatCannotReopenKeepsTheCannotReachText)
     EXPECT_FALSE (Access::device (editor()).isJobRunning());
     bench.ports.setOpenFails (synth().getOutputPort().identifier, false);
 }
+
+// A store or an answer lost on the way costs one wait, and no preset after
+// it fails: the device still answers everything else.
+TEST_F (UploadTest, ALostStoreAndALostInformationAnswerFailNoPreset)
+{
+    synth().clearAllSlots();
+    ASSERT_TRUE (connect());
+    const juce::StringArray files { "A.syx", "B.syx", "C.syx", "D.syx", "E.syx" };
+    for (const auto& f : files)
+        addLibraryFile (f, f.upToFirstOccurrenceOf (".", false, false), 1);
+    listLibrary();
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> before;
+        juce::StringArray files;
+        int firstSlot;
+        const char* status;
+    };
+    // The device pane keeps the first case's presets in slots 1 to 5, and
+    // shows slot 6, whose store was cut off, as used.
+    const Case cases[] = {
+        { "the second store lost, then the answer to the question asked behind it",
+          [this]
+          {
+              synth().injectFault (storePart, Fault::answer (1));
+              synth().injectFault (storePart, Fault::silent (1));
+              synth().injectFault (Sysex::Command::requestInfo, Fault::lostAnswer (1));
+          },
+          files, 1, "Uploaded 5 presets to Tolvane: slots 1...5" },
+        { "an upload stopped while its store was owed an answer, then that question's answer lost",
+          [this]
+          {
+              synth().injectFault (storePart, Fault::silent (1));
+              selectLibrary ({ "A.syx" });
+              bench.devicePane().deselectAll();
+              pressUpload();
+              ASSERT_TRUE (waitForRequests (storePart, 1));
+              ASSERT_TRUE (pressStopBox());
+              ASSERT_TRUE (waitForStatus ("Upload stopped - uploaded 0 of 1"));
+              synth().injectFault (Sysex::Command::requestInfo, Fault::lostAnswer (1));
+          },
+          { "A.syx", "B.syx", "C.syx" }, 7, "Uploaded 3 presets to Tolvane: slots 7...9" },
+    };
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (k.what);
+        synth().clearFaults();
+        synth().clearRecords();
+        k.before();
+        selectLibrary (k.files);
+        bench.devicePane().deselectAll();
+        pressUpload();
+        ASSERT_TRUE (waitForStatus (k.status));
+        for (int i = 0; i < k.files.size(); ++i)
+            EXPECT_EQ (synth().getPresetName (k.firstSlot + i), k.files[i].upToFirstOccurrenceOf (".", false, false));
+    }
+}

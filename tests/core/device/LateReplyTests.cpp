@@ -138,11 +138,11 @@ TEST_F (ConnectedDeviceTest, DumpThatNeverComesHoldsUpTheNextRequestOnlyForOneRo
 // synth took the part. None may pass for the answer to the next part: the
 // store is reported stored only when the synth holds it. Held-back answers come
 // when the program sends again, so the order does not depend on how busy the
-// machine is.
+// machine is. Part 1 is answered at once; part 2 is the slow one.
 TEST_F (ConnectedDeviceTest, AnswersOwedToAResentPartAreNeverTakenForTheNextPart)
 {
     using Fault = EmulatedSynth::Fault;
-    const auto dump = makePresetDump (model, "Slow Start", 2, 4);
+    const auto dump = makePresetDump (model, "Slow Start", 3, 4);
 
     struct Case
     {
@@ -153,18 +153,18 @@ TEST_F (ConnectedDeviceTest, AnswersOwedToAResentPartAreNeverTakenForTheNextPart
     };
     const Case cases[] = {
         { "the first send answered once the resend went out, the resend at once, the next part refused",
-          { Fault::heldBack(), Fault::answer (1), Fault::refuse (3) }, false, 2 + 3 },
-        // Part 1's answers about 3 and 4 seconds after its first send.
+          { Fault::heldBack(), Fault::answer (1), Fault::refuse (3) }, false, 1 + 2 + 3 },
+        // Part 2's answers about 3 and 4 seconds after its first send.
         { "the resend answered a second after the first send, the next part refused",
-          { Fault::heldBack(), Fault::delay (1000, 1), Fault::refuse (3) }, false, 2 + 3 },
+          { Fault::heldBack(), Fault::delay (1000, 1), Fault::refuse (3) }, false, 1 + 2 + 3 },
         { "each send answered only once the program sent again, the next part refused",
-          { Fault::heldBack(), Fault::heldBack(), Fault::refuse (3) }, false, 2 + 3 },
+          { Fault::heldBack(), Fault::heldBack(), Fault::refuse (3) }, false, 1 + 2 + 3 },
         { "each send answered only once the program sent again, the next part taken",
-          { Fault::heldBack(), Fault::heldBack() }, true, 2 + 1 },
+          { Fault::heldBack(), Fault::heldBack() }, true, 1 + 2 + 1 },
         // Both answers may come before the program looks: the refusal must not hide the success.
-        { "the first send taken late, the resend refused", { Fault::heldBack(), Fault::refuse (1) }, true, 2 + 1 },
+        { "the first send taken late, the resend refused", { Fault::heldBack(), Fault::refuse (1) }, true, 1 + 2 + 1 },
         // The synth takes the last part twice, which changes nothing.
-        { "the last part answered only once the program sent again", { Fault::answer (1), Fault::heldBack() }, true, 1 + 2 },
+        { "the last part answered only once the program sent again", { Fault::answer (1), Fault::heldBack() }, true, 1 + 1 + 2 },
     };
     for (const auto& c : cases)
     {
@@ -172,6 +172,7 @@ TEST_F (ConnectedDeviceTest, AnswersOwedToAResentPartAreNeverTakenForTheNextPart
         synth.clearFaults();
         synth.clearRecords();
         synth.clearAllSlots();
+        synth.injectFault (Sysex::Command::storePart, Fault::answer (1));
         for (const auto& f : c.faults)
             synth.injectFault (Sysex::Command::storePart, f);
 
@@ -229,28 +230,34 @@ TEST_F (ConnectedDeviceTest, AnAnswerOwedLongerThanAnyWaitNeverPassesForTheNextR
     }
 }
 
-// Until the device has answered the question, the next request sends nothing,
-// and what was owed stays owed for the request after it.
-TEST_F (ConnectedDeviceTest, AnUnansweredQuestionFailsTheRequestUnsent)
+// Until the device has answered the question, the next request sends
+// nothing. A question the device does not answer within the window's own
+// patience is asked once more; a job told to exit meanwhile sends nothing.
+TEST_F (ConnectedDeviceTest, AQuestionUnansweredWithinTheWaitIsAskedOnceMore)
 {
     synth.fillWithPresets();
-    const auto kept = synth.getPreset (7);
+    const auto kept = synth.getPreset (6);
 
     struct Case
     {
         const char* what;
         std::function<void (MidiDevice&)> whileAsking;
+        bool sent;
         double minMs;
+        int questions;
     };
     const Case cases[] = {
-        { "no answer within one wait", [] (MidiDevice&) {}, 3000.0 - 50.0 },
-        { "the job told to exit", [] (MidiDevice& d) { d.signalJobExit(); }, 0.0 },
+        // Delete 5's answer comes only once a second question went out; the
+        // first question's answer after it, which settles delete 5.
+        { "no answer within one wait", [] (MidiDevice&) {}, true, 5000.0 - 50.0, 2 },
+        { "the job told to exit", [] (MidiDevice& d) { d.signalJobExit(); }, false, 0.0, 1 },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         synth.clearFaults();
         synth.clearRecords();
+        synth.fillWithPresets();
         // Delete 5 is answered only once the program has sent two more messages.
         synth.injectFault (Sysex::Command::deleteSlot, EmulatedSynth::Fault::heldBack (2));
         synth.injectFault (Sysex::Command::deleteSlot, EmulatedSynth::Fault::refuse (3));
@@ -263,23 +270,21 @@ TEST_F (ConnectedDeviceTest, AnUnansweredQuestionFailsTheRequestUnsent)
         // The question waits in the synth behind delete 5.
         const auto sentBefore = synth.countArrived();
         const auto start = nowMs();
-        auto unsent = startJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (6, t); });
+        auto next = startJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (6, t); });
         ASSERT_TRUE (synth.waitForArrived (sentBefore + 1));
         c.whileAsking (*device);
-        EXPECT_FALSE (unsent.get());
-        const auto elapsed = nowMs() - start;
-        EXPECT_GE (elapsed, c.minMs);
-        EXPECT_LT (elapsed, 3000.0 + 2000.0);
-        // Counted as they arrive: the synth takes nothing in behind the held answer.
-        EXPECT_EQ (synth.countArrived(), sentBefore + 1) << "slot 6 was asked to be deleted";
-
-        // Asked again, the synth lets delete 5's answer go, then answers both questions.
-        EXPECT_FALSE (runJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (7, t); }));
+        // Refused: delete 5's answer must not pass for its own.
+        EXPECT_FALSE (next.get());
+        EXPECT_GE (nowMs() - start, c.minMs);
+        EXPECT_EQ (synth.getPreset (6), kept);
+        if (! c.sent)
+        {
+            EXPECT_EQ (synth.countArrived(), sentBefore + 1) << "slot 6 was asked to be deleted";
+            device->requestDeviceInfo(); // lets delete 5's answer go
+        }
         ASSERT_TRUE (synth.waitUntilIdle());
-        EXPECT_EQ (synth.getPreset (7), kept);
-        EXPECT_EQ (synth.countReceived (Sysex::Command::deleteSlot), 1 + 3);
-        EXPECT_EQ (synth.countReceived (Sysex::Command::requestInfo), 2);
-        synth.fillWithPresets();
+        EXPECT_EQ (synth.countReceived (Sysex::Command::deleteSlot), c.sent ? 1 + 3 : 1);
+        EXPECT_EQ (synth.countReceived (Sysex::Command::requestInfo), c.questions + (c.sent ? 0 : 1));
     }
 }
 
@@ -311,7 +316,7 @@ TEST_F (ConnectedDeviceTest, AQuestionWhoseAnswerWasLostHoldsUpNothingOnceThePor
 // Device information that answers some other question, or none, may come
 // while a job waits for the answer to its own: it must not settle what the
 // job owes. Delete 5 is answered only once the program has sent two more
-// messages, so the owed answer can only come after the next delete went out.
+// messages, so the owed answer can only come after the job asked twice.
 TEST_F (ConnectedDeviceTest, OnlyTheAnswerToItsOwnQuestionSettlesWhatAJobOwes)
 {
     synth.fillWithPresets();
@@ -347,15 +352,12 @@ TEST_F (ConnectedDeviceTest, OnlyTheAnswerToItsOwnQuestionSettlesWhatAJobOwes)
         device->signalJobExit();
         EXPECT_FALSE (abandoned.get());
 
-        // The job's question is answered only after delete 5, which waits for
-        // one more message: the job must give up unsent, not take delete 5's answer.
+        // Delete 6 goes out only once delete 5 is answered, and is refused:
+        // delete 5's answer must not pass for its own.
         EXPECT_FALSE (runJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (6, t); }));
         EXPECT_EQ (synth.getPreset (6), kept);
-
-        // One more question lets everything owed come, and nothing is owed after.
-        device->requestDeviceInfo();
         ASSERT_TRUE (synth.waitUntilIdle());
-        EXPECT_EQ (synth.countReceived (Sysex::Command::deleteSlot), 1);
+        EXPECT_EQ (synth.countReceived (Sysex::Command::deleteSlot), 1 + 3);
         synth.fillWithPresets();
     }
 }

@@ -495,7 +495,8 @@ TEST_F (ConnectedDeviceTest, RepliesInPiecesOrMixedWithUnaskedDumpsStillServe)
 // time leave room, yet stay short of one wait more.
 
 // A message lost on its way costs its request one wait and the next request
-// one question: the resend is taken, and the rest goes out as usual.
+// one question: the resend is taken, and the rest goes out as usual, with
+// nothing between a store's parts.
 TEST_F (ConnectedDeviceTest, ALostSendCostsOneWait)
 {
     synth.fillWithPresets();
@@ -513,8 +514,8 @@ TEST_F (ConnectedDeviceTest, ALostSendCostsOneWait)
     const Case cases[] = {
         { "delete", deleteSlot, [] (MidiDevice& d, juce::Thread& t) { return d.deleteDeviceSlot (8, t); },
           [this] { return synth.isSlotFree (8); }, { deleteSlot, deleteSlot } },
-        { "store of three parts", storePart, [&] (MidiDevice& d, juce::Thread& t) { return d.storePresetDump (dump, 9, t); },
-          [&] { return synth.getPreset (9) == dump; }, { storePart, storePart, requestInfo, storePart, storePart } },
+        { "last part of a store of three", storePart, [&] (MidiDevice& d, juce::Thread& t) { return d.storePresetDump (dump, 9, t); },
+          [&] { return synth.getPreset (9) == dump; }, { storePart, storePart, storePart, storePart } },
     };
     for (const auto& c : cases)
     {
@@ -523,6 +524,8 @@ TEST_F (ConnectedDeviceTest, ALostSendCostsOneWait)
         device = std::make_unique<TolvaneDevice> (synth.describe());
         ASSERT_TRUE (device->connectPorts());
         synth.clearRecords();
+        if (c.command == storePart)
+            synth.injectFault (c.command, EmulatedSynth::Fault::answer (2));
         synth.injectFault (c.command, EmulatedSynth::Fault::silent (1));
 
         const auto start = nowMs();
@@ -587,15 +590,15 @@ TEST_F (ConnectedDeviceTest, SilentDeviceFailsAfterThreeSendsAndAboutNineSeconds
         EXPECT_EQ (synth.countReceived (c.command), 3);
 
         // The next request asks first whether anything more is coming, hears
-        // nothing within one wait, and sends nothing.
+        // nothing within the window's patience, asks once more, and sends nothing.
         start = nowMs();
         EXPECT_FALSE (runJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (10, t); }));
         elapsed = nowMs() - start;
-        EXPECT_GE (elapsed, 3000.0 - 50.0);
-        EXPECT_LT (elapsed, 3000.0 + 1500.0);
+        EXPECT_GE (elapsed, 2 * 5000.0 - 50.0);
+        EXPECT_LT (elapsed, 2 * 5000.0 + 1500.0);
         ASSERT_TRUE (synth.waitUntilIdle());
-        EXPECT_EQ (synth.countReceived (Sysex::Command::requestInfo), 1);
-        EXPECT_EQ (synth.getReceived().size(), 3u + 1u);
+        EXPECT_EQ (synth.countReceived (Sysex::Command::requestInfo), 2);
+        EXPECT_EQ (synth.getReceived().size(), 3u + 2u);
     }
 }
 
