@@ -157,6 +157,7 @@ void ChaosFaults::binRefuses (const ChaosStep& step, ChaosLicence& licence)
 void ChaosFaults::endOfStep()
 {
     ChaosLibraryRace (ctx).endOfStep();
+    lost.endOfStep();
     if (binRefusingSteps > 0 && --binRefusingSteps == 0)
         ctx.bench.bin.setRefusing (false);
 }
@@ -240,6 +241,7 @@ void ChaosFaults::fileFault (juce::uint32 r, ChaosLicence& licence)
 void ChaosFaults::prepare (const ChaosStep& step, ChaosLicence& licence)
 {
     ChaosLibraryRace (ctx).prepare (step, licence);
+    lost.prepare (step, licence);
     if (step.during != During::stopBox && step.during != During::unplug && step.during != During::restart
         && step.during != During::refreshDevice && step.during != During::switchDevice)
         return;
@@ -349,6 +351,7 @@ bool ChaosFaults::during (const ChaosStep& step, ChaosSettler::Moment moment, Ch
         case During::nothing:
         case During::diskFull:
         case During::libraryWrite:
+        case During::lostMessage:
             return false;
     }
     return false;

@@ -2,6 +2,7 @@
 
 #include "ChaosContext.h"
 #include "ChaosLicence.h"
+#include "ChaosLostMessages.h"
 #include "ChaosStep.h"
 
 // The unlucky world of a chaos walk: synths that come and go, answer late,
@@ -11,7 +12,7 @@
 class ChaosFaults
 {
 public:
-    explicit ChaosFaults (ChaosContext& c) : ctx (c) {}
+    explicit ChaosFaults (ChaosContext& c) : ctx (c), lost (c) {}
 
     void perform (const ChaosStep& step, ChaosLicence& licence);
     // Before the step's action: a stop or an unplug meant to land in a job
@@ -21,6 +22,7 @@ public:
     bool during (const ChaosStep& step, ChaosSettler::Moment moment, ChaosLicence& licence);
     // Ends a refusing bin after its steps.
     void endOfStep();
+    ChaosLostMessages& lostMessages() { return lost; }
 
 private:
     void plugIn (const ChaosStep& step, ChaosLicence& licence);
@@ -35,6 +37,7 @@ private:
     int pickSynth (juce::uint32 r);
 
     ChaosContext& ctx;
+    ChaosLostMessages lost;
     int binRefusingSteps = 0;
     double jobSeenAt = 0.0;
     int jobSeenStep = -1;

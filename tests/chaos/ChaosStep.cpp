@@ -84,6 +84,7 @@ const WeightedDuring transferDurings[] = {
     { During::restart, 4, "quit and restart" },
     { During::refreshDevice, 4, "refresh device" },
     { During::switchDevice, 3, "switch device" },
+    { During::lostMessage, 8, "lost message" },
 };
 
 const WeightedDuring durings[] = {
@@ -97,6 +98,7 @@ const WeightedDuring durings[] = {
     { During::fileFault, 5, "file fault" },
     { During::diskFull, 4, "disk full" },
     { During::libraryWrite, 0, "library write" },
+    { During::lostMessage, 0, "lost message" },
 };
 
 template <typename Table>

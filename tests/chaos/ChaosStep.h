@@ -74,7 +74,8 @@ struct ChaosStep
         restart,         // the program quits and starts again once a job runs or a prompt is open
         refreshDevice,   // "Refresh Device" once a job runs
         switchDevice,    // another device chosen in the device menu once a job runs
-        libraryWrite     // a library file put under the name a download will write, while its dump is awaited
+        libraryWrite,    // a library file put under the name a download will write, while its dump is awaited
+        lostMessage      // one message to the synth or one answer from it lost, at some moment of the job
     };
 
     int index = 0;

@@ -115,6 +115,8 @@ bool ChaosWalk::run()
             broken.addArray (judge.judge (step, licence, tally));
             if (settled)
                 broken.addArray (views.check (step, licence, tally, sentinel));
+            if (settled)
+                broken.addArray (faults.lostMessages().judge (step, licence, bench.getStatusText()));
             if (::testing::Test::HasFailure())
                 broken.add ("the bench reported a failure (see above)");
         }

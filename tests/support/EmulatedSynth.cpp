@@ -304,6 +304,19 @@ int EmulatedSynth::countFaultsUsed() const
     return faultsUsed;
 }
 
+void EmulatedSynth::injectFaultFirst (juce::uint8 command, Fault fault)
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    faults[command].push_front (fault);
+}
+
+int EmulatedSynth::countFaultsArmed (juce::uint8 command) const
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    const auto it = faults.find (command);
+    return it == faults.end() ? 0 : static_cast<int> (it->second.size());
+}
+
 void EmulatedSynth::clearRecords()
 {
     const std::lock_guard<std::mutex> lock (stateMutex);

@@ -209,6 +209,10 @@ public:
     std::vector<int> getDeletedSlots() const;
     // How many faults shaped an answer (or an unplug came instead of one).
     int countFaultsUsed() const;
+    // Faults injected for one command and not used up yet.
+    int countFaultsArmed (juce::uint8 command) const;
+    // Ahead of the faults of its command injected so far: the next to be used.
+    void injectFaultFirst (juce::uint8 command, Fault fault);
     void clearRecords();
 
     // Until everything received or queued so far has been answered and
