@@ -13,13 +13,32 @@ void ChaosLostMessages::prepare (const ChaosStep& step, ChaosLicence& licence)
     synth = -1;
     hit = sole = dumpLost = false;
     const auto i = ctx.world.currentSynth();
+    // The steps after a loss, as long as nothing else goes wrong, are judged as strictly.
+    if (after >= 0 && (step.during != ChaosStep::During::nothing || step.isWorldFault() || i != after || ! ctx.world.isPluggedIn (i)))
+        after = -1;
+    if (after >= 0)
+    {
+        for (int s = 0; s < ChaosWorld::synthCount; ++s)
+            usedBefore[static_cast<size_t> (s)] = ctx.world.synth (s).countFaultsUsed();
+        synth = i;
+        armed = armedBehind = 0;
+        lostCommand = Command::storePart;
+        armedBehind = ctx.world.synth (i).countFaultsArmed (lostCommand);
+        what = "message some steps before";
+        return;
+    }
     if (step.during != ChaosStep::During::lostMessage || i < 0 || ! ctx.world.isPluggedIn (i))
         return;
 
     // A rename fetches the preset, then stores it under the new name.
     const auto fetches = step.kind == Kind::download || step.kind == Kind::dragToLibrary
                          || (step.kind == Kind::renameDevicePreset && step.chance (5, 0.5));
-    const auto command = fetches ? Command::requestDump : step.kind == Kind::deleteDevicePresets ? Command::deleteSlot : Command::storePart;
+    // The device information is asked for only while an earlier answer is
+    // still owed, after an earlier loss: its reply lost is a loss of its own.
+    const auto info = step.chance (4, 0.25);
+    const auto command = info ? Command::requestInfo
+                         : fetches ? Command::requestDump
+                         : step.kind == Kind::deleteDevicePresets ? Command::deleteSlot : Command::storePart;
 
     // Ahead of any fault of the unlucky world still armed for that command.
     auto& device = ctx.world.synth (i);
@@ -28,10 +47,12 @@ void ChaosLostMessages::prepare (const ChaosStep& step, ChaosLicence& licence)
     armedBehind = device.countFaultsArmed (command);
 
     // Some answers go through first: the loss lands at a random moment of the job.
-    const auto before = step.pick (5, 4);
+    const auto before = info ? 0 : step.pick (5, 4);
     const auto request = step.chance (6, 0.4);
     dumpLost = command == Command::requestDump;
-    if (request)
+    if (info)
+        device.injectFaultFirst (command, Fault::lostAnswer (1));
+    else if (request)
         device.injectFaultFirst (command, Fault::silent (1));
     else if (dumpLost)
         device.injectFaultFirst (command, Fault::lostAnswer (1, 1 + step.pick (7, 2)));
@@ -43,7 +64,7 @@ void ChaosLostMessages::prepare (const ChaosStep& step, ChaosLicence& licence)
     synth = i;
     lostCommand = command;
     armed = (before > 0 ? before : 0) + 1;
-    what = juce::String (request ? "a request" : dumpLost ? "a dump part" : "an acknowledgement") + " after "
+    what = juce::String (info ? "a device information reply" : request ? "a request" : dumpLost ? "a dump part" : "an acknowledgement") + " after "
            + juce::String (before) + " answers";
     licence.events.add ("synth " + juce::String (i) + " loses " + what);
 }
@@ -68,7 +89,11 @@ juce::StringArray ChaosLostMessages::judge (const ChaosStep& step, const ChaosLi
     synth = -1;
     if (i < 0 || ! sole || ! hit || licence.synth != i || ! ctx.world.isPluggedIn (i) || ctx.world.currentSynth() != i
         || ctx.connectionState() == 0)
+    {
+        after = -1;
         return faults;
+    }
+    after = i;
 
     // The one fetch a lost dump hits may fail, as a fetch is not asked again.
     const auto fetchFailure = status.startsWith ("Failed to receive preset: ")

@@ -11,7 +11,8 @@
 // fetch or a part of its dump. A loss costs the request it hits a wait and
 // never fails a later one, so while the synth stays and answers, with no
 // other fault armed, every item completes (bar the fetch a lost dump hits,
-// which is not asked again) and the status line says so.
+// which is not asked again) and the status line says so; so do the jobs of
+// the steps after it, until another fault comes.
 class ChaosLostMessages
 {
 public:
@@ -34,5 +35,6 @@ private:
     bool sole = false;   // no other fault shaped an answer in the step
     bool hit = false;    // the job reached it
     bool dumpLost = false;
+    int after = -1;      // the synth of a loss judged, while no other fault came since
     juce::String what;
 };
