@@ -686,7 +686,8 @@ std::vector<EmulatedSynth::Step> EmulatedSynth::respond (const Message& message)
             {
                 step.chunkBytes = f->chunkBytes;
                 step.chunkDelayMs = f->delayMs;
-            }        if (f->kind == Fault::Kind::lostAnswer)
+            }
+        if (f->kind == Fault::Kind::lostAnswer)
         {
             const auto lostFrom = answerStart + static_cast<size_t> (juce::jmax (0, f->fromPart - 1));
             const auto lostTo = f->fromPart > 0 ? juce::jmin (steps.size(), lostFrom + 1) : steps.size();

@@ -675,7 +675,7 @@ TEST_F (DownloadTest, AFileThatTakesTheNameWhileTheDumpIsAwaitedIsNeverReplacedU
         // download has looked for the name by then, and the wait is as short
         // as the write, however slow the machine.
         auto acted = std::make_shared<std::atomic<bool>> (false);
-        synth().setReceivedHook ([this, acted, write, target] (const SynthProtocol::Message& m)
+        synth().setReceivedHook ([acted, write, target] (const SynthProtocol::Message& m)
                                  {
                                      if (m[4] != requestDump || slotOf (m) != 2 || acted->exchange (true))
                                          return;
