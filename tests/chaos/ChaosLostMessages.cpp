@@ -11,7 +11,7 @@ namespace Command = SynthProtocol::Command;
 void ChaosLostMessages::prepare (const ChaosStep& step, ChaosLicence& licence)
 {
     synth = -1;
-    hit = sole = dumpLost = false;
+    hit = sole = dumpLost = infoToo = false;
     const auto i = ctx.world.currentSynth();
     // The steps after a loss, as long as nothing else goes wrong, are judged as strictly.
     if (after >= 0 && (step.during != ChaosStep::During::nothing || step.isWorldFault() || i != after || ! ctx.world.isPluggedIn (i)))
@@ -50,6 +50,14 @@ void ChaosLostMessages::prepare (const ChaosStep& step, ChaosLicence& licence)
     const auto before = info ? 0 : step.pick (5, 4);
     const auto request = step.chance (6, 0.4);
     dumpLost = command == Command::requestDump;
+    // A store or delete left unanswered makes the job ask for the device
+    // information before its next request; that reply may be lost too.
+    infoToo = ! info && ! dumpLost && step.chance (7, 0.5);
+    if (infoToo)
+    {
+        armedBehindInfo = device.countFaultsArmed (Command::requestInfo);
+        device.injectFaultFirst (Command::requestInfo, Fault::lostAnswer (1));
+    }
     if (info)
         device.injectFaultFirst (command, Fault::lostAnswer (1));
     else if (request)
@@ -65,7 +73,7 @@ void ChaosLostMessages::prepare (const ChaosStep& step, ChaosLicence& licence)
     lostCommand = command;
     armed = (before > 0 ? before : 0) + 1;
     what = juce::String (info ? "a device information reply" : request ? "a request" : dumpLost ? "a dump part" : "an acknowledgement") + " after "
-           + juce::String (before) + " answers";
+           + juce::String (before) + " answers" + (infoToo ? ", and the information reply after it" : "");
     licence.events.add ("synth " + juce::String (i) + " loses " + what);
 }
 
@@ -76,10 +84,13 @@ void ChaosLostMessages::endOfStep()
     // Reached, and no other fault shaped an answer in the step (each use of
     // a fault is counted, so one fault behind it used in part shows too). One the job
     // never reached stays armed, as any fault of the unlucky world does.
-    hit = ctx.world.synth (synth).countFaultsArmed (lostCommand) == armedBehind;
+    auto& device = ctx.world.synth (synth);
+    hit = device.countFaultsArmed (lostCommand) == armedBehind;
+    const auto infoUsed = infoToo && device.countFaultsArmed (Command::requestInfo) == armedBehindInfo;
+    const auto used = armed + (infoUsed ? 1 : 0);
     sole = true;
     for (int s = 0; s < ChaosWorld::synthCount; ++s)
-        sole = sole && ctx.world.synth (s).countFaultsUsed() - usedBefore[static_cast<size_t> (s)] == (s == synth ? armed : 0);
+        sole = sole && ctx.world.synth (s).countFaultsUsed() - usedBefore[static_cast<size_t> (s)] == (s == synth ? used : 0);
 }
 
 juce::StringArray ChaosLostMessages::judge (const ChaosStep& step, const ChaosLicence& licence, const juce::String& status)

@@ -35,6 +35,8 @@ private:
     bool sole = false;   // no other fault shaped an answer in the step
     bool hit = false;    // the job reached it
     bool dumpLost = false;
+    bool infoToo = false;   // the information reply the loss makes the job ask for is lost as well
+    int armedBehindInfo = 0;
     int after = -1;      // the synth of a loss judged, while no other fault came since
     juce::String what;
 };
