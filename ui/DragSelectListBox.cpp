@@ -54,14 +54,44 @@ void DragSelectListBox::updateDragSelection()
         currentRow = lastMouse.y < 0 ? 0 : lastRow;
 
     selectRangeOfRows (anchorRow, currentRow);
-    dragSelection = getSelectedRows();
+    shownSelection = getSelectedRows();
 }
 
 void DragSelectListBox::endDragSelection()
 {
     anchorRow = -1;
     dragging = false;
+    pressSource.reset();
     stopTimer();
+}
+
+void DragSelectListBox::followSelectionChange()
+{
+    // The list's own release handling runs after the button went up; only
+    // what happened while it was held counts as shown.
+    if (pressSource.has_value() && pressSource->isDragging())
+        shownSelection = getSelectedRows();
+}
+
+void DragSelectListBox::followRebuiltRows (int newAnchorRow, int newCurrentRow)
+{
+    if (! pressSource.has_value())
+        return;
+
+    shownSelection = getSelectedRows();
+    if (anchorRow < 0)
+        return;
+
+    if (newAnchorRow < 0)
+    {
+        // The release still puts back what the rebuild left selected.
+        anchorRow = -1;
+        currentRow = -1;
+        stopTimer();
+        return;
+    }
+    anchorRow = newAnchorRow;
+    currentRow = newCurrentRow >= 0 ? newCurrentRow : newAnchorRow;
 }
 
 void DragSelectListBox::timerCallback()
@@ -82,6 +112,12 @@ void DragSelectListBox::Grabber::mouseDown (const juce::MouseEvent& e)
     list.anchorRow = row;
     list.currentRow = row;
     list.dragging = false;
+    list.stopTimer();
+    list.shownSelection = list.getSelectedRows();
+    if (row >= 0)
+        list.pressSource = e.source;
+    else
+        list.pressSource.reset();
 }
 
 void DragSelectListBox::Grabber::mouseDrag (const juce::MouseEvent& e)
@@ -117,14 +153,15 @@ void DragSelectListBox::Grabber::mouseDrag (const juce::MouseEvent& e)
 
 void DragSelectListBox::Grabber::mouseUp (const juce::MouseEvent&)
 {
-    if (list.dragging && list.anchorRow >= 0 && list.currentRow >= 0)
+    if (list.dragging)
     {
         // A press on a row that was selected already leaves the list to
         // select that row alone on release, which would drop every other
         // row the drag showed as selected.
-        if (list.getSelectedRows() != list.dragSelection)
-            list.setSelectedRows (list.dragSelection);
-        list.selectRangeOfRows (list.anchorRow, list.currentRow);
+        if (list.getSelectedRows() != list.shownSelection)
+            list.setSelectedRows (list.shownSelection);
+        if (list.anchorRow >= 0 && list.currentRow >= 0)
+            list.selectRangeOfRows (list.anchorRow, list.currentRow);
     }
     list.endDragSelection();
 }

@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include <optional>
+
 // A list that also selects by dragging over its rows, scrolls while the
 // pointer rests beyond its top or bottom edge, and hands a drag that leaves
 // it sideways to its owner (who turns it into a drag-and-drop).
@@ -38,6 +40,14 @@ public:
 
     void timerCallback() override;
 
+    // The owner calls this after every change of the selection, so that a
+    // change made while a press is held (Escape, a row set again) stays.
+    void followSelectionChange();
+    // The owner calls this after it has set its rows again, with the rows
+    // where the anchor's and the current row's items are now (-1 when gone):
+    // a held drag goes on from its own items, or selects no more.
+    void followRebuiltRows (int newAnchorRow, int newCurrentRow);
+
     Grabber grabber { *this };
 
 private:
@@ -48,8 +58,11 @@ private:
     int currentRow = -1;
     bool dragging = false;
     juce::Point<int> lastMouse;
-    // The selection as the drag last showed it.
-    juce::SparseSet<int> dragSelection;
+    // The selection as this press has shown it: taken at the press, after
+    // the list's own handling of it, and kept up until the release. Nothing
+    // of an earlier press may come back through it.
+    juce::SparseSet<int> shownSelection;
+    std::optional<juce::MouseInputSource> pressSource;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DragSelectListBox)
 };

@@ -265,6 +265,7 @@ void PresetPane::applyFilter()
 
 void PresetPane::selectedRowsChanged (int)
 {
+    list.followSelectionChange();
     lastClickedRow = -1;
     if (! rebuilding && onSelectionChanged)
         onSelectionChanged();

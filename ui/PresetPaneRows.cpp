@@ -18,6 +18,9 @@ void PresetPaneRows::applyFilter()
     pane.cancelRename();
 
     const auto keys = selection.getKeys();
+    // Rows move under a drag-select that is held through the rebuild.
+    const auto anchorKey = selection.getKeyOfRow (pane.list.getAnchorRow());
+    const auto currentKey = selection.getKeyOfRow (pane.list.getCurrentRow());
     const auto text = pane.searchField.getText().trim();
     const auto categoryId = pane.categoryBox.getSelectedId();
 
@@ -51,6 +54,8 @@ void PresetPaneRows::applyFilter()
 
     pane.list.updateContent();
     selection.selectRowsWithKeys (keys);
+    const auto rowOf = [this] (int key) { return key >= 0 ? selection.findVisibleRowOfKey (key) : -1; };
+    pane.list.followRebuiltRows (rowOf (anchorKey), rowOf (currentKey));
 
     pane.rebuilding = false;
     if (pane.onSelectionChanged)

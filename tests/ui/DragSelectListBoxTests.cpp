@@ -255,3 +255,26 @@ TEST_F (DragSelectFixture, EmptyModelSelectsNothing)
     dragTo ({ 50.0f, 100.0f });
     EXPECT_TRUE (selected().empty());
 }
+
+// Nothing of an earlier press outlives the next one: neither the rows it
+// showed nor its scrolling, even when its release never reached the list.
+TEST_F (DragSelectFixture, APressForgetsWhatAnEarlierPressShowed)
+{
+    press ({ 50.0f, 50.0f }); // row 1
+    dragTo ({ 50.0f, 120.0f }); // row 3
+    release ({ 50.0f, 120.0f });
+    list.deselectAllRows();
+
+    press ({ 50.0f, 160.0f }); // row 4, then mostly sideways
+    dragTo ({ 120.0f, 165.0f });
+    release ({ 120.0f, 165.0f });
+    EXPECT_EQ (selected(), (std::vector<int> { 4 })) << "the earlier drag's rows came back";
+
+    press ({ 50.0f, 50.0f });
+    dragTo ({ 50.0f, 195.0f }); // below the list: scrolling
+    ASSERT_TRUE (list.isAutoScrolling());
+    list.deselectAllRows();
+    press ({ 50.0f, 10.0f }); // no release came in between
+    EXPECT_FALSE (list.isAutoScrolling());
+    EXPECT_TRUE (selected().empty());
+}

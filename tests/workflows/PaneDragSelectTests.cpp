@@ -71,3 +71,188 @@ TEST (PaneDragSelect, RowsSelectedBeforeTheDragStaySelectedAfterTheRelease)
         }
     }
 }
+
+namespace
+{
+// One user gesture on a pane's list, on the row of that index.
+enum class Gesture
+{
+    drag,           // press on the row, drag down to `to`, release
+    sideways,       // press on the row, move 40 px sideways inside the list, release
+    press,          // press on the row and hold
+    dragTo,         // with the press held, move down to the row
+    leaveAndReturn, // with the press held, leave the list sideways (a drag of presets) and come back over the row
+    release,
+    click,
+    select,         // add the row to the selection, as a ctrl-click would
+    escape,
+    rescan          // the pane's rows set again, as a rescan or a device read does
+};
+
+struct Step
+{
+    Gesture gesture;
+    int row = -1;
+    int to = -1;
+};
+
+void perform (EditorBench& bench, PresetPane& pane, const Step& step)
+{
+    auto& list = pane.list;
+    const auto centreOf = [&list] (int row) { return list.getRowPosition (row, true).getCentre(); };
+    const auto pressOn = [&] (int row)
+    {
+        EditorBench::activateWindowOf (list);
+        bench.placePointer (list, centreOf (row));
+        bench.mouse.press (list, centreOf (row));
+    };
+
+    switch (step.gesture)
+    {
+        case Gesture::drag:
+            pressOn (step.row);
+            bench.mouse.dragTo (list, centreOf (step.to), 6);
+            bench.mouse.release();
+            break;
+        case Gesture::sideways:
+            pressOn (step.row);
+            bench.mouse.dragTo (list, centreOf (step.row).translated (40, 0), 6);
+            bench.mouse.release();
+            break;
+        case Gesture::press: pressOn (step.row); break;
+        case Gesture::dragTo: bench.mouse.dragTo (list, centreOf (step.row), 6); break;
+        case Gesture::leaveAndReturn:
+            bench.mouse.dragAlong (list, { { list.getWidth() + 30, centreOf (step.row).y }, centreOf (step.row) }, 6);
+            break;
+        case Gesture::release: bench.mouse.release(); break;
+        case Gesture::click: bench.click (list, centreOf (step.row)); break;
+        case Gesture::select: list.selectRow (step.row, true, false); break;
+        case Gesture::escape:
+            // A drag of presets leaves the keyboard focus nowhere on a display without a window manager.
+            if (juce::Component::getCurrentlyFocusedComponent() == nullptr)
+            {
+                EditorBench::activateWindowOf (list);
+                list.grabKeyboardFocus();
+            }
+            bench.pressKey (juce::KeyPress (juce::KeyPress::escapeKey));
+            break;
+        case Gesture::rescan:
+            if (&pane == &bench.libraryPane())
+                pane.setLibraryPresets (makeLibraryRows (12));
+            else
+                pane.setDeviceSlots (makeSlots (12));
+            break;
+    }
+}
+} // namespace
+
+// The release puts back the selection the press showed while it was held;
+// nothing from an earlier gesture, nor rows the user cleared meanwhile.
+TEST (PaneDragSelect, TheReleaseBringsBackOnlyWhatThisPressShowed)
+{
+    EditorBench bench { EditorBench::ConnectionTimer::held };
+    bench.getEditor().setConnectionState (1);
+    bench.devicePane().setDeviceSlots (makeSlots (12));
+    bench.libraryPane().setLibraryPresets (makeLibraryRows (12));
+
+    using G = Gesture;
+    struct Case
+    {
+        const char* label;
+        std::vector<Step> steps;
+        std::vector<int> after;
+    };
+    const Case cases[] = {
+        { "a drag, Escape, then a sideways press",
+          { { G::drag, 6, 9 }, { G::escape }, { G::sideways, 2 } }, { 2 } },
+        { "a drag, a click, then a sideways press on the clicked row",
+          { { G::drag, 6, 9 }, { G::click, 2 }, { G::sideways, 2 } }, { 2 } },
+        { "a drag, a rescan, then a sideways press",
+          { { G::drag, 6, 9 }, { G::rescan }, { G::sideways, 2 } }, { 2 } },
+        { "a drag taken out of the list and back, Escape, then a sideways press",
+          { { G::press, 6 }, { G::dragTo, 9 }, { G::leaveAndReturn, 9 }, { G::release }, { G::escape }, { G::sideways, 2 } }, { 2 } },
+        { "a drag, Escape, then a drag elsewhere",
+          { { G::drag, 6, 9 }, { G::escape }, { G::drag, 2, 3 } }, { 2, 3 } },
+        { "a sideways press on a selected row keeps the rows it showed",
+          { { G::drag, 6, 9 }, { G::escape }, { G::select, 0 }, { G::select, 4 }, { G::sideways, 4 } }, { 0, 4 } },
+        { "Escape while the drag is held: only the drag's range comes back",
+          { { G::select, 0 }, { G::select, 4 }, { G::press, 4 }, { G::dragTo, 6 }, { G::escape }, { G::release } }, { 4, 5, 6 } },
+    };
+
+    for (auto* pane : { &bench.libraryPane(), &bench.devicePane() })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (pane == &bench.libraryPane() ? "library pane, " : "device pane, ") + c.label);
+            pane->deselectAll();
+            for (const auto& step : c.steps)
+                perform (bench, *pane, step);
+            ASSERT_FALSE (bench.mouse.isButtonDown());
+
+            EXPECT_EQ (describe (selectedRowsOf (*pane)), describe (c.after));
+        }
+    }
+}
+
+// A row that appears above a held drag-select (a download's file, a slot a
+// store filled under a filter) moves the rows; the drag keeps to its presets.
+TEST (PaneDragSelect, ARowAddedAboveAHeldDragMovesItWithItsPresets)
+{
+    EditorBench bench { EditorBench::ConnectionTimer::held };
+    bench.getEditor().setConnectionState (1);
+
+    struct Case
+    {
+        const char* label;
+        int dragOnTo; // -1: released where it is
+        std::vector<int> after;
+    };
+    // Rows 4 to 6 are dragged over; the new row 0 moves them to 5 to 7.
+    const Case cases[] = {
+        { "released where it is", -1, { 5, 6, 7 } },
+        { "dragged on after the change", 8, { 5, 6, 7, 8 } },
+    };
+
+    for (auto* pane : { &bench.libraryPane(), &bench.devicePane() })
+    {
+        const auto isLibrary = pane == &bench.libraryPane();
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (isLibrary ? "library pane, " : "device pane, ") + c.label);
+            // Slot 1 is free and hidden by the filter until a store names it.
+            auto slots = makeSlots (13);
+            slots.getReference (0) = { 1, {}, -1 };
+            pane->searchField.clear();
+            if (isLibrary)
+                pane->setLibraryPresets (makeLibraryRows (12));
+            else
+                pane->setDeviceSlots (slots);
+            if (! isLibrary)
+            {
+                pane->searchField.editor.setText ("Slot", true);
+                ASSERT_TRUE (bench.waitUntil ([pane] { return pane->visibleSlots.size() == 12; }, "the filter to hide slot 1"));
+            }
+            pane->deselectAll();
+
+            auto& list = pane->list;
+            const auto centreOf = [&list] (int row) { return list.getRowPosition (row, true).getCentre(); };
+            EditorBench::activateWindowOf (list);
+            bench.placePointer (list, centreOf (4));
+            bench.mouse.press (list, centreOf (4));
+            bench.mouse.dragTo (list, centreOf (6), 6);
+            ASSERT_EQ (describe (selectedRowsOf (*pane)), "4, 5, 6");
+
+            if (isLibrary)
+                pane->addLibraryPreset ({ 0, juce::File ("/nowhere/first.syx"), "A first", 1 });
+            else
+                pane->updateDeviceSlot (1, "Slot 1", 1);
+            ASSERT_EQ (describe (selectedRowsOf (*pane)), "5, 6, 7") << "the rebuild selects by preset";
+
+            if (c.dragOnTo >= 0)
+                bench.mouse.dragTo (list, centreOf (c.dragOnTo), 6);
+            bench.mouse.release();
+
+            EXPECT_EQ (describe (selectedRowsOf (*pane)), describe (c.after));
+        }
+    }
+}
