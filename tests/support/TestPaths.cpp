@@ -1,5 +1,8 @@
 #include "support/TestPaths.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #if JUCE_WINDOWS
  #include <direct.h>
  #include <process.h>
@@ -27,14 +30,16 @@ juce::File createUniqueTempFolder()
     const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
     const auto prefix = "pelmora-test-" + juce::String (getProcessId()) + "-";
     auto& random = juce::Random::getSystemRandom();
-    juce::File candidate;
     for (int attempt = 0; attempt < 100; ++attempt)
     {
-        candidate = temp.getChildFile (prefix + juce::String::toHexString (random.nextInt64()));
+        const auto candidate = temp.getChildFile (prefix + juce::String::toHexString (random.nextInt64()));
         if (createNewFolder (candidate))
-            break;
+            return candidate;
     }
-    return candidate;
+    // A folder this process did not create may be another's, and an empty
+    // path would put the test's files at the root: the test stops here.
+    std::fprintf (stderr, "could not create a temporary folder in %s\n", temp.getFullPathName().toRawUTF8());
+    std::abort();
 }
 } // namespace
 
