@@ -2,6 +2,7 @@
 
 #include "core/Sysex.h"
 
+#include <functional>
 #include <memory>
 
 // One preset file written so that nothing is ever left half done: the bytes
@@ -55,9 +56,25 @@ public:
     void setPlacement (Placement p) noexcept { placement = p; }
     bool wasNameTaken() const noexcept { return nameTaken; }
 
+    // For tests: a file system without the ways of placing without replacing
+    // that some lack (network mounts may have neither), so that each way is
+    // reached, and a call at the moment the last way has claimed the name,
+    // where a crash or another program may come. Applies to the commits
+    // begun while the object lives.
+    struct FileSystemStandIn
+    {
+        bool renameWithoutReplacing = true;
+        bool hardLinks = true;
+        std::function<void (const juce::File& claimed)> afterClaim;
+
+        FileSystemStandIn();
+        ~FileSystemStandIn();
+        JUCE_DECLARE_NON_COPYABLE (FileSystemStandIn)
+    };
+
 private:
     void discard();
-    bool placeWritten();
+    bool placeWritten (const juce::MemoryBlock& bytes, bool sync);
 
     juce::File target;
     juce::File model; // whose permissions the written file takes, if any
