@@ -91,8 +91,13 @@ Creation createTemporary (const juce::File& file)
                                      FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
     {
+        // A folder or a file deleted while still held open answers "access
+        // denied"; so does a folder that takes no files, which the hundred
+        // names then end.
         const auto error = GetLastError();
-        return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? Creation::taken : Creation::failed;
+        return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS || error == ERROR_ACCESS_DENIED
+                   ? Creation::taken
+                   : Creation::failed;
     }
     CloseHandle (handle);
     return Creation::created;
@@ -113,29 +118,31 @@ void takeOverAttributes (const juce::File& written, const juce::File& model)
     const auto writtenPath = written.getFullPathName();
     const auto modelAttributes = model != juce::File() ? GetFileAttributesW (model.getFullPathName().toWideCharPointer())
                                                        : INVALID_FILE_ATTRIBUTES;
-    const auto attributes = modelAttributes != INVALID_FILE_ATTRIBUTES ? (modelAttributes & keptAttributes) : 0;
-    SetFileAttributesW (writtenPath.toWideCharPointer(), attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL);
-
-    if (modelAttributes == INVALID_FILE_ATTRIBUTES)
-        return;
+    // The access rules first: Wine keeps read-only in the same mode bits that
+    // it makes of the rules, so attributes set before them would be lost.
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetNamedSecurityInfoW (model.getFullPathName().toWideCharPointer(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                               nullptr, nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
-        return;
-    SECURITY_DESCRIPTOR_CONTROL control = 0;
-    DWORD revision = 0;
-    if (dacl != nullptr && GetSecurityDescriptorControl (descriptor, &control, &revision) != 0)
+    if (modelAttributes != INVALID_FILE_ATTRIBUTES
+        && GetNamedSecurityInfoW (model.getFullPathName().toWideCharPointer(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                  nullptr, nullptr, &dacl, nullptr, &descriptor) == ERROR_SUCCESS)
     {
-        // Rules the file inherits are inherited anew from the same folder;
-        // its own rules, and a file that inherits none, are copied as they are.
-        const auto kind = static_cast<SECURITY_INFORMATION> ((control & SE_DACL_PROTECTED) != 0
-                                                                 ? PROTECTED_DACL_SECURITY_INFORMATION
-                                                                 : UNPROTECTED_DACL_SECURITY_INFORMATION);
-        SetNamedSecurityInfoW (const_cast<LPWSTR> (writtenPath.toWideCharPointer()), SE_FILE_OBJECT,
-                               DACL_SECURITY_INFORMATION | kind, nullptr, nullptr, dacl, nullptr);
+        SECURITY_DESCRIPTOR_CONTROL control = 0;
+        DWORD revision = 0;
+        if (dacl != nullptr && GetSecurityDescriptorControl (descriptor, &control, &revision) != 0)
+        {
+            // Rules the file inherits are inherited anew from the same folder;
+            // its own rules, and a file that inherits none, are copied as they are.
+            const auto kind = static_cast<SECURITY_INFORMATION> ((control & SE_DACL_PROTECTED) != 0
+                                                                     ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                                     : UNPROTECTED_DACL_SECURITY_INFORMATION);
+            SetNamedSecurityInfoW (const_cast<LPWSTR> (writtenPath.toWideCharPointer()), SE_FILE_OBJECT,
+                                   DACL_SECURITY_INFORMATION | kind, nullptr, nullptr, dacl, nullptr);
+        }
+        LocalFree (descriptor);
     }
-    LocalFree (descriptor);
+
+    const auto attributes = modelAttributes != INVALID_FILE_ATTRIBUTES ? (modelAttributes & keptAttributes) : 0;
+    SetFileAttributesW (writtenPath.toWideCharPointer(), attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL);
 }
 #else
 // The mode of the file a written one stands in for, if any.
@@ -291,6 +298,7 @@ enum class NewPlace
 std::mutex standInLock;
 const PresetFileWriter::FileSystemStandIn* standIn = nullptr;
 
+#if ! JUCE_WINDOWS
 struct Ways
 {
     bool renameWithoutReplacing = true;
@@ -306,7 +314,6 @@ Ways getWays()
     return { standIn->renameWithoutReplacing, standIn->hardLinks, standIn->afterClaim };
 }
 
-#if ! JUCE_WINDOWS
 // Every byte through the descriptor, a few interruptions in a row at most.
 bool writeAll (int fd, const juce::MemoryBlock& bytes)
 {

@@ -233,15 +233,68 @@ TEST (PresetFileWriter, TheHiddenFileIsHiddenAndItsNameNoLongerThanTheTargets)
     }
 }
 
+// Hidden names are counted on from a random start, so the next writer's
+// name follows the last one's. Whatever holds the names it tries first (a
+// leftover of a run that crashed, a link to nowhere, a folder, a pipe, a
+// read-only file) is passed over untouched, a bounded number of times; a
+// link to nowhere once ended the writer, as the name then seemed free.
+TEST (PresetFileWriter, HiddenNamesHeldByAnythingArePassedOverUntouched)
+{
+    TemporaryFolder folder;
+    const auto target = folder.getChildFile ("Pad.syx");
+    juce::String first;
+    {
+        PresetFileWriter writer (target);
+        ASSERT_TRUE (writer.isOpen());
+        first = findHiddenFile (folder.getFile(), target).getFileName();
+    }
+    ASSERT_GE (first.length(), 4);
+    const auto digits = first.length() - 1;
+    const auto nextName = [&] (int after)
+    {
+        const auto value = first.substring (1).getHexValue64() + after;
+        return first.substring (0, 1) + juce::String::toHexString (value).paddedLeft ('0', 16).getLastCharacters (digits);
+    };
+
+    juce::StringArray planted;
+    const auto plant = [&] (int after) { planted.add (nextName (after)); return folder.getChildFile (planted[planted.size() - 1]); };
+    ASSERT_TRUE (plant (1).createDirectory());
+    const auto readOnly = plant (2);
+    ASSERT_TRUE (readOnly.replaceWithText ("left over"));
+    ASSERT_TRUE (readOnly.setReadOnly (true));
+   #if ! JUCE_WINDOWS
+    ASSERT_TRUE (folder.getChildFile ("Gone").createSymbolicLink (plant (3), false));
+    ASSERT_EQ (mkfifo (plant (4).getFullPathName().toRawUTF8(), 0600), 0);
+   #endif
+
+    PresetFileWriter writer (target);
+    ASSERT_TRUE (writer.isOpen());
+    ASSERT_TRUE (writer.commit (makePresetDump (tolvane(), "Pad")));
+    EXPECT_EQ (readPresetHeader (tolvane(), target).name, "Pad");
+
+    auto expected = planted;
+    expected.add ("Pad.syx");
+    expected.sort (false);
+    EXPECT_EQ (listFolder (folder.getFile()), expected);
+    EXPECT_TRUE (folder.getChildFile (planted[0]).isDirectory());
+    EXPECT_EQ (readOnly.loadFileAsString(), "left over");
+    readOnly.setReadOnly (false);
+}
+
 #if JUCE_WINDOWS
 // The file that takes a preset's place is the preset to the user: hidden it
 // stays hidden, shown it stays shown (the hidden file was hidden till then),
-// and a renamed preset takes along what it had.
+// and a renamed preset takes along what it had, read-only too. Read-only is
+// taken once the bytes are in: a hidden file read-only from the start could
+// not be written.
 TEST (PresetFileWriter, TheWrittenFileKeepsTheAttributesOfTheOneItStandsFor)
 {
     TemporaryFolder folder;
     const auto source = folder.getChildFile ("Source.syx");
     writeMessages (source, makePresetDump (tolvane(), "Source"));
+    const auto setAttributes = [] (const juce::File& f, DWORD attributes)
+    { return SetFileAttributesW (f.getFullPathName().toWideCharPointer(), attributes) != 0; };
+    constexpr DWORD compared = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY;
 
     struct Case
     {
@@ -256,26 +309,44 @@ TEST (PresetFileWriter, TheWrittenFileKeepsTheAttributesOfTheOneItStandsFor)
         { "a plain file replaced", true, FILE_ATTRIBUTE_NORMAL, FILE_ATTRIBUTE_HIDDEN, 0 },
         { "a new file", false, 0, FILE_ATTRIBUTE_NORMAL, 0 },
         { "a new name for a hidden file", false, 0, FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_HIDDEN },
+        { "a new name for a read-only file", false, 0, FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_READONLY },
+        { "a new name for a hidden read-only file", false, 0, compared, compared },
     };
+    const auto target = folder.getChildFile ("Pad.syx");
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.label);
-        const auto target = folder.getChildFile ("Pad.syx");
-        SetFileAttributesW (target.getFullPathName().toWideCharPointer(), FILE_ATTRIBUTE_NORMAL);
+        setAttributes (target, FILE_ATTRIBUTE_NORMAL);
         target.deleteFile();
         if (c.targetExists)
         {
             writeMessages (target, makePresetDump (tolvane(), "Old"));
-            ASSERT_TRUE (SetFileAttributesW (target.getFullPathName().toWideCharPointer(), c.targetAttributes));
+            ASSERT_TRUE (setAttributes (target, c.targetAttributes));
         }
-        ASSERT_TRUE (SetFileAttributesW (source.getFullPathName().toWideCharPointer(), c.sourceAttributes));
+        ASSERT_TRUE (setAttributes (source, c.sourceAttributes));
 
         PresetFileWriter writer (target, source);
         ASSERT_TRUE (writer.commit (makePresetDump (tolvane(), "New")));
         const auto attributes = GetFileAttributesW (target.getFullPathName().toWideCharPointer());
-        EXPECT_EQ (attributes & FILE_ATTRIBUTE_HIDDEN, c.expected);
+        EXPECT_EQ (attributes & compared, c.expected);
         EXPECT_EQ (readPresetHeader (tolvane(), target).name, "New");
     }
+
+    // A read-only written file that cannot take the name goes all the same.
+    setAttributes (target, FILE_ATTRIBUTE_NORMAL);
+    ASSERT_TRUE (target.deleteFile());
+    {
+        ASSERT_TRUE (setAttributes (source, FILE_ATTRIBUTE_READONLY));
+        PresetFileWriter writer (target, source);
+        writer.setPlacement (PresetFileWriter::Placement::keepExisting);
+        writeMessages (target, makePresetDump (tolvane(), "Mine"));
+        EXPECT_FALSE (writer.commit (makePresetDump (tolvane(), "New")));
+        EXPECT_TRUE (writer.wasNameTaken());
+    }
+    EXPECT_EQ (readPresetHeader (tolvane(), target).name, "Mine");
+    EXPECT_EQ (listFolder (folder.getFile()).joinIntoString (" "), "Pad.syx Source.syx") << "no hidden file left";
+    setAttributes (source, FILE_ATTRIBUTE_NORMAL);
+    setAttributes (target, FILE_ATTRIBUTE_NORMAL);
 }
 #else
 // A preset written under a new name (a rename) is as private, or as shared,
