@@ -47,7 +47,10 @@ public:
     // file system, so a file that appeared there since the caller looked
     // (the user's, nobody was asked about) is never replaced: the commit
     // then fails, leaves that file and the folder as they were, and
-    // wasNameTaken() says why. Set before the commit.
+    // wasNameTaken() says why. Where the file system has no such step for
+    // a whole file (no links), the name is claimed by creating it and the
+    // bytes are written into that claim; a crash meanwhile leaves an empty
+    // or cut-off dump there, which is no preset. Set before the commit.
     enum class Placement
     {
         replace,
