@@ -62,17 +62,19 @@ CreateResult createNewFile (const juce::File& target, const juce::MemoryBlock& b
     if (fd < 0)
         return errno == EEXIST ? CreateResult::nameTaken : CreateResult::failed;
 
+    // Each pass writes a byte or more, or is one of a few interruptions in a row.
     auto ok = true;
-    while (ok && remaining > 0)
+    for (int interrupted = 0; ok && remaining > 0;)
     {
         const auto written = write (fd, data, remaining);
-        if (written < 0 && errno == EINTR)
+        if (written < 0 && errno == EINTR && ++interrupted <= 100)
             continue;
         ok = written > 0;
         if (ok)
         {
             data += written;
             remaining -= static_cast<size_t> (written);
+            interrupted = 0;
         }
     }
     ok = (close (fd) == 0) && ok;

@@ -12,8 +12,6 @@ constexpr int waitSliceMs = 250;
 constexpr int waitLimitMs = 3000;
 constexpr int maxSends = 3;
 constexpr int jobStopTimeoutMs = 3000;
-// A dump larger than a preset file may be is no preset.
-constexpr size_t maxDumpBytes = static_cast<size_t> (maxPresetFileSize);
 // How long a send waits for another one to leave the port before it gives up.
 constexpr int sendWaitLimitMs = 100;
 // The device information question is given as long as the window gives a
@@ -147,6 +145,8 @@ void MidiDevice::collectDumpPart (const juce::uint8* data, int size)
         // No valid dump has more parts or more bytes: a device that never
         // sends a part 1, or sends parts of any size, must not make the
         // collection grow without end. A part left out spoils the dump.
+        // A dump larger than a preset file of the model may be is no preset.
+        const auto maxDumpBytes = static_cast<size_t> (getLargestPresetFileSize (descriptor));
         if (dumpParts.size() < static_cast<size_t> (Sysex::maxDumpParts) && bytes <= maxDumpBytes - dumpBytes)
         {
             dumpParts.emplace_back (data, data + size);

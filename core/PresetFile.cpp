@@ -17,6 +17,11 @@
 namespace
 {
 constexpr int headerSize = 64;
+// The largest dump part either model sends, with room to spare: a preset's
+// parts hold a few hundred bytes. A dump of 127 such parts is about 8 MB,
+// which the device's input takes as its bound too, so every preset it
+// receives is one the scan lists.
+constexpr juce::int64 largestDumpPartSize = juce::int64 { 1 } << 16;
 
 bool isDigit (char c) { return c >= '0' && c <= '9'; }
 
@@ -38,7 +43,7 @@ LibraryPreset makeDefaultPreset (const juce::File& file)
 
 // The block is only resized, not freed first: the upload reads file after
 // file into the same blocks.
-FileLoad readWholeFile (const juce::File& file, juce::MemoryBlock& bytes)
+FileLoad readWholeFile (const juce::File& file, juce::MemoryBlock& bytes, juce::int64 largest)
 {
    #if JUCE_WINDOWS
     // Checked before the open too: opening a device by name has effects of its own.
@@ -56,7 +61,7 @@ FileLoad readWholeFile (const juce::File& file, juce::MemoryBlock& bytes)
     auto result = FileLoad::unreadable;
     if (GetFileType (handle) == FILE_TYPE_DISK && GetFileSizeEx (handle, &length))
     {
-        if (length.QuadPart > maxPresetFileSize)
+        if (length.QuadPart > largest)
         {
             result = FileLoad::tooLarge;
         }
@@ -102,7 +107,7 @@ FileLoad readWholeFile (const juce::File& file, juce::MemoryBlock& bytes)
     auto result = FileLoad::unreadable;
     if (fstat (fd, &info) == 0 && S_ISREG (info.st_mode))
     {
-        if (info.st_size > maxPresetFileSize)
+        if (info.st_size > largest)
         {
             result = FileLoad::tooLarge;
         }
@@ -115,16 +120,20 @@ FileLoad readWholeFile (const juce::File& file, juce::MemoryBlock& bytes)
             bytes.setSize (size, false);
             size_t filled = 0;
             auto ok = true;
-            for (;;)
+            // Each pass reads a byte or more, or is one of a few interruptions in a row.
+            for (int interrupted = 0;;)
             {
                 char beyond = 0;
                 auto* into = filled < size ? static_cast<char*> (bytes.getData()) + filled : &beyond;
                 const auto got = ::read (fd, into, filled < size ? size - filled : 1);
                 if (got > 0 && filled < size)
+                {
                     filled += static_cast<size_t> (got);
+                    interrupted = 0;
+                }
                 else if (got == 0)
                     break;
-                else if (got > 0 || errno != EINTR)
+                else if (got > 0 || errno != EINTR || ++interrupted > 100)
                 {
                     ok = false;
                     break;
@@ -140,9 +149,14 @@ FileLoad readWholeFile (const juce::File& file, juce::MemoryBlock& bytes)
 }
 } // namespace
 
-FileLoad loadRegularFile (const juce::File& file, juce::MemoryBlock& bytes)
+juce::int64 getLargestPresetFileSize (const ModelDescriptor&)
 {
-    const auto result = readWholeFile (file, bytes);
+    return Sysex::maxDumpParts * largestDumpPartSize;
+}
+
+FileLoad loadRegularFile (const juce::File& file, juce::MemoryBlock& bytes, juce::int64 largest)
+{
+    const auto result = readWholeFile (file, bytes, juce::jmin (largest, maxPresetFileSize));
     if (result != FileLoad::loaded)
         bytes.reset();
     return result;
@@ -197,7 +211,8 @@ juce::Array<LibraryPreset> scanLibraryFolder (const ModelDescriptor& model, cons
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.syx"))
     {
         juce::MemoryBlock bytes;
-        if (loadRegularFile (file, bytes) != FileLoad::loaded || ! isValidPresetFile (model, bytes))
+        if (loadRegularFile (file, bytes, getLargestPresetFileSize (model)) != FileLoad::loaded
+            || ! isValidPresetFile (model, bytes))
             continue;
 
         // The header comes from the bytes already read rather than a second open.
@@ -261,7 +276,8 @@ bool renamePresetFile (const ModelDescriptor& model, const juce::File& source, c
                        const juce::String& newName, bool mayReplace, bool* nameTaken)
 {
     juce::MemoryBlock bytes;
-    if (loadRegularFile (source, bytes) != FileLoad::loaded || ! isValidPresetFile (model, bytes))
+    if (loadRegularFile (source, bytes, getLargestPresetFileSize (model)) != FileLoad::loaded
+        || ! isValidPresetFile (model, bytes))
         return false;
 
     auto parts = splitSysex (bytes);

@@ -16,19 +16,28 @@ struct LibraryPreset
 // length alone could ask for more memory than the machine has.
 constexpr juce::int64 maxPresetFileSize = juce::int64 { 64 } << 20;
 
+// No preset file of the model is larger: a dump of the most parts there
+// are, each as large as the model makes one. A larger file is no preset
+// whatever it holds, so wherever presets are looked for (the scan, the
+// upload, the rename) it is passed over by its size, unread: a folder of
+// another device's sample dumps would otherwise hold the window on every
+// scan. Imports and banks read up to maxPresetFileSize.
+juce::int64 getLargestPresetFileSize (const ModelDescriptor& model);
+
 enum class FileLoad
 {
     loaded,
     unreadable, // not a regular file, or its read failed
-    tooLarge    // over maxPresetFileSize: not read at all
+    tooLarge    // over the bound: not read at all
 };
 
-// The whole content of a regular file (or a link to one), replacing what the
-// block held; the block is empty unless loaded. A FIFO, socket or device node
-// that merely carries the extension would block a read or never end. Type and
-// size are checked on the opened file, so nothing put in the file's place
-// after a check can block a read or outgrow the bound.
-FileLoad loadRegularFile (const juce::File& file, juce::MemoryBlock& bytes);
+// The whole content of a regular file (or a link to one) of at most
+// `largest` bytes, replacing what the block held; the block is empty unless
+// loaded. A FIFO, socket or device node that merely carries the extension
+// would block a read or never end. Type and size are checked on the opened
+// file, so nothing put in the file's place after a check can block a read or
+// outgrow the bound.
+FileLoad loadRegularFile (const juce::File& file, juce::MemoryBlock& bytes, juce::int64 largest = maxPresetFileSize);
 
 // The slot number of a "%03d_" file-name prefix (1 to slotCount), else -1.
 int parseSlotPrefix (const juce::File& file, int slotCount);

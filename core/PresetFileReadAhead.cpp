@@ -23,7 +23,8 @@ constexpr size_t largestKeptBuffer = 1 << 16;
 
 PresetFileReadAhead::Result readInto (const ModelDescriptor& model, const juce::File& file, juce::MemoryBlock& bytes)
 {
-    if (const auto load = loadRegularFile (file, bytes); load != FileLoad::loaded)
+    // One larger than any preset of the model is passed over unread.
+    if (const auto load = loadRegularFile (file, bytes, getLargestPresetFileSize (model)); load != FileLoad::loaded)
         return load == FileLoad::tooLarge ? PresetFileReadAhead::Result::notAPreset : PresetFileReadAhead::Result::unreadable;
     // Checked in place: a large file of junk is never cut into messages.
     return isValidPresetFile (model, bytes) ? PresetFileReadAhead::Result::preset : PresetFileReadAhead::Result::notAPreset;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 
 #if JUCE_WINDOWS
  #include <windows.h>
@@ -69,73 +70,127 @@ juce::String makeTemporaryName (const juce::File& target)
    #endif
 }
 
+enum class Creation
+{
+    created,
+    taken, // something, if only a link to nowhere, holds the name
+    failed
+};
+
 #if JUCE_WINDOWS
 // What a file takes from the one it stands in for: hidden, system and the
-// like. Read-only is left out: such a target is never replaced.
+// like. Read-only too, which only a renamed file can bring (a read-only
+// target is never replaced); it is taken once the bytes are in.
 constexpr DWORD keptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE
-                                 | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+                                 | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_READONLY;
 
 // Created only where nothing is, and hidden for as long as it exists.
-bool createTemporary (const juce::File& file)
+Creation createTemporary (const juce::File& file)
 {
     const auto handle = CreateFileW (file.getFullPathName().toWideCharPointer(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                      FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
-        return false;
+    {
+        // A folder or a file deleted while still held open answers "access
+        // denied"; so does a folder that takes no files, which the hundred
+        // names then end.
+        const auto error = GetLastError();
+        return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS || error == ERROR_ACCESS_DENIED
+                   ? Creation::taken
+                   : Creation::failed;
+    }
     CloseHandle (handle);
-    return true;
+    return Creation::created;
 }
 
-// Just before the move: the written file takes the attributes and the own
-// access rules of the file it stands in for; a new preset is not hidden and
-// has only what its folder passes on.
+// Read-only would keep a file that failed to take its place from going.
+void deleteTemporary (const juce::File& file)
+{
+    SetFileAttributesW (file.getFullPathName().toWideCharPointer(), FILE_ATTRIBUTE_NORMAL);
+    file.deleteFile();
+}
+
+// Once written, just before the move: the written file takes the attributes
+// and the own access rules of the file it stands in for; a new preset is not
+// hidden and has only what its folder passes on.
 void takeOverAttributes (const juce::File& written, const juce::File& model)
 {
     const auto writtenPath = written.getFullPathName();
     const auto modelAttributes = model != juce::File() ? GetFileAttributesW (model.getFullPathName().toWideCharPointer())
                                                        : INVALID_FILE_ATTRIBUTES;
-    const auto attributes = modelAttributes != INVALID_FILE_ATTRIBUTES ? (modelAttributes & keptAttributes) : 0;
-    SetFileAttributesW (writtenPath.toWideCharPointer(), attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL);
-
-    if (modelAttributes == INVALID_FILE_ATTRIBUTES)
-        return;
+    // The access rules first: Wine keeps read-only in the same mode bits that
+    // it makes of the rules, so attributes set before them would be lost.
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetNamedSecurityInfoW (model.getFullPathName().toWideCharPointer(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                               nullptr, nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
-        return;
-    SECURITY_DESCRIPTOR_CONTROL control = 0;
-    DWORD revision = 0;
-    if (dacl != nullptr && GetSecurityDescriptorControl (descriptor, &control, &revision) != 0)
+    if (modelAttributes != INVALID_FILE_ATTRIBUTES
+        && GetNamedSecurityInfoW (model.getFullPathName().toWideCharPointer(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                  nullptr, nullptr, &dacl, nullptr, &descriptor) == ERROR_SUCCESS)
     {
-        // Rules the file inherits are inherited anew from the same folder;
-        // its own rules, and a file that inherits none, are copied as they are.
-        const auto kind = static_cast<SECURITY_INFORMATION> ((control & SE_DACL_PROTECTED) != 0
-                                                                 ? PROTECTED_DACL_SECURITY_INFORMATION
-                                                                 : UNPROTECTED_DACL_SECURITY_INFORMATION);
-        SetNamedSecurityInfoW (const_cast<LPWSTR> (writtenPath.toWideCharPointer()), SE_FILE_OBJECT,
-                               DACL_SECURITY_INFORMATION | kind, nullptr, nullptr, dacl, nullptr);
+        SECURITY_DESCRIPTOR_CONTROL control = 0;
+        DWORD revision = 0;
+        if (dacl != nullptr && GetSecurityDescriptorControl (descriptor, &control, &revision) != 0)
+        {
+            // Rules the file inherits are inherited anew from the same folder;
+            // its own rules, and a file that inherits none, are copied as they are.
+            const auto kind = static_cast<SECURITY_INFORMATION> ((control & SE_DACL_PROTECTED) != 0
+                                                                     ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                                     : UNPROTECTED_DACL_SECURITY_INFORMATION);
+            SetNamedSecurityInfoW (const_cast<LPWSTR> (writtenPath.toWideCharPointer()), SE_FILE_OBJECT,
+                                   DACL_SECURITY_INFORMATION | kind, nullptr, nullptr, dacl, nullptr);
+        }
+        LocalFree (descriptor);
     }
-    LocalFree (descriptor);
+
+    const auto attributes = modelAttributes != INVALID_FILE_ATTRIBUTES ? (modelAttributes & keptAttributes) : 0;
+    SetFileAttributesW (writtenPath.toWideCharPointer(), attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL);
 }
 #else
-// Created only where nothing is, never through a link, and from its first
-// moment with the mode of the file it stands in for, so a private preset is
-// never readable to others, not even for a moment. The owner is whoever
-// writes it, as for any new file; a new preset gets the usual mode.
-bool createTemporary (const juce::File& file, const juce::File& model)
+// The mode of the file a written one stands in for, if any.
+bool readModeOf (const juce::File& model, mode_t& mode)
 {
     struct stat info {};
-    const auto keep = model != juce::File() && stat (model.getFullPathName().toRawUTF8(), &info) == 0;
-    const auto mode = keep ? (info.st_mode & 0777) : 0644;
-    const auto fd = open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0)
+    if (model == juce::File() || stat (model.getFullPathName().toRawUTF8(), &info) != 0)
         return false;
-    // The umask may have taken bits the model has, as a group's write in a shared folder.
-    if (keep)
-        fchmod (fd, mode);
-    close (fd);
+    mode = info.st_mode & 0777;
     return true;
+}
+
+// Created only where nothing is, never through a link, and from its first
+// moment with no more readers than the file it stands in for, so a private
+// preset is never readable to others, not even for a moment. Its owner may
+// write it until it is written, even when it stands in for a read-only file;
+// the mode itself comes once the bytes are in. The owner is whoever writes
+// it, as for any new file; a new preset gets the usual mode.
+int createExclusively (const char* path, const juce::File& model)
+{
+    mode_t mode = 0644;
+    const auto keep = readModeOf (model, mode);
+    const auto fd = open (path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode | S_IWUSR);
+    // The umask may have taken bits the model has, as a group's write in a shared folder.
+    if (fd >= 0 && keep)
+        fchmod (fd, mode | S_IWUSR);
+    return fd;
+}
+
+Creation createTemporary (const juce::File& file, const juce::File& model)
+{
+    const auto fd = createExclusively (file.getFullPathName().toRawUTF8(), model);
+    if (fd < 0)
+        return errno == EEXIST ? Creation::taken : Creation::failed;
+    close (fd);
+    return Creation::created;
+}
+
+void deleteTemporary (const juce::File& file)
+{
+    file.deleteFile();
+}
+
+// Once written: the mode of the file it stands in for, read-only included.
+void takeOverMode (const juce::File& written, const juce::File& model)
+{
+    if (mode_t mode = 0; readModeOf (model, mode))
+        chmod (written.getFullPathName().toRawUTF8(), mode);
 }
 #endif
 } // namespace
@@ -149,7 +204,8 @@ PresetFileWriter::PresetFileWriter (const juce::File& targetFile, const juce::Fi
     model = replacing ? target : permissionsOf;
 
     // Hidden and without the ".syx" extension, so a leftover never shows up in
-    // a scan. A name that is taken (a leftover of another run) is passed over.
+    // a scan. A name that is taken (a leftover of another run, whatever it
+    // is) is passed over, a hundred at most; any other failure ends the try.
     for (int attempt = 0; attempt < 100 && temporary == juce::File(); ++attempt)
     {
         const auto candidate = target.getSiblingFile (makeTemporaryName (target));
@@ -158,9 +214,9 @@ PresetFileWriter::PresetFileWriter (const juce::File& targetFile, const juce::Fi
        #else
         const auto created = createTemporary (candidate, model);
        #endif
-        if (created)
+        if (created == Creation::created)
             temporary = candidate;
-        else if (! candidate.exists())
+        else if (created == Creation::failed)
             return;
     }
     if (temporary == juce::File())
@@ -184,7 +240,7 @@ void PresetFileWriter::discard()
 {
     stream.reset();
     if (temporary != juce::File())
-        temporary.deleteFile();
+        deleteTemporary (temporary);
     temporary = juce::File();
 }
 
@@ -201,8 +257,9 @@ bool PresetFileWriter::commit (const juce::MemoryBlock& bytes, Sync sync)
     if (stream == nullptr)
         return false;
 
+    const auto forced = sync == Sync::always || replacing;
     auto written = stream->write (bytes.getData(), bytes.getSize());
-    if (written && (sync == Sync::always || replacing))
+    if (written && forced)
     {
         // JUCE's flush forces the bytes to the disk.
         stream->flush();
@@ -210,11 +267,15 @@ bool PresetFileWriter::commit (const juce::MemoryBlock& bytes, Sync sync)
     }
     stream.reset();
 
-   #if JUCE_WINDOWS
     if (written)
+    {
+       #if JUCE_WINDOWS
         takeOverAttributes (temporary, model);
-   #endif
-    if (! written || ! placeWritten())
+       #else
+        takeOverMode (temporary, model);
+       #endif
+    }
+    if (! written || ! placeWritten (bytes, forced))
     {
         discard();
         return false;
@@ -234,58 +295,154 @@ enum class NewPlace
     failed
 };
 
+std::mutex standInLock;
+const PresetFileWriter::FileSystemStandIn* standIn = nullptr;
+
+#if ! JUCE_WINDOWS
+struct Ways
+{
+    bool renameWithoutReplacing = true;
+    bool hardLinks = true;
+    std::function<void (const juce::File&)> afterClaim;
+};
+
+Ways getWays()
+{
+    const std::scoped_lock held (standInLock);
+    if (standIn == nullptr)
+        return {};
+    return { standIn->renameWithoutReplacing, standIn->hardLinks, standIn->afterClaim };
+}
+
+// Every byte through the descriptor, a few interruptions in a row at most.
+bool writeAll (int fd, const juce::MemoryBlock& bytes)
+{
+    const auto* data = static_cast<const char*> (bytes.getData());
+    auto remaining = bytes.getSize();
+    for (int interrupted = 0; remaining > 0;)
+    {
+        const auto written = write (fd, data, remaining);
+        if (written < 0 && errno == EINTR && ++interrupted <= 100)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        remaining -= static_cast<size_t> (written);
+        interrupted = 0;
+    }
+    return true;
+}
+
+// What the name holds now: the file behind the descriptor itself (not a
+// link to it), something else, or nothing.
+NewPlace readClaim (const char* path, int fd)
+{
+    struct stat own {}, named {};
+    if (lstat (path, &named) != 0 || fstat (fd, &own) != 0)
+        return NewPlace::failed;
+    return own.st_dev == named.st_dev && own.st_ino == named.st_ino ? NewPlace::placed : NewPlace::taken;
+}
+
+// The last way, for a file system without links: the name is claimed by
+// creating it, and the bytes are written into that claim through its own
+// descriptor. Nothing else is ever renamed onto the name, so a file another
+// program put there meanwhile is never replaced, and only a name still
+// holding the claim is ever taken away again. A crash part way leaves an
+// empty or cut-off dump under the name, which is no preset to any scan.
+NewPlace claimAndFill (const char* from, const char* to, const juce::File& target, const juce::File& model,
+                       const juce::MemoryBlock& bytes, bool sync, const Ways& ways)
+{
+    const auto fd = createExclusively (to, model);
+    if (fd < 0)
+        return errno == EEXIST ? NewPlace::taken : NewPlace::failed;
+    if (ways.afterClaim != nullptr)
+        ways.afterClaim (target);
+
+    mode_t mode = 0;
+    auto filled = writeAll (fd, bytes) && (! sync || fsync (fd) == 0);
+    if (filled && readModeOf (model, mode))
+        fchmod (fd, mode);
+    const auto claim = readClaim (to, fd);
+    filled = close (fd) == 0 && filled;
+
+    // Another file under the name, or none: the claim is gone, and what
+    // holds the name is not the program's to remove.
+    if (claim != NewPlace::placed)
+        return claim;
+    if (! filled)
+    {
+        unlink (to);
+        return NewPlace::failed;
+    }
+    unlink (from);
+    return NewPlace::placed;
+}
+#endif
+
 // The written file takes the target's name only while nothing holds it,
 // tested and taken in one step; the written file is gone afterwards either
 // way unless it failed.
-NewPlace moveWithoutReplacing (const juce::File& written, const juce::File& target)
+NewPlace moveWithoutReplacing (const juce::File& written, const juce::File& target, const juce::File& model,
+                               const juce::MemoryBlock& bytes, bool sync)
 {
    #if JUCE_WINDOWS
+    juce::ignoreUnused (model, bytes, sync);
     if (MoveFileExW (written.getFullPathName().toWideCharPointer(), target.getFullPathName().toWideCharPointer(),
                      MOVEFILE_WRITE_THROUGH) != 0)
         return NewPlace::placed;
     const auto error = GetLastError();
     return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? NewPlace::taken : NewPlace::failed;
    #else
+    const auto ways = getWays();
     const auto from = written.getFullPathName().toRawUTF8();
     const auto to = target.getFullPathName().toRawUTF8();
    #ifdef RENAME_NOREPLACE
-    if (renameat2 (AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
-        return NewPlace::placed;
-    if (errno == EEXIST)
-        return NewPlace::taken;
-    // Only file systems that do not know the flag go on to the link.
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-        return NewPlace::failed;
+    if (ways.renameWithoutReplacing)
+    {
+        if (renameat2 (AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+            return NewPlace::placed;
+        if (errno == EEXIST)
+            return NewPlace::taken;
+        // Only file systems that do not know the flag go on to the link.
+        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+            return NewPlace::failed;
+    }
    #endif
     // A second name for the written file, which the file system refuses
     // where the name is taken; then the hidden name goes.
-    if (link (from, to) == 0)
+    if (ways.hardLinks)
     {
-        unlink (from);
-        return NewPlace::placed;
+        if (link (from, to) == 0)
+        {
+            unlink (from);
+            return NewPlace::placed;
+        }
+        if (errno == EEXIST)
+            return NewPlace::taken;
     }
-    if (errno == EEXIST)
-        return NewPlace::taken;
-    // A file system without links: the name is claimed by creating it, then
-    // the written file takes the place of what is only the program's own.
-    const auto fd = open (to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return errno == EEXIST ? NewPlace::taken : NewPlace::failed;
-    close (fd);
-    if (std::rename (from, to) == 0)
-        return NewPlace::placed;
-    unlink (to);
-    return NewPlace::failed;
+    return claimAndFill (from, to, target, model, bytes, sync, ways);
    #endif
 }
 } // namespace
 
-bool PresetFileWriter::placeWritten()
+PresetFileWriter::FileSystemStandIn::FileSystemStandIn()
+{
+    const std::scoped_lock held (standInLock);
+    standIn = this;
+}
+
+PresetFileWriter::FileSystemStandIn::~FileSystemStandIn()
+{
+    const std::scoped_lock held (standInLock);
+    standIn = nullptr;
+}
+
+bool PresetFileWriter::placeWritten (const juce::MemoryBlock& bytes, bool sync)
 {
     if (placement == Placement::replace)
         return moveIntoPlace (temporary, target);
 
-    const auto result = moveWithoutReplacing (temporary, target);
+    const auto result = moveWithoutReplacing (temporary, target, model, bytes, sync);
     nameTaken = result == NewPlace::taken;
     return result == NewPlace::placed;
 }

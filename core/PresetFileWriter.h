@@ -2,6 +2,7 @@
 
 #include "core/Sysex.h"
 
+#include <functional>
 #include <memory>
 
 // One preset file written so that nothing is ever left half done: the bytes
@@ -46,7 +47,10 @@ public:
     // file system, so a file that appeared there since the caller looked
     // (the user's, nobody was asked about) is never replaced: the commit
     // then fails, leaves that file and the folder as they were, and
-    // wasNameTaken() says why. Set before the commit.
+    // wasNameTaken() says why. Where the file system has no such step for
+    // a whole file (no links), the name is claimed by creating it and the
+    // bytes are written into that claim; a crash meanwhile leaves an empty
+    // or cut-off dump there, which is no preset. Set before the commit.
     enum class Placement
     {
         replace,
@@ -55,9 +59,25 @@ public:
     void setPlacement (Placement p) noexcept { placement = p; }
     bool wasNameTaken() const noexcept { return nameTaken; }
 
+    // For tests: a file system without the ways of placing without replacing
+    // that some lack (network mounts may have neither), so that each way is
+    // reached, and a call at the moment the last way has claimed the name,
+    // where a crash or another program may come. Applies to the commits
+    // begun while the object lives.
+    struct FileSystemStandIn
+    {
+        bool renameWithoutReplacing = true;
+        bool hardLinks = true;
+        std::function<void (const juce::File& claimed)> afterClaim;
+
+        FileSystemStandIn();
+        ~FileSystemStandIn();
+        JUCE_DECLARE_NON_COPYABLE (FileSystemStandIn)
+    };
+
 private:
     void discard();
-    bool placeWritten();
+    bool placeWritten (const juce::MemoryBlock& bytes, bool sync);
 
     juce::File target;
     juce::File model; // whose permissions the written file takes, if any

@@ -1,10 +1,12 @@
 #include "core/PresetFile.h"
 #include "core/PresetFileReadAhead.h"
 #include "core/SupportedModels.h"
+#include "support/ChildProcessRun.h"
 #include "support/DumpFixtures.h"
 #include "support/FailingWrites.h"
 #include "support/TestPaths.h"
 #include "support/PresetFileNames.h"
+#include "support/ProcessReads.h"
 #include "support/SparseFile.h"
 
 #include <gtest/gtest.h>
@@ -406,22 +408,32 @@ TEST_F (PresetFileTest, RenameToAnotherFileLeavesTheSourceAlone)
 }
 
 #if JUCE_LINUX
-// A private preset stays private under its new name, a shared one shared.
-TEST_F (PresetFileTest, RenameToANewFileKeepsWhoMayReadAndWriteThePreset)
+// A private preset stays private under its new name, a shared one shared,
+// a read-only one read-only. As a user without privileges: the superuser
+// writes read-only files too.
+TEST (PresetFile, RenameToANewFileKeepsWhoMayReadAndWriteThePreset)
 {
-    const auto source = addPreset ("Pad.syx", "Pad");
-    for (const auto mode : { 0600, 0664 })
+    runAsUnprivilegedUser ([]
     {
-        SCOPED_TRACE (juce::String::toHexString (mode));
-        ASSERT_EQ (chmod (source.getFullPathName().toRawUTF8(), static_cast<mode_t> (mode)), 0);
-        const auto target = folder.getChildFile ("Lead.syx");
-        target.deleteFile();
+        TemporaryFolder folder;
+        const auto source = folder.getChildFile ("Pad.syx");
+        writeMessages (source, makePresetDump (tolvane(), "Pad"));
+        for (const auto mode : { 0600, 0664, 0444, 0400 })
+        {
+            SCOPED_TRACE (juce::String::formatted ("%o", mode));
+            ASSERT_EQ (chmod (source.getFullPathName().toRawUTF8(), static_cast<mode_t> (mode)), 0);
+            const auto target = folder.getChildFile ("Lead.syx");
+            target.deleteFile();
 
-        ASSERT_TRUE (renamePresetFile (tolvane(), source, target, "Lead"));
-        struct stat info {};
-        ASSERT_EQ (stat (target.getFullPathName().toRawUTF8(), &info), 0);
-        EXPECT_EQ (info.st_mode & 0777, static_cast<mode_t> (mode));
-    }
+            ASSERT_TRUE (renamePresetFile (tolvane(), source, target, "Lead"));
+            struct stat info {};
+            ASSERT_EQ (stat (target.getFullPathName().toRawUTF8(), &info), 0);
+            EXPECT_EQ (info.st_mode & 0777, static_cast<mode_t> (mode));
+            EXPECT_EQ (readPresetHeader (tolvane(), target).name, "Lead");
+            EXPECT_EQ (folder.getFile().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 2)
+                << "no temporary file left";
+        }
+    });
 }
 #endif
 
@@ -537,24 +549,47 @@ TEST_F (PresetFileTest, LoadRegularFileReadsOnlyRegularFilesAndLinksToThem)
     }
 }
 
-TEST_F (PresetFileTest, AFileOverTheSizeBoundIsNeverReadAnywhere)
+namespace
 {
-    // A preset, then a hole: read whole, the file would pass for a preset,
-    // since the bytes outside its messages are skipped.
+// A dump of the most parts there are, each as large as the model makes one,
+// filling exactly `size` bytes.
+SynthProtocol::Dump makeDumpOfSize (const ModelDescriptor& model, const juce::String& name, juce::int64 size)
+{
+    const auto parts = Sysex::maxDumpParts;
+    SynthProtocol::Dump dump;
+    for (int n = 1; n <= parts; ++n)
+        dump.push_back (makeDumpPart (model, parts, n, static_cast<size_t> (size / parts + (n <= size % parts ? 1 : 0))));
+    SynthProtocol::writeName (model, dump.front(), name);
+    SynthProtocol::setChecksum (dump.front());
+    return dump;
+}
+} // namespace
+
+// Where presets are looked for, a file larger than any preset of the model
+// is no preset; the import, which also reads banks, takes files up to its
+// own bound. Each file holds a preset and then a hole: read whole, it would
+// pass for a preset, since the bytes outside its messages are skipped.
+TEST_F (PresetFileTest, AFileLargerThanAnyPresetIsNoPresetAndOneOverTheImportBoundIsNeverRead)
+{
     const auto preset = joinMessages (makePresetDump (tolvane(), "Big"));
     addPreset ("good.syx", "Good");
     const auto big = folder.getChildFile ("big.syx");
     const auto renamed = folder.getChildFile ("renamed.syx");
+    const auto largest = getLargestPresetFileSize (tolvane());
+    ASSERT_LT (largest, maxPresetFileSize);
 
     struct Case
     {
         const char* what;
         juce::int64 size;
+        bool preset;
         FileLoad load;
     };
     const Case cases[] = {
-        { "exactly the bound", maxPresetFileSize, FileLoad::loaded },
-        { "one byte over", maxPresetFileSize + 1, FileLoad::tooLarge },
+        { "the largest preset", largest, true, FileLoad::loaded },
+        { "one byte over it", largest + 1, false, FileLoad::loaded },
+        { "exactly the import bound", maxPresetFileSize, false, FileLoad::loaded },
+        { "one byte over that", maxPresetFileSize + 1, false, FileLoad::tooLarge },
     };
     for (const auto& c : cases)
     {
@@ -563,19 +598,49 @@ TEST_F (PresetFileTest, AFileOverTheSizeBoundIsNeverReadAnywhere)
         const auto loads = c.load == FileLoad::loaded;
 
         juce::MemoryBlock bytes ("left over", 9);
-        EXPECT_EQ (loadRegularFile (big, bytes), c.load);
+        EXPECT_EQ (loadRegularFile (big, bytes), c.load) << "as the import reads it";
         EXPECT_EQ (static_cast<juce::int64> (bytes.getSize()), loads ? c.size : 0);
         EXPECT_EQ (fileNamesOf (scanLibraryFolder (tolvane(), folder.getFile())).joinIntoString (" "),
-                   loads ? "big.syx good.syx" : "good.syx");
+                   c.preset ? "big.syx good.syx" : "good.syx");
         EXPECT_EQ (PresetFileReadAhead::read (tolvane(), big).result,
-                   loads ? PresetFileReadAhead::Result::preset : PresetFileReadAhead::Result::notAPreset)
+                   c.preset ? PresetFileReadAhead::Result::preset : PresetFileReadAhead::Result::notAPreset)
             << "the upload names it as no preset";
-        if (! loads)
+        if (! c.preset)
         {
             EXPECT_FALSE (renamePresetFile (tolvane(), big, renamed, "Renamed"));
             EXPECT_FALSE (renamed.exists());
         }
     }
+}
+
+// Sixteen sample dumps of another device in the shown folder held the
+// window for seconds on every scan, each read whole before it was found to
+// be no preset. The largest preset the model makes is still listed.
+TEST_F (PresetFileTest, TheScanPassesOverFilesLargerThanAnyPresetUnread)
+{
+    const auto largest = getLargestPresetFileSize (tolvane());
+    const auto head = joinMessages (makePresetDump (tolvane(), "Sample"));
+    for (const auto size : { largest + 1, juce::int64 { 60 } << 20 })
+        ASSERT_TRUE (writeSparseFile (folder.getChildFile ("sample " + juce::String (size) + ".syx"), head, size));
+    addPreset ("good.syx", "Good");
+
+    const auto before = countBytesReadByThisProcess();
+    EXPECT_EQ (fileNamesOf (scanLibraryFolder (tolvane(), folder.getFile())).joinIntoString (" "), "good.syx");
+    if (before >= 0)
+    {
+        EXPECT_LT (countBytesReadByThisProcess() - before, juce::int64 { 1 } << 20) << "the large files were read";
+    }
+
+    // The largest preset, whole and in the most parts there are.
+    const auto file = folder.getChildFile ("largest.syx");
+    writeMessages (file, makeDumpOfSize (tolvane(), "Largest", largest));
+    ASSERT_EQ (file.getSize(), largest);
+    const auto listed = scanLibraryFolder (tolvane(), folder.getFile());
+    EXPECT_EQ (fileNamesOf (listed).joinIntoString (" "), "good.syx largest.syx");
+    EXPECT_EQ (listed.getLast().name, "Largest");
+    const auto read = PresetFileReadAhead::read (tolvane(), file);
+    EXPECT_EQ (read.result, PresetFileReadAhead::Result::preset);
+    EXPECT_EQ (read.parts.size(), static_cast<size_t> (Sysex::maxDumpParts));
 }
 
 // The scan sized its buffer from the file's length, so such a file in the

@@ -1,6 +1,7 @@
 #include "core/PresetFile.h"
 #include "core/PresetFileWriter.h"
 #include "core/SupportedModels.h"
+#include "support/ChildProcessRun.h"
 #include "support/DumpFixtures.h"
 #include "support/FailingWrites.h"
 #include "support/TestPaths.h"
@@ -68,41 +69,43 @@ TEST (PresetFileWriter, AWriterLeftWithoutCommitLeavesTheFolderAsItWas)
     EXPECT_EQ (readAll (existing), before);
 }
 
+// As a user without privileges: the superuser may write a read-only file,
+// and so may the program it runs.
 TEST (PresetFileWriter, DoesNotOpenWhatCannotBeWritten)
 {
-    TemporaryFolder folder;
-    const auto readOnly = folder.getChildFile ("Locked.syx");
-    writeMessages (readOnly, makePresetDump (tolvane(), "Locked"));
-    const auto lockedBytes = readAll (readOnly);
-    ASSERT_TRUE (readOnly.setReadOnly (true));
-    ASSERT_TRUE (folder.getChildFile ("Folder.syx").createDirectory());
-
-    struct Case
+    runAsUnprivilegedUser ([]
     {
-        const char* what;
-        juce::File target;
-    };
-    const Case cases[] = {
-        { "missing folder", folder.getChildFile ("gone/New.syx") },
-        { "a folder of that name", folder.getChildFile ("Folder.syx") },
-        { "a read-only file", readOnly },
-    };
-    for (const auto& c : cases)
-    {
-        // The superuser may write a read-only file, and so may the program it runs.
-        if (c.target == readOnly && readOnly.hasWriteAccess())
-            continue;
-        SCOPED_TRACE (c.what);
-        PresetFileWriter writer (c.target);
-        EXPECT_FALSE (writer.isOpen());
-        EXPECT_FALSE (writer.commit (makePresetDump (tolvane(), "New")));
-    }
+        TemporaryFolder folder;
+        const auto readOnly = folder.getChildFile ("Locked.syx");
+        writeMessages (readOnly, makePresetDump (tolvane(), "Locked"));
+        const auto lockedBytes = readAll (readOnly);
+        ASSERT_TRUE (readOnly.setReadOnly (true));
+        ASSERT_TRUE (folder.getChildFile ("Folder.syx").createDirectory());
 
-    EXPECT_EQ (readAll (readOnly), lockedBytes);
-    EXPECT_TRUE (folder.getChildFile ("Folder.syx").isDirectory());
-    EXPECT_FALSE (folder.getChildFile ("gone").exists());
-    EXPECT_EQ (listFolder (folder.getFile()), juce::StringArray ("Folder.syx", "Locked.syx"));
-    readOnly.setReadOnly (false);
+        struct Case
+        {
+            const char* what;
+            juce::File target;
+        };
+        const Case cases[] = {
+            { "missing folder", folder.getChildFile ("gone/New.syx") },
+            { "a folder of that name", folder.getChildFile ("Folder.syx") },
+            { "a read-only file", readOnly },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            PresetFileWriter writer (c.target);
+            EXPECT_FALSE (writer.isOpen());
+            EXPECT_FALSE (writer.commit (makePresetDump (tolvane(), "New")));
+        }
+
+        EXPECT_EQ (readAll (readOnly), lockedBytes);
+        EXPECT_TRUE (folder.getChildFile ("Folder.syx").isDirectory());
+        EXPECT_FALSE (folder.getChildFile ("gone").exists());
+        EXPECT_EQ (listFolder (folder.getFile()), juce::StringArray ("Folder.syx", "Locked.syx"));
+        readOnly.setReadOnly (false);
+    });
 }
 
 #if ! JUCE_WINDOWS
@@ -186,63 +189,6 @@ TEST (PresetFileWriter, AReplacedFileKeepsWhoMayReadAndWriteIt)
 }
 #endif
 
-// A file that appears under the name while the writer is open (a download
-// waiting for its dump while the user renames a preset to that name) is
-// somebody's preset: placing without replacing leaves it and says so.
-TEST (PresetFileWriter, KeepingExistingFilesNeverReplacesWhatAppearedMeanwhile)
-{
-    struct Case
-    {
-        const char* what;
-        bool fileAppears;
-        bool folderAppears;
-    };
-    const Case cases[] = {
-        { "the name stays free", false, false },
-        { "a file appears under the name", true, false },
-        { "a folder appears under the name", false, true },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        TemporaryFolder folder;
-        const auto target = folder.getChildFile ("Bass.syx");
-        const auto dump = makePresetDump (tolvane(), "Bass");
-
-        PresetFileWriter writer (target);
-        ASSERT_TRUE (writer.isOpen());
-        writer.setPlacement (PresetFileWriter::Placement::keepExisting);
-
-        if (c.fileAppears)
-        {
-            writeMessages (target, makePresetDump (tolvane(), "Mine"));
-        }
-        if (c.folderAppears)
-        {
-            ASSERT_TRUE (target.createDirectory());
-        }
-        const auto before = readAll (target);
-
-        const auto taken = c.fileAppears || c.folderAppears;
-        EXPECT_EQ (writer.commit (dump), ! taken);
-        EXPECT_EQ (writer.wasNameTaken(), taken);
-        if (c.fileAppears)
-        {
-            EXPECT_EQ (readAll (target), before) << "the file that appeared keeps its preset";
-        }
-        if (c.folderAppears)
-        {
-            EXPECT_TRUE (target.isDirectory());
-        }
-        if (! taken)
-        {
-            EXPECT_EQ (readAll (target), joinMessages (dump));
-        }
-        EXPECT_EQ (listFolder (folder.getFile()), juce::StringArray ("Bass.syx")) << "no temporary file left";
-    }
-}
-
 namespace
 {
 // The one entry of the folder besides the target: the writer's hidden file.
@@ -287,15 +233,68 @@ TEST (PresetFileWriter, TheHiddenFileIsHiddenAndItsNameNoLongerThanTheTargets)
     }
 }
 
+// Hidden names are counted on from a random start, so the next writer's
+// name follows the last one's. Whatever holds the names it tries first (a
+// leftover of a run that crashed, a link to nowhere, a folder, a pipe, a
+// read-only file) is passed over untouched, a bounded number of times; a
+// link to nowhere once ended the writer, as the name then seemed free.
+TEST (PresetFileWriter, HiddenNamesHeldByAnythingArePassedOverUntouched)
+{
+    TemporaryFolder folder;
+    const auto target = folder.getChildFile ("Pad.syx");
+    juce::String first;
+    {
+        PresetFileWriter writer (target);
+        ASSERT_TRUE (writer.isOpen());
+        first = findHiddenFile (folder.getFile(), target).getFileName();
+    }
+    ASSERT_GE (first.length(), 4);
+    const auto digits = first.length() - 1;
+    const auto nextName = [&] (int after)
+    {
+        const auto value = first.substring (1).getHexValue64() + after;
+        return first.substring (0, 1) + juce::String::toHexString (value).paddedLeft ('0', 16).getLastCharacters (digits);
+    };
+
+    juce::StringArray planted;
+    const auto plant = [&] (int after) { planted.add (nextName (after)); return folder.getChildFile (planted[planted.size() - 1]); };
+    ASSERT_TRUE (plant (1).createDirectory());
+    const auto readOnly = plant (2);
+    ASSERT_TRUE (readOnly.replaceWithText ("left over"));
+    ASSERT_TRUE (readOnly.setReadOnly (true));
+   #if ! JUCE_WINDOWS
+    ASSERT_TRUE (folder.getChildFile ("Gone").createSymbolicLink (plant (3), false));
+    ASSERT_EQ (mkfifo (plant (4).getFullPathName().toRawUTF8(), 0600), 0);
+   #endif
+
+    PresetFileWriter writer (target);
+    ASSERT_TRUE (writer.isOpen());
+    ASSERT_TRUE (writer.commit (makePresetDump (tolvane(), "Pad")));
+    EXPECT_EQ (readPresetHeader (tolvane(), target).name, "Pad");
+
+    auto expected = planted;
+    expected.add ("Pad.syx");
+    expected.sort (false);
+    EXPECT_EQ (listFolder (folder.getFile()), expected);
+    EXPECT_TRUE (folder.getChildFile (planted[0]).isDirectory());
+    EXPECT_EQ (readOnly.loadFileAsString(), "left over");
+    readOnly.setReadOnly (false);
+}
+
 #if JUCE_WINDOWS
 // The file that takes a preset's place is the preset to the user: hidden it
 // stays hidden, shown it stays shown (the hidden file was hidden till then),
-// and a renamed preset takes along what it had.
+// and a renamed preset takes along what it had, read-only too. Read-only is
+// taken once the bytes are in: a hidden file read-only from the start could
+// not be written.
 TEST (PresetFileWriter, TheWrittenFileKeepsTheAttributesOfTheOneItStandsFor)
 {
     TemporaryFolder folder;
     const auto source = folder.getChildFile ("Source.syx");
     writeMessages (source, makePresetDump (tolvane(), "Source"));
+    const auto setAttributes = [] (const juce::File& f, DWORD attributes)
+    { return SetFileAttributesW (f.getFullPathName().toWideCharPointer(), attributes) != 0; };
+    constexpr DWORD compared = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY;
 
     struct Case
     {
@@ -310,64 +309,88 @@ TEST (PresetFileWriter, TheWrittenFileKeepsTheAttributesOfTheOneItStandsFor)
         { "a plain file replaced", true, FILE_ATTRIBUTE_NORMAL, FILE_ATTRIBUTE_HIDDEN, 0 },
         { "a new file", false, 0, FILE_ATTRIBUTE_NORMAL, 0 },
         { "a new name for a hidden file", false, 0, FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_HIDDEN },
+        { "a new name for a read-only file", false, 0, FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_READONLY },
+        { "a new name for a hidden read-only file", false, 0, compared, compared },
     };
+    const auto target = folder.getChildFile ("Pad.syx");
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.label);
-        const auto target = folder.getChildFile ("Pad.syx");
-        SetFileAttributesW (target.getFullPathName().toWideCharPointer(), FILE_ATTRIBUTE_NORMAL);
+        setAttributes (target, FILE_ATTRIBUTE_NORMAL);
         target.deleteFile();
         if (c.targetExists)
         {
             writeMessages (target, makePresetDump (tolvane(), "Old"));
-            ASSERT_TRUE (SetFileAttributesW (target.getFullPathName().toWideCharPointer(), c.targetAttributes));
+            ASSERT_TRUE (setAttributes (target, c.targetAttributes));
         }
-        ASSERT_TRUE (SetFileAttributesW (source.getFullPathName().toWideCharPointer(), c.sourceAttributes));
+        ASSERT_TRUE (setAttributes (source, c.sourceAttributes));
 
         PresetFileWriter writer (target, source);
         ASSERT_TRUE (writer.commit (makePresetDump (tolvane(), "New")));
         const auto attributes = GetFileAttributesW (target.getFullPathName().toWideCharPointer());
-        EXPECT_EQ (attributes & FILE_ATTRIBUTE_HIDDEN, c.expected);
+        EXPECT_EQ (attributes & compared, c.expected);
         EXPECT_EQ (readPresetHeader (tolvane(), target).name, "New");
     }
+
+    // A read-only written file that cannot take the name goes all the same.
+    setAttributes (target, FILE_ATTRIBUTE_NORMAL);
+    ASSERT_TRUE (target.deleteFile());
+    {
+        ASSERT_TRUE (setAttributes (source, FILE_ATTRIBUTE_READONLY));
+        PresetFileWriter writer (target, source);
+        writer.setPlacement (PresetFileWriter::Placement::keepExisting);
+        writeMessages (target, makePresetDump (tolvane(), "Mine"));
+        EXPECT_FALSE (writer.commit (makePresetDump (tolvane(), "New")));
+        EXPECT_TRUE (writer.wasNameTaken());
+    }
+    EXPECT_EQ (readPresetHeader (tolvane(), target).name, "Mine");
+    EXPECT_EQ (listFolder (folder.getFile()).joinIntoString (" "), "Pad.syx Source.syx") << "no hidden file left";
+    setAttributes (source, FILE_ATTRIBUTE_NORMAL);
+    setAttributes (target, FILE_ATTRIBUTE_NORMAL);
 }
 #else
 // A preset written under a new name (a rename) is as private, or as shared,
-// as the file it comes from; a new file without one gets the usual mode.
-// The hidden file has that mode from its first moment, not only once written.
+// as the file it comes from, read-only included; a new file without one
+// gets the usual mode. The hidden file has no more readers than that from
+// its first moment, and its owner may write it until it is written. As a
+// user without privileges, since the superuser writes read-only files too.
 TEST (PresetFileWriter, ANewNameKeepsWhoMayReadAndWriteThePreset)
 {
-    TemporaryFolder folder;
-    const auto source = folder.getChildFile ("Source.syx");
-    writeMessages (source, makePresetDump (tolvane(), "Source"));
-
-    for (const auto mode : { 0600, 0640, 0664 })
+    runAsUnprivilegedUser ([]
     {
-        SCOPED_TRACE (juce::String::toHexString (mode));
-        ASSERT_EQ (chmod (source.getFullPathName().toRawUTF8(), static_cast<mode_t> (mode)), 0);
-        const auto target = folder.getChildFile ("Pad.syx");
-        target.deleteFile();
+        TemporaryFolder folder;
+        const auto source = folder.getChildFile ("Source.syx");
+        writeMessages (source, makePresetDump (tolvane(), "Source"));
 
-        PresetFileWriter writer (target, source);
-        ASSERT_TRUE (writer.isOpen());
-        struct stat info {};
-        ASSERT_EQ (stat (findHiddenFile (folder.getFile(), target).getFullPathName().toRawUTF8(), &info), 0);
-        EXPECT_EQ (info.st_mode & 0777, static_cast<mode_t> (mode)) << "the hidden file while it is written";
+        for (const auto mode : { 0600, 0640, 0664, 0444, 0400 })
+        {
+            SCOPED_TRACE (juce::String::formatted ("%o", mode));
+            ASSERT_EQ (chmod (source.getFullPathName().toRawUTF8(), static_cast<mode_t> (mode)), 0);
+            const auto target = folder.getChildFile ("Pad.syx");
+            target.deleteFile();
 
-        ASSERT_TRUE (writer.commit (makePresetDump (tolvane(), "New")));
-        ASSERT_EQ (stat (target.getFullPathName().toRawUTF8(), &info), 0);
-        EXPECT_EQ (info.st_mode & 0777, static_cast<mode_t> (mode));
-    }
+            PresetFileWriter writer (target, source);
+            ASSERT_TRUE (writer.isOpen());
+            struct stat info {};
+            ASSERT_EQ (stat (findHiddenFile (folder.getFile(), target).getFullPathName().toRawUTF8(), &info), 0);
+            EXPECT_EQ (info.st_mode & 0777, static_cast<mode_t> (mode) | S_IWUSR) << "the hidden file while it is written";
 
-    // Without a file to follow, as any file the program creates.
-    const auto plain = folder.getChildFile ("Plain.syx");
-    const auto reference = folder.getChildFile ("Reference");
-    ASSERT_TRUE (reference.create());
-    PresetFileWriter writer (plain);
-    ASSERT_TRUE (writer.commit (makePresetDump (tolvane(), "Plain")));
-    struct stat made {}, usual {};
-    ASSERT_EQ (stat (plain.getFullPathName().toRawUTF8(), &made), 0);
-    ASSERT_EQ (stat (reference.getFullPathName().toRawUTF8(), &usual), 0);
-    EXPECT_EQ (made.st_mode & 0777, usual.st_mode & 0777);
+            ASSERT_TRUE (writer.commit (makePresetDump (tolvane(), "New")));
+            ASSERT_EQ (stat (target.getFullPathName().toRawUTF8(), &info), 0);
+            EXPECT_EQ (info.st_mode & 0777, static_cast<mode_t> (mode));
+            EXPECT_EQ (readPresetHeader (tolvane(), target).name, "New");
+        }
+
+        // Without a file to follow, as any file the program creates.
+        const auto plain = folder.getChildFile ("Plain.syx");
+        const auto reference = folder.getChildFile ("Reference");
+        ASSERT_TRUE (reference.create());
+        PresetFileWriter writer (plain);
+        ASSERT_TRUE (writer.commit (makePresetDump (tolvane(), "Plain")));
+        struct stat made {}, usual {};
+        ASSERT_EQ (stat (plain.getFullPathName().toRawUTF8(), &made), 0);
+        ASSERT_EQ (stat (reference.getFullPathName().toRawUTF8(), &usual), 0);
+        EXPECT_EQ (made.st_mode & 0777, usual.st_mode & 0777);
+    });
 }
 #endif

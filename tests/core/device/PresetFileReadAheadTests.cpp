@@ -3,6 +3,8 @@
 #include "core/SupportedModels.h"
 #include "support/DumpFixtures.h"
 #include "support/HeldReads.h"
+#include "support/ProcessReads.h"
+#include "support/SparseFile.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +125,38 @@ TEST_F (PresetFileReadAheadTest, EachFileComesBackInOrderWithWhatItHolds)
             EXPECT_TRUE (taken[i].parts.empty());
     }
     EXPECT_EQ (readAhead.takeNext (thread), nullptr) << "nothing is left once every file is taken";
+}
+
+// An upload of a folder's files, a sample dump of another device among
+// them, read that file whole before it was found to be no preset.
+TEST_F (PresetFileReadAheadTest, FilesLargerThanAnyPresetArePassedOverUnread)
+{
+    const auto largest = getLargestPresetFileSize (tolvane());
+    const auto head = joinMessages (makePresetDump (tolvane(), "Sample"));
+    juce::Array<juce::File> files { addPreset ("first.syx", 1) };
+    for (const auto size : { largest + 1, juce::int64 { 60 } << 20 })
+    {
+        files.add (folder.getChildFile ("sample " + juce::String (size) + ".syx"));
+        ASSERT_TRUE (writeSparseFile (files.getLast(), head, size));
+    }
+    files.add (addPreset ("last.syx", 2));
+
+    const auto before = countBytesReadByThisProcess();
+    PresetFileReadAhead readAhead (tolvane(), files);
+    const auto taken = takeAll (readAhead, files.size());
+    const auto read = countBytesReadByThisProcess() - before;
+
+    ASSERT_EQ (taken.size(), 4u);
+    EXPECT_EQ (taken[0].result, PresetFileReadAhead::Result::preset);
+    EXPECT_EQ (taken[1].result, PresetFileReadAhead::Result::notAPreset);
+    EXPECT_EQ (taken[2].result, PresetFileReadAhead::Result::notAPreset);
+    EXPECT_EQ (taken[3].parts, dumps["last.syx"]);
+    if (before >= 0)
+    {
+        EXPECT_LT (read, juce::int64 { 1 } << 20) << "the large files were read";
+    }
+    EXPECT_EQ (PresetFileReadAhead::read (tolvane(), files[2]).result, PresetFileReadAhead::Result::notAPreset)
+        << "read on the taker's thread";
 }
 
 TEST_F (PresetFileReadAheadTest, ManyMoreFilesThanItReadsAheadStayInOrder)

@@ -169,7 +169,7 @@ TEST_F (DeviceInputTest, NeverCollectsMoreBytesThanADumpCanHold)
             total += p.size();
         return total;
     };
-    const auto maxDumpBytes = static_cast<size_t> (maxPresetFileSize);
+    const auto maxDumpBytes = static_cast<size_t> (getLargestPresetFileSize (device.getDescriptor()));
     const auto quarter = maxDumpBytes / 4;
 
     receive (partOf (100, 1, 200));
