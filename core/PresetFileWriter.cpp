@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 
 #if JUCE_WINDOWS
  #include <windows.h>
@@ -282,8 +283,27 @@ NewPlace moveWithoutReplacing (const juce::File& written, const juce::File& targ
 
 bool PresetFileWriter::placeWritten()
 {
-    if (placement == Placement::replace)
+    if (placement == Placement::replace && ! answered.has_value())
         return moveIntoPlace (temporary, target);
+
+    // The program's own writes never come between the look at the name and
+    // the move; another program's can, in that instant: no file system moves
+    // a file onto a name only while it holds a given file.
+    static std::mutex placing;
+    const std::scoped_lock lock (placing);
+    if (answered.has_value())
+    {
+        const auto now = NameHolder::of (target);
+        if (now.isTaken())
+        {
+            if (answered->isSameEntryAs (now))
+                return moveIntoPlace (temporary, target);
+            // Only a file told apart from the one asked about is asked about
+            // in turn: one the file system does not identify would be again.
+            nameTaken = ! answered->isTaken() || (answered->getIdentity().has_value() && now.getIdentity().has_value());
+            return false;
+        }
+    }
 
     const auto result = moveWithoutReplacing (temporary, target);
     nameTaken = result == NewPlace::taken;
