@@ -1,5 +1,6 @@
 #include "workflows/TransferTestSupport.h"
 
+#include "core/NameHolder.h"
 #include "support/FailingWrites.h"
 #include "support/OddEntries.h"
 #include "workflows/ConnectionTestSupport.h"

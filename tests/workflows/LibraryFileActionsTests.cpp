@@ -1,5 +1,7 @@
 #include "workflows/LibraryTestSupport.h"
 
+#include "core/FileIdentity.h"
+#include "core/NameHolder.h"
 #include "support/FailingWrites.h"
 #include "support/LetterCaseTwins.h"
 #include "support/OddEntries.h"
