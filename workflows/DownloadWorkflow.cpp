@@ -222,8 +222,11 @@ std::optional<DownloadWorkflow::Target> DownloadWorkflow::chooseTarget (const Jo
     if (! holder.isTaken() || target.file.isDirectory())
         return target;
 
+    // A kept "Overwrite" covers the files found where the job looked, never
+    // one that took the name since; a kept "Keep both" replaces nothing.
+    const auto keptAnswerHolds = rememberedAnswer.has_value() && (! takenMeanwhile || *rememberedAnswer == answerKeepBoth);
     int answer = answerOverwrite;
-    if (rememberedAnswer.has_value() && ! (takenMeanwhile && *rememberedAnswer != answerKeepBoth))
+    if (keptAnswerHolds)
     {
         answer = *rememberedAnswer;
     }
