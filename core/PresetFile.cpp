@@ -273,7 +273,7 @@ bool replaceFileContent (const juce::File& target, const juce::MemoryBlock& byte
 }
 
 bool renamePresetFile (const ModelDescriptor& model, const juce::File& source, const juce::File& target,
-                       const juce::String& newName, bool mayReplace, bool* nameTaken)
+                       const juce::String& newName, bool mayReplace, bool* nameTaken, const NameHolder* askedAbout)
 {
     juce::MemoryBlock bytes;
     if (loadRegularFile (source, bytes, getLargestPresetFileSize (model)) != FileLoad::loaded
@@ -288,6 +288,8 @@ bool renamePresetFile (const ModelDescriptor& model, const juce::File& source, c
     PresetFileWriter writer (target, source);
     if (! mayReplace)
         writer.setPlacement (PresetFileWriter::Placement::keepExisting);
+    else if (askedAbout != nullptr)
+        writer.replaceOnly (*askedAbout);
     const auto written = writer.commit (parts);
     if (nameTaken != nullptr)
         *nameTaken = writer.wasNameTaken();

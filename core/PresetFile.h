@@ -2,6 +2,8 @@
 
 #include "core/Sysex.h"
 
+class NameHolder;
+
 // One preset file of the library, as the library pane and the transfers see it.
 struct LibraryPreset
 {
@@ -62,9 +64,11 @@ juce::Array<LibraryPreset> scanLibraryFolder (const ModelDescriptor& model, cons
 // the source). A new target takes the source's permissions. False for an
 // unreadable or invalid source or a failed write. Unless mayReplace, a file
 // that holds the target's name meanwhile is left alone, and nameTaken (when
-// given) says so.
+// given) says so; with askedAbout, only that entry is replaced
+// (PresetFileWriter::replaceOnly).
 bool renamePresetFile (const ModelDescriptor& model, const juce::File& source, const juce::File& target,
-                       const juce::String& newName, bool mayReplace = true, bool* nameTaken = nullptr);
+                       const juce::String& newName, bool mayReplace = true, bool* nameTaken = nullptr,
+                       const NameHolder* askedAbout = nullptr);
 
 // Replaces the target's whole content with the messages back to back. The
 // bytes go to a hidden file beside the target first, which then takes the

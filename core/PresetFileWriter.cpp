@@ -439,8 +439,27 @@ PresetFileWriter::FileSystemStandIn::~FileSystemStandIn()
 
 bool PresetFileWriter::placeWritten (const juce::MemoryBlock& bytes, bool sync)
 {
-    if (placement == Placement::replace)
+    if (placement == Placement::replace && ! answered.has_value())
         return moveIntoPlace (temporary, target);
+
+    // The program's own writes never come between the look at the name and
+    // the move; another program's can, in that instant: no file system moves
+    // a file onto a name only while it holds a given file.
+    static std::mutex placing;
+    const std::scoped_lock lock (placing);
+    if (answered.has_value())
+    {
+        const auto now = NameHolder::of (target);
+        if (now.isTaken())
+        {
+            if (answered->isSameEntryAs (now))
+                return moveIntoPlace (temporary, target);
+            // Only a file told apart from the one asked about is asked about
+            // in turn: one the file system does not identify would be again.
+            nameTaken = ! answered->isTaken() || (answered->getIdentity().has_value() && now.getIdentity().has_value());
+            return false;
+        }
+    }
 
     const auto result = moveWithoutReplacing (temporary, target, model, bytes, sync);
     nameTaken = result == NewPlace::taken;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/NameHolder.h"
 #include "core/Sysex.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // One preset file written so that nothing is ever left half done: the bytes
 // go to a hidden file beside the target, which takes the target's place only
@@ -75,6 +77,17 @@ public:
         JUCE_DECLARE_NON_COPYABLE (FileSystemStandIn)
     };
 
+    // Replaces only the entry the user was asked about, as it held the name
+    // then, or places without replacing where the name is free now. Another
+    // file under the name is left as it is: the commit fails and
+    // wasNameTaken() says so, so that it can be asked about. An entry whose
+    // identity the file system does not give is never replaced.
+    void replaceOnly (const NameHolder& askedAbout)
+    {
+        placement = Placement::replace;
+        answered = askedAbout;
+    }
+
 private:
     void discard();
     bool placeWritten (const juce::MemoryBlock& bytes, bool sync);
@@ -85,6 +98,7 @@ private:
     juce::File temporary;
     std::unique_ptr<juce::FileOutputStream> stream;
     Placement placement = Placement::replace;
+    std::optional<NameHolder> answered;
     bool nameTaken = false;
 
     JUCE_DECLARE_NON_COPYABLE (PresetFileWriter)

@@ -211,15 +211,22 @@ void DownloadWorkflow::downloadPresetsJob (const Job& job, juce::Thread& thread)
 std::optional<DownloadWorkflow::Target> DownloadWorkflow::chooseTarget (const Job& job, MidiDevice& device, juce::Thread& thread,
                                                                         const juce::String& name, int index,
                                                                         std::optional<int>& rememberedAnswer, Outcome& outcome,
-                                                                        int& unfinished)
+                                                                        int& unfinished, bool takenMeanwhile)
 {
     const auto total = job.names.size();
-    Target target { job.folder.getChildFile (makeFileName (name, job.slots[index], job.addSlotNumPrefix)) };
-    if (! target.file.existsAsFile())
+    Target target { job.folder.getChildFile (makeFileName (name, job.slots[index], job.addSlotNumPrefix)), std::nullopt };
+    // Taken is what the write finds taken: a link is not followed, so one
+    // whose target is gone is asked about as a file. A folder of that name
+    // (or a link to one) is not asked about; the write then fails.
+    const auto holder = NameHolder::of (target.file);
+    if (! holder.isTaken() || target.file.isDirectory())
         return target;
 
+    // A kept "Overwrite" covers the files found where the job looked, never
+    // one that took the name since; a kept "Keep both" replaces nothing.
+    const auto keptAnswerHolds = rememberedAnswer.has_value() && (! takenMeanwhile || *rememberedAnswer == answerKeepBoth);
     int answer = answerOverwrite;
-    if (rememberedAnswer.has_value())
+    if (keptAnswerHolds)
     {
         answer = *rememberedAnswer;
     }
@@ -244,9 +251,19 @@ std::optional<DownloadWorkflow::Target> DownloadWorkflow::chooseTarget (const Jo
         return std::nullopt;
     }
     if (answer == answerKeepBoth)
-        target.file = target.file.getNonexistentSibling();
+    {
+        const auto sibling = NameHolder::findFreeSibling (target.file);
+        if (! sibling.has_value())
+        {
+            outcome.errorText = "Failed to open output file: " + target.file.getFullPathName();
+            return std::nullopt;
+        }
+        target.file = *sibling;
+    }
     else
-        target.mayReplace = true;
+    {
+        target.replaceable = holder;
+    }
     return target;
 }
 
@@ -256,11 +273,23 @@ bool DownloadWorkflow::writeDump (const Job& job, MidiDevice& device, juce::Thre
 {
     // The library stays usable while the dump is awaited: a file the user
     // put under the name meanwhile was not asked about and is never replaced
-    // unasked. Only where "Overwrite" was answered may the write replace.
-    for (;;)
+    // unasked. Each pass follows a name taken since the last one; a file
+    // system that answers "taken" for ever ends the item rather than the job
+    // waiting on it.
+    constexpr int maxPasses = 100;
+    for (int pass = 0; pass < maxPasses; ++pass)
     {
+        if (thread.threadShouldExit())
+        {
+            outcome.stopped = true;
+            unfinished = job.names.size() - index;
+            return false;
+        }
+
         PresetFileWriter writer (target.file);
-        if (! target.mayReplace)
+        if (target.replaceable.has_value())
+            writer.replaceOnly (*target.replaceable);
+        else
             writer.setPlacement (PresetFileWriter::Placement::keepExisting);
         if (! writer.isOpen())
         {
@@ -283,16 +312,25 @@ bool DownloadWorkflow::writeDump (const Job& job, MidiDevice& device, juce::Thre
         // at the start. "Keep both" given earlier for this name still holds:
         // the next free sibling, unasked.
         const auto primary = job.folder.getChildFile (makeFileName (name, job.slots[index], job.addSlotNumPrefix));
-        if (target.file != primary && primary.existsAsFile())
+        if (target.file != primary && ! target.replaceable.has_value())
         {
-            target.file = primary.getNonexistentSibling();
+            const auto sibling = NameHolder::findFreeSibling (primary);
+            if (! sibling.has_value())
+            {
+                outcome.errorText = "Failed to open output file: " + target.file.getFullPathName();
+                return false;
+            }
+            target.file = *sibling;
             continue;
         }
-        auto chosen = chooseTarget (job, device, thread, name, index, rememberedAnswer, outcome, unfinished);
+        auto chosen = chooseTarget (job, device, thread, name, index, rememberedAnswer, outcome, unfinished, true);
         if (! chosen.has_value())
             return false;
         target = *chosen;
     }
+
+    outcome.errorText = "Failed to write output file: " + target.file.getFullPathName();
+    return false;
 }
 
 DownloadWorkflow::Wait DownloadWorkflow::awaitOverwriteAnswer (const Job& job, MidiDevice& device, juce::Thread& thread,

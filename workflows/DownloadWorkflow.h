@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/NameHolder.h"
+
 #include <JuceHeader.h>
 
 #include <optional>
@@ -94,22 +96,26 @@ private:
     // answer, the exit flag or the device going away.
     static Wait awaitOverwriteAnswer (const Job& job, MidiDevice& device, juce::Thread& thread, const juce::String& fileName,
                                       int itemsLeft, int& answer, bool& dontAsk);
-    // The file for a preset of that name, asked about when it exists and no
-    // answer is remembered. None when the job ends here; outcome and
-    // unfinished then say why.
+    // The file for a preset of that name, asked about when anything holds
+    // the name (a link to nowhere too) and no answer is remembered. A kept
+    // "Overwrite" never answers for a file that took the name since the job
+    // last looked (takenMeanwhile): that one is asked about. None when the
+    // job ends here; outcome and unfinished then say why.
     struct Target
     {
         juce::File file;
-        // "Overwrite" was answered for this name, now or for the rest of the
-        // job. Otherwise a file found there at the write was never asked about.
-        bool mayReplace = false;
+        // What "Overwrite" was answered for, now or for the rest of the job:
+        // the entry under the name when the job looked. Only that one is
+        // replaced; without it, a file found there at the write was never
+        // asked about.
+        std::optional<NameHolder> replaceable;
     };
     static std::optional<Target> chooseTarget (const Job& job, MidiDevice& device, juce::Thread& thread,
                                                const juce::String& name, int index, std::optional<int>& rememberedAnswer,
-                                               Outcome& outcome, int& unfinished);
+                                               Outcome& outcome, int& unfinished, bool takenMeanwhile = false);
     // Writes the dump to the target. A name taken since it was chosen is
-    // asked about (or answered as remembered) before anything is replaced.
-    // False when the job ends here; outcome and unfinished then say why.
+    // asked about (or answered by a kept "Keep both") before anything is
+    // replaced. False when the job ends here; outcome and unfinished then say why.
     static bool writeDump (const Job& job, MidiDevice& device, juce::Thread& thread, const std::vector<std::vector<juce::uint8>>& parts,
                            const juce::String& name, int index, Target& target, std::optional<int>& rememberedAnswer,
                            Outcome& outcome, int& unfinished);

@@ -2,6 +2,7 @@
 
 #include "core/BankFile.h"
 #include "core/FileIdentity.h"
+#include "core/PresetFileWriter.h"
 #include "workflows/EditorPrompt.h"
 #include "workflows/LibraryFileActions.h"
 #include "workflows/PelmoraAudioProcessorEditor.h"
@@ -81,13 +82,14 @@ void ExportWorkflow::writeBankFile (const juce::Array<juce::File>& results, cons
     editor.processorRef.lastFileChooserFolder = chosen.getParentDirectory().getFullPathName();
 
     const auto target = LibraryFileActions::withPresetExtension (chosen);
-    LibraryFileActions::confirmFixedTarget (editor, chosen, target, [target, presets, preserveSlots] (PelmoraAudioProcessorEditor& e)
-                                            {
-                                                ExportWorkflow (e).writeBank (target, presets, preserveSlots);
-                                            });
+    LibraryFileActions::confirmFixedTarget (editor, chosen, target,
+                                            [target, presets, preserveSlots] (PelmoraAudioProcessorEditor& e,
+                                                                             const LibraryFileActions::Replaceable& asked)
+                                            { ExportWorkflow (e).writeBank (target, presets, preserveSlots, asked); });
 }
 
-void ExportWorkflow::writeBank (const juce::File& target, const juce::Array<LibraryPreset>& presets, bool preserveSlots)
+void ExportWorkflow::writeBank (const juce::File& target, const juce::Array<LibraryPreset>& presets, bool preserveSlots,
+                                const LibraryFileActions::Replaceable& askedAbout)
 {
     const auto& model = editor.currentDevice;
     Sysex::Dump bank;
@@ -115,10 +117,23 @@ void ExportWorkflow::writeBank (const juce::File& target, const juce::Array<Libr
         return;
     }
 
-    // The same write as a preset file's: the old file stays whole until the new one is complete.
-    if (! writePresetFile (target, bank))
+    // The same write as a preset file's: the old file stays whole until the
+    // new one is complete, and only what the user agreed to replace is.
+    PresetFileWriter writer (target);
+    if (askedAbout.has_value())
+        writer.replaceOnly (*askedAbout);
+    else
+        writer.setPlacement (PresetFileWriter::Placement::keepExisting);
+    if (! writer.commit (bank))
     {
-        editor.setStatusText ("Couldn't write " + target.getFullPathName());
+        // A file that took the name since the user was asked gets the question.
+        if (writer.wasNameTaken())
+            LibraryFileActions::confirmReplace (editor, target,
+                                                [target, presets, preserveSlots] (PelmoraAudioProcessorEditor& e,
+                                                                                 const LibraryFileActions::Replaceable& asked)
+                                                { ExportWorkflow (e).writeBank (target, presets, preserveSlots, asked); });
+        else
+            editor.setStatusText ("Couldn't write " + target.getFullPathName());
         return;
     }
 

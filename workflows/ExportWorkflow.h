@@ -2,6 +2,7 @@
 
 #include "core/PresetFile.h"
 #include "workflows/FileDialogs.h"
+#include "workflows/LibraryFileActions.h"
 
 class PelmoraAudioProcessorEditor;
 
@@ -24,7 +25,9 @@ public:
     void writeBankFile (const juce::Array<juce::File>& results, const juce::Array<LibraryPreset>& presets, bool preserveSlots);
 
 private:
-    void writeBank (const juce::File& target, const juce::Array<LibraryPreset>& presets, bool preserveSlots);
+    // askedAbout: what the user agreed to replace under the target's name; anything else there is asked about first.
+    void writeBank (const juce::File& target, const juce::Array<LibraryPreset>& presets, bool preserveSlots,
+                    const LibraryFileActions::Replaceable& askedAbout);
 
     PelmoraAudioProcessorEditor& editor;
 };

@@ -31,21 +31,34 @@ juce::File LibraryFileActions::withPresetExtension (const juce::File& chosen)
 }
 
 void LibraryFileActions::confirmFixedTarget (PelmoraAudioProcessorEditor& editor, const juce::File& chosen,
-                                             const juce::File& target, std::function<void (PelmoraAudioProcessorEditor&)> write)
+                                             const juce::File& target, TargetWrite write)
 {
-    if (target == chosen || ! target.exists())
+    // Taken is what the write finds taken: a link whose target is gone too.
+    const auto holder = NameHolder::of (target);
+    if (! holder.isTaken())
     {
-        write (editor);
+        write (editor, std::nullopt);
         return;
     }
+    // The chooser warned about a name it saw taken; a link to nowhere it may not have.
+    if (target == chosen && target.exists())
+    {
+        write (editor, holder);
+        return;
+    }
+    confirmReplace (editor, target, std::move (write));
+}
 
+void LibraryFileActions::confirmReplace (PelmoraAudioProcessorEditor& editor, const juce::File& target, TargetWrite write)
+{
+    // The answer covers what is there as the question is asked.
     auto* prompt = EditorPrompt::create (editor, "File already exists", "\"" + target.getFileName() + "\" already exists. Replace it?");
     prompt->addButton ("Replace", 1, juce::KeyPress (juce::KeyPress::returnKey));
     prompt->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    prompt->enterModalState (true, juce::ModalCallbackFunction::create ([safe = editor.safeThis, write] (int result)
+    prompt->enterModalState (true, juce::ModalCallbackFunction::create ([safe = editor.safeThis, write, asked = NameHolder::of (target)] (int result)
                                                                         {
                                                                             if (auto* e = safe.getComponent(); e != nullptr && result == 1)
-                                                                                write (*e);
+                                                                                write (*e, asked);
                                                                         }),
                              true);
 }
@@ -98,21 +111,19 @@ void LibraryFileActions::saveLibraryPresetAs (const juce::File& source, const ju
     editor.processorRef.lastFileChooserFolder = chosen.getParentDirectory().getFullPathName();
 
     const auto target = withPresetExtension (chosen);
-    if (FileIdentity::isSameFile (source, target))
+    if (FileIdentity::isSameEntry (source, target))
     {
-        copyPresetFile (source, target, true);
+        copyPresetFile (source, target, std::nullopt);
         return;
     }
 
     // A file there now was warned about, by the chooser or by the prompt
     // about the fixed name; one that appears later was not.
-    confirmFixedTarget (editor, chosen, target, [source, target, asked = target.exists()] (PelmoraAudioProcessorEditor& e)
-                        {
-                            LibraryFileActions (e).copyPresetFile (source, target, asked);
-                        });
+    confirmFixedTarget (editor, chosen, target, [source, target] (PelmoraAudioProcessorEditor& e, const Replaceable& asked)
+                        { LibraryFileActions (e).copyPresetFile (source, target, asked); });
 }
 
-void LibraryFileActions::copyPresetFile (const juce::File& source, const juce::File& target, bool mayReplace)
+void LibraryFileActions::copyPresetFile (const juce::File& source, const juce::File& target, const Replaceable& askedAbout)
 {
     // Saved onto itself there is nothing to copy, but the file must still be
     // there to count as saved. Otherwise the copy is written beside the
@@ -120,20 +131,15 @@ void LibraryFileActions::copyPresetFile (const juce::File& source, const juce::F
     // rewrite is, so a failed copy leaves whatever the target held.
     juce::MemoryBlock bytes;
     bool nameTaken = false;
-    const auto saved = FileIdentity::isSameFile (source, target)
+    const auto saved = FileIdentity::isSameEntry (source, target)
                            ? source.existsAsFile()
-                           : loadRegularFile (source, bytes) == FileLoad::loaded && writeCopy (target, bytes, mayReplace, nameTaken);
+                           : loadRegularFile (source, bytes) == FileLoad::loaded && writeCopy (target, bytes, askedAbout, nameTaken);
     if (nameTaken)
     {
-        // A file took the name after the chooser returned (a download, say):
+        // A file took the name after the user was asked (a download, say):
         // nobody was asked about it, so the chooser's question is asked now.
-        if (! target.exists())
-        {
-            copyPresetFile (source, target, false);
-            return;
-        }
-        confirmFixedTarget (editor, {}, target, [source, target] (PelmoraAudioProcessorEditor& e)
-                            { LibraryFileActions (e).copyPresetFile (source, target, true); });
+        confirmReplace (editor, target, [source, target] (PelmoraAudioProcessorEditor& e, const Replaceable& asked)
+                        { LibraryFileActions (e).copyPresetFile (source, target, asked); });
         return;
     }
     if (! saved)
@@ -166,10 +172,13 @@ void LibraryFileActions::copyPresetFile (const juce::File& source, const juce::F
     editor.setStatusText ("Saved preset to " + target.getFullPathName());
 }
 
-bool LibraryFileActions::writeCopy (const juce::File& target, const juce::MemoryBlock& bytes, bool mayReplace, bool& nameTaken)
+bool LibraryFileActions::writeCopy (const juce::File& target, const juce::MemoryBlock& bytes, const Replaceable& askedAbout,
+                                    bool& nameTaken)
 {
     PresetFileWriter writer (target);
-    if (! mayReplace)
+    if (askedAbout.has_value())
+        writer.replaceOnly (*askedAbout);
+    else
         writer.setPlacement (PresetFileWriter::Placement::keepExisting);
     const auto written = writer.commit (bytes);
     nameTaken = writer.wasNameTaken();
@@ -177,6 +186,14 @@ bool LibraryFileActions::writeCopy (const juce::File& target, const juce::Memory
 }
 
 // ---- rename ----
+
+juce::File LibraryFileActions::getRenameTarget (const juce::File& oldFile, const juce::String& legalName) const
+{
+    const auto prefix = parseSlotPrefix (oldFile, editor.currentDevice.slotCount) >= 1
+                            ? oldFile.getFileNameWithoutExtension().substring (0, 4)
+                            : juce::String();
+    return oldFile.getSiblingFile (prefix + legalName + ".syx");
+}
 
 void LibraryFileActions::doLibraryRename (int id, const juce::String& requestedName)
 {
@@ -196,61 +213,84 @@ void LibraryFileActions::doLibraryRename (int id, const juce::String& requestedN
     }
 
     const auto oldFile = preset->file;
-    const auto prefix = parseSlotPrefix (oldFile, editor.currentDevice.slotCount) >= 1
-                            ? oldFile.getFileNameWithoutExtension().substring (0, 4)
-                            : juce::String();
-    const auto newFile = oldFile.getSiblingFile (prefix + legalName + ".syx");
+    const auto newFile = getRenameTarget (oldFile, legalName);
 
-    if (FileIdentity::isSameFile (oldFile, newFile) || ! newFile.exists())
+    // Only the preset's own entry is no question: a link, or a hard link,
+    // under the new name is another entry, and anything that holds the name
+    // (a link to nowhere too) is asked about.
+    if (FileIdentity::isSameEntry (oldFile, newFile) || ! NameHolder::of (newFile).isTaken())
     {
         renameLibraryFile (id, oldFile, newFile, name);
         return;
     }
+    showRenamePrompt (id, oldFile, newFile, name);
+}
 
+void LibraryFileActions::showRenamePrompt (int id, const juce::File& oldFile, const juce::File& newFile, const juce::String& name)
+{
     auto* prompt = EditorPrompt::create (editor, "File already exists",
                                  "\"" + newFile.getFileName() + "\" already exists in the library folder");
     prompt->addButton ("Overwrite", 1, juce::KeyPress (juce::KeyPress::returnKey));
     prompt->addButton ("Keep both", 2);
     prompt->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    prompt->enterModalState (true, juce::ModalCallbackFunction::create ([safe = editor.safeThis, id, oldFile, newFile, name] (int result)
+    // The answer covers what holds the name as the question is asked.
+    prompt->enterModalState (true, juce::ModalCallbackFunction::create ([safe = editor.safeThis, id, oldFile, newFile, name,
+                                                                         asked = NameHolder::of (newFile)] (int result)
                                                                         {
                                                                             if (auto* e = safe.getComponent())
-                                                                                LibraryFileActions (*e).onLibraryRenameAnswer (result, id, oldFile, newFile, name);
+                                                                                LibraryFileActions (*e).onLibraryRenameAnswer (result, id, oldFile, newFile, name, asked);
                                                                         }),
                              true);
 }
 
 void LibraryFileActions::onLibraryRenameAnswer (int result, int id, const juce::File& oldFile, const juce::File& newFile,
-                                                const juce::String& name)
+                                                const juce::String& name, const NameHolder& askedAbout)
 {
     if (result == 1)
-        renameLibraryFile (id, oldFile, newFile, name, true);
+    {
+        renameLibraryFile (id, oldFile, newFile, name, askedAbout);
+    }
     else if (result == 2)
-        renameLibraryFile (id, oldFile, newFile.getNonexistentSibling(), name);
+    {
+        if (const auto sibling = NameHolder::findFreeSibling (newFile))
+            renameLibraryFile (id, oldFile, *sibling, name);
+        else
+            editor.setStatusText ("Couldn't rename " + oldFile.getFileName());
+    }
 }
 
 void LibraryFileActions::renameLibraryFile (int id, const juce::File& oldFile, const juce::File& newFile, const juce::String& name,
-                                            bool mayReplace)
+                                            const std::optional<NameHolder>& askedAbout)
 {
-    // Decided before the write: afterwards both names exist either way.
-    const auto sameFile = FileIdentity::isSameFile (oldFile, newFile);
+    // Decided before the write: afterwards both names exist either way. A
+    // rewrite in place may replace the preset's own entry and nothing else.
+    // One path needs no identity: it is the preset's own name.
+    const auto samePath = oldFile.getFullPathName() == newFile.getFullPathName();
+    const auto sameEntry = FileIdentity::isSameEntry (oldFile, newFile);
+    const auto replaceable = sameEntry && ! samePath ? std::optional<NameHolder> (NameHolder::of (newFile)) : askedAbout;
+    const auto source = FileIdentity::ofEntry (oldFile);
 
     bool nameTaken = false;
-    if (! renamePresetFile (editor.currentDevice, oldFile, newFile, name, mayReplace || sameFile, &nameTaken))
+    if (! renamePresetFile (editor.currentDevice, oldFile, newFile, name, samePath || replaceable.has_value(), &nameTaken,
+                            replaceable.has_value() && ! samePath ? &*replaceable : nullptr))
     {
-        // Taken since it was looked at (a download placed its file there):
-        // asked about now, as if it had been there from the start. The row
-        // goes by file, as the folder may have been read again meanwhile.
+        // Taken since it was looked at (a download placed its file there),
+        // or by another file than the one asked about: asked about now. The
+        // row goes by file, as the folder may have been read again meanwhile.
         if (nameTaken)
             for (const auto& row : editor.libraryPane.allLibrary)
                 if (row.file == oldFile)
-                    return doLibraryRename (row.id, name);
+                    return showRenamePrompt (row.id, oldFile, getRenameTarget (oldFile, makeLegalPresetFileName (name)), name);
         editor.setStatusText ("Couldn't rename " + oldFile.getFileName());
         return;
     }
 
+    // A replaced name might yet have been another way to the old entry (a
+    // hard link told by letter case the file system ignores): the old name
+    // is deleted only while it holds the entry the preset was read from.
     auto& pane = editor.libraryPane;
-    if (! sameFile && ! oldFile.deleteFile())
+    const auto oldIsItself = ! replaceable.has_value() || (source.has_value() && FileIdentity::ofEntry (oldFile) == source);
+    if (! sameEntry && (! oldIsItself || ! oldFile.deleteFile()))
     {
         editor.setLibraryFolder (pane.currentFolder);
         editor.setStatusText ("Renamed preset, but couldn't delete the old file " + oldFile.getFileName());

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/NameHolder.h"
 #include "core/PresetFile.h"
 
 #include <functional>
+#include <optional>
 
 class PelmoraAudioProcessorEditor;
 
@@ -23,12 +25,15 @@ public:
     void saveLibraryPresetAs (const juce::File& source, const juce::Array<juce::File>& results);
 
     void doLibraryRename (int id, const juce::String& name);
-    void onLibraryRenameAnswer (int result, int id, const juce::File& oldFile, const juce::File& newFile, const juce::String& name);
-    // mayReplace: "Overwrite" was answered for the new file. A file found
-    // there otherwise (one that appeared since the name was looked at) is
-    // asked about before anything is written.
+    // askedAbout: what held the new name when the prompt asked about it.
+    void onLibraryRenameAnswer (int result, int id, const juce::File& oldFile, const juce::File& newFile, const juce::String& name,
+                                const NameHolder& askedAbout);
+    // askedAbout: "Overwrite" was answered for what held the new name then,
+    // and only that is replaced. Anything else found there (a file that
+    // appeared since the name was looked at) is asked about before anything
+    // is written.
     void renameLibraryFile (int id, const juce::File& oldFile, const juce::File& newFile, const juce::String& name,
-                            bool mayReplace = false);
+                            const std::optional<NameHolder>& askedAbout = std::nullopt);
 
     void doLibraryDelete();
     void moveLibraryPresetsToBin (int result, const juce::Array<LibraryPreset>& presets);
@@ -38,11 +43,20 @@ public:
     // The chosen name with the extension ".syx", added or put in place of another.
     static juce::File withPresetExtension (const juce::File& chosen);
 
+    // What a save may replace: the entry that held the target's name when the
+    // user agreed to replace it; none where nobody was asked, so that a file
+    // found there is never replaced.
+    using Replaceable = std::optional<NameHolder>;
+    using TargetWrite = std::function<void (PelmoraAudioProcessorEditor&, const Replaceable&)>;
+
     // The save choosers warn about the name as chosen. When the extension was
     // fixed afterwards and the fixed name is taken, that is another file, so
     // the user is asked about it before `write` runs; otherwise it runs at once.
     static void confirmFixedTarget (PelmoraAudioProcessorEditor& editor, const juce::File& chosen, const juce::File& target,
-                                    std::function<void (PelmoraAudioProcessorEditor&)> write);
+                                    TargetWrite write);
+    // Asks whether to replace what holds the target's name now (a file that
+    // took it since the user chose it); `write` runs on "Replace".
+    static void confirmReplace (PelmoraAudioProcessorEditor& editor, const juce::File& target, TargetWrite write);
 
     // The library pane's entry with this id; nullptr when there is none.
     static const LibraryPreset* findLibraryPreset (const PelmoraAudioProcessorEditor& editor, int id);
@@ -51,11 +65,16 @@ public:
     static juce::Array<LibraryPreset> getSelectedLibraryPresets (const PelmoraAudioProcessorEditor& editor);
 
 private:
-    // mayReplace: the user was asked about a file under the target's name.
-    // A file found there otherwise is asked about before it is replaced.
-    void copyPresetFile (const juce::File& source, const juce::File& target, bool mayReplace);
-    // False with nameTaken when the name was taken and replacing was not agreed.
-    static bool writeCopy (const juce::File& target, const juce::MemoryBlock& bytes, bool mayReplace, bool& nameTaken);
+    // askedAbout: what the user agreed to replace under the target's name.
+    // Anything else found there is asked about before it is replaced.
+    void copyPresetFile (const juce::File& source, const juce::File& target, const Replaceable& askedAbout);
+    // False with nameTaken when the name holds what replacing was not agreed for.
+    static bool writeCopy (const juce::File& target, const juce::MemoryBlock& bytes, const Replaceable& askedAbout, bool& nameTaken);
+
+    // The new file of a rename: the old one's slot prefix, the name as a file name.
+    juce::File getRenameTarget (const juce::File& oldFile, const juce::String& legalName) const;
+    // The "File already exists" question of a rename, about what holds the name now.
+    void showRenamePrompt (int id, const juce::File& oldFile, const juce::File& newFile, const juce::String& name);
 
     PelmoraAudioProcessorEditor& editor;
 };

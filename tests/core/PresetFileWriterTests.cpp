@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #if JUCE_WINDOWS
  #include <windows.h>
 #else
@@ -394,3 +396,58 @@ TEST (PresetFileWriter, ANewNameKeepsWhoMayReadAndWriteThePreset)
     });
 }
 #endif
+
+// An answered replace takes the place of the entry it was answered for and
+// of nothing else: another file that took the name since is left whole and
+// reported, so it can be asked about; a name freed since is simply taken.
+TEST (PresetFileWriter, AnAnsweredReplaceTakesOnlyTheEntryItWasGivenFor)
+{
+    TemporaryFolder folder;
+    struct Case
+    {
+        const char* label;
+        std::function<void (const juce::File&)> meanwhile;
+        bool placed, taken;
+    };
+    const Case cases[] = {
+        { "the same file", [] (const juce::File&) {}, true, false },
+        { "rewritten in place",
+          [] (const juce::File& t)
+          {
+              juce::FileOutputStream out (t);
+              EXPECT_TRUE (out.openedOk() && out.setPosition (0) && out.truncate().wasOk());
+              const auto bytes = joinMessages (makePresetDump (tolvane(), "Edited"));
+              EXPECT_TRUE (out.write (bytes.getData(), bytes.getSize()));
+          },
+          true, false },
+        { "another file moved onto the name",
+          [&folder] (const juce::File& t)
+          {
+              const auto other = folder.getChildFile ("other");
+              writeMessages (other, makePresetDump (tolvane(), "Other"));
+              EXPECT_TRUE (other.moveFileTo (t));
+          },
+          false, true },
+        { "the name freed", [] (const juce::File& t) { EXPECT_TRUE (t.deleteFile()); }, true, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const auto target = folder.getChildFile ("Pad.syx");
+        writeMessages (target, makePresetDump (tolvane(), "Old"));
+        const auto asked = NameHolder::of (target);
+        c.meanwhile (target);
+        const auto before = readAll (target);
+
+        PresetFileWriter writer (target);
+        writer.replaceOnly (asked);
+        EXPECT_EQ (writer.commit (makePresetDump (tolvane(), "New")), c.placed);
+        EXPECT_EQ (writer.wasNameTaken(), c.taken);
+        EXPECT_EQ (readPresetHeader (tolvane(), target).name, c.placed ? "New" : "Other");
+        if (! c.placed)
+        {
+            EXPECT_EQ (readAll (target), before);
+        }
+        EXPECT_EQ (listFolder (folder.getFile()), juce::StringArray ("Pad.syx")) << "no hidden file left";
+    }
+}

@@ -1,4 +1,4 @@
-#include "workflows/TransferTestSupport.h"
+#include "workflows/DownloadTestSupport.h"
 
 #include "support/FailingWrites.h"
 #include "workflows/ConnectionTestSupport.h"
@@ -40,46 +40,6 @@ private:
 #else
 using RewritesFail = FailingWrites;
 #endif
-
-class DownloadTest : public TransferTest
-{
-protected:
-    // An existing library file, listed by the pane.
-    juce::File addLibraryFile (const juce::String& fileName, const juce::String& presetName)
-    {
-        const auto file = EditorBench::writePresetFile (shownFolder(), fileName, presetName);
-        showFolder (shownFolder());
-        return file;
-    }
-
-    // The pane shows the folder with its presets, as choosing it would.
-    void showFolder (const juce::File& folder)
-    {
-        auto& pane = bench.libraryPane();
-        pane.setLibraryFolders (pane.folders, folder.getFullPathName(), pane.firstCustomFolderIndex);
-        pane.setLibraryPresets (scanLibraryFolder (model(), folder));
-    }
-
-    void emptyShownFolder()
-    {
-        for (const auto& f : shownFolder().findChildFiles (juce::File::findFiles, false, "*"))
-            f.deleteFile();
-        showFolder (shownFolder());
-    }
-
-    void download (std::initializer_list<int> slots, bool prefix)
-    {
-        // Not before the last job's thread has ended: it ends a moment after
-        // its summary shows, and a start before that is refused as in progress.
-        ASSERT_TRUE (waitForJobEnd());
-        bench.getProcessor().addSlotNumPrefix = prefix;
-        editor().setStatusText ({});
-        selectSlots (slots);
-        editor().doDownload();
-    }
-
-    PendingResume& record() { return Access::pendingResume (editor()); }
-};
 } // namespace
 
 TEST_F (DownloadTest, SavesEachSelectedPresetByteForByteNamedAsTheSlotToggleSays)
@@ -602,7 +562,8 @@ TEST_F (DownloadTest, ACompletionUnderAnotherDeviceKeepsTheRecordForItsOwnDevice
 // The library stays usable while a dump is awaited. A file the user puts
 // under the download's name meanwhile (a rename, a save as, an import) was
 // never asked about: the download asks now, and replaces it only on
-// "Overwrite"; "Don't ask me anymore" given earlier answers for it.
+// "Overwrite"; a "Keep both" given earlier with "Don't ask me anymore"
+// answers for it, a kept "Overwrite" does not.
 TEST_F (DownloadTest, AFileThatTakesTheNameWhileTheDumpIsAwaitedIsNeverReplacedUnasked)
 {
     putPreset (1, "Lead");
@@ -631,7 +592,10 @@ TEST_F (DownloadTest, AFileThatTakesTheNameWhileTheDumpIsAwaitedIsNeverReplacedU
         // Under Wine the request that follows a prompt just closed can reach
         // the emulated synth only after the device's wait for its dump is over.
         { "renamed after Keep both for all", How::rename, nullptr, "Keep both", "Downloaded 2 presets to library", false },
-        { "renamed after Overwrite for all", How::rename, nullptr, "Overwrite", "Downloaded 2 presets to library", true },
+        // A kept "Overwrite" covers the files the download found, not one put there since.
+        { "renamed after Overwrite for all", How::rename, "Overwrite", "Overwrite", "Downloaded 2 presets to library", true },
+        { "renamed after Overwrite for all, then Keep both", How::rename, "Keep both", "Overwrite", "Downloaded 2 presets to library",
+          false },
        #endif
     };
 

@@ -1,0 +1,160 @@
+#include "workflows/DownloadTestSupport.h"
+
+#include "core/NameHolder.h"
+#include "support/OddEntries.h"
+#include "workflows/LibraryFileActions.h"
+
+// What holds the name a download writes, and what an answer about it covers.
+
+namespace
+{
+constexpr auto requestDump = Sysex::Command::requestDump;
+} // namespace
+
+// Whatever holds the name a download writes is met as the write meets it:
+// a link whose target is gone, a link or hard link to another preset and a
+// named pipe are asked about as a file is; a folder ends the download before
+// the device is asked. Each ends, in a prompt or one error, never a wait
+// without end.
+TEST_F (DownloadTest, ANameHeldByAnythingButAPresetFileIsAskedAboutOrFailsAtOnce)
+{
+    const auto bass = putPreset (2, "Bass");
+    ASSERT_TRUE (connect());
+    const auto base = shownFolder();
+
+    using Kind = OddEntries::Kind;
+    struct Case
+    {
+        Kind kind;
+        const char* answer; // nullptr: no prompt may come
+        const char* written; // the file the dump went to; nullptr: none
+    };
+    const Case cases[] = {
+        { Kind::linkToNowhere, "Overwrite", "Bass.syx" },
+        { Kind::linkToNowhere, "Keep both", "Bass(2).syx" },
+        { Kind::linkToPreset, "Overwrite", "Bass.syx" },
+        { Kind::linkToPreset, "Keep both", "Bass(2).syx" },
+        { Kind::hardLink, "Overwrite", "Bass.syx" },
+        { Kind::pipe, "Overwrite", "Bass.syx" },
+        { Kind::pipe, "Keep both", "Bass(2).syx" },
+        { Kind::folder, nullptr, nullptr },
+    };
+
+    int row = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (OddEntries::describe (c.kind)) + ", " + (c.answer != nullptr ? c.answer : "no answer"));
+        const auto folder = base.getChildFile ("Row " + juce::String (++row));
+        ASSERT_TRUE (folder.createDirectory());
+        const auto other = EditorBench::writePresetFile (folder, "Other.syx", "Other");
+        const auto otherBefore = readAll (other);
+        const auto name = folder.getChildFile ("Bass.syx");
+        if (! OddEntries::make (c.kind, name, other))
+            continue;
+        const auto heldBy = NameHolder::of (name).getKind();
+        showFolder (folder);
+        const auto requests = synth().countReceived (requestDump);
+
+        download ({ 2 }, false);
+        if (c.answer == nullptr)
+        {
+            ASSERT_TRUE (waitForStatus ("Failed to open output file: " + name.getFullPathName()));
+            EXPECT_EQ (synth().countReceived (requestDump), requests) << "the device was never asked";
+            EXPECT_EQ (NameHolder::of (name).getKind(), heldBy);
+            continue;
+        }
+        ASSERT_TRUE (waitForPrompt ("File already exists"));
+        EXPECT_EQ (bench.readPrompt()->message, "\"Bass.syx\" already exists in the library folder");
+        ASSERT_TRUE (bench.pressPromptButton (c.answer));
+        ASSERT_TRUE (waitForStatus ("Downloaded 1 preset to library"));
+
+        const auto written = folder.getChildFile (c.written);
+        EXPECT_EQ (NameHolder::of (written).getKind(), NameHolder::Kind::file);
+        EXPECT_EQ (readAll (written), joinMessages (bass));
+        if (written != name)
+        {
+            EXPECT_EQ (NameHolder::of (name).getKind(), heldBy) << "what held the name is left as it was";
+        }
+        EXPECT_EQ (readAll (other), otherBefore) << "the preset a link led to is never written through it";
+    }
+}
+
+// "Overwrite" answers for the file that was under the name when the download
+// looked, not for the name: a preset of the user's renamed onto that name
+// (and its own prompt answered) while the dump is awaited is asked about
+// before the dump replaces it. So with "Don't ask me anymore".
+TEST_F (DownloadTest, AnOverwriteCoversTheFileItWasGivenForNotOneRenamedOntoItsNameSince)
+{
+    putPreset (1, "Lead");
+    const auto bass = putPreset (2, "Bass");
+    ASSERT_TRUE (connect());
+
+    struct Case
+    {
+        const char* what;
+        bool keptForTheJob; // answered with the tick, about Lead.syx first
+        const char* answer; // to the question about Mine's preset under Bass.syx
+        const char* status;
+        bool replaced;
+    };
+    const Case cases[] = {
+        { "answered now, then Overwrite", false, "Overwrite", "Downloaded 1 preset to library", true },
+        { "answered now, then Keep both", false, "Keep both", "Downloaded 1 preset to library", false },
+        { "answered now, then Cancel", false, "Cancel", "Download cancelled - saved 0 presets", false },
+        { "kept for the job, then Overwrite", true, "Overwrite", "Downloaded 2 presets to library", true },
+        { "kept for the job, then Keep both", true, "Keep both", "Downloaded 2 presets to library", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        emptyShownFolder();
+        const auto target = addLibraryFile ("Bass.syx", "Old Bass");
+        const auto mine = addLibraryFile ("Mine.syx", "Mine");
+        if (c.keptForTheJob)
+            addLibraryFile ("Lead.syx", "Old Lead");
+        int mineId = -1;
+        for (const auto& p : bench.libraryPane().allLibrary)
+            if (p.file == mine)
+                mineId = p.id;
+        ASSERT_GE (mineId, 0);
+
+        // Bass's dump is answered only once Mine has taken its name: the
+        // download has looked at the name and had its answer by then.
+        auto acted = std::make_shared<std::atomic<bool>> (false);
+        synth().setReceivedHook ([this, acted, mine, mineId] (const SynthProtocol::Message& m)
+                                 {
+                                     if (m[4] != requestDump || slotOf (m) != 2 || acted->exchange (true))
+                                         return;
+                                     juce::MessageManager::callAsync ([this, mineId]
+                                                                      { LibraryFileActions (editor()).doLibraryRename (mineId, "Bass"); });
+                                     juce::WaitableEvent slice;
+                                     const auto until = juce::Time::getMillisecondCounter() + patientWaitMs;
+                                     while (mine.exists() && juce::Time::getMillisecondCounter() < until)
+                                         slice.wait (2);
+                                 });
+
+        download (c.keptForTheJob ? std::initializer_list<int> { 1, 2 } : std::initializer_list<int> { 2 }, false);
+        ASSERT_TRUE (waitForPrompt ("File already exists"));
+        if (c.keptForTheJob)
+            bench.click (*findToggle (*bench.findPrompt()));
+        ASSERT_TRUE (bench.pressPromptButton ("Overwrite"));
+
+        // The rename's own question about Bass.syx, answered Overwrite.
+        ASSERT_TRUE (waitForPrompt ("File already exists"));
+        ASSERT_TRUE (bench.pressPromptButton ("Overwrite"));
+        ASSERT_TRUE (bench.waitUntil ([&] { return ! mine.exists(); }, "the rename"));
+        const auto renamedMine = readAll (target);
+
+        // The download now meets another file than the one it was answered for.
+        ASSERT_TRUE (waitForPrompt ("File already exists"));
+        EXPECT_EQ (bench.readPrompt()->message, "\"Bass.syx\" already exists in the library folder");
+        ASSERT_TRUE (bench.pressPromptButton (c.answer));
+        ASSERT_TRUE (waitForStatus (c.status));
+        synth().setReceivedHook ({});
+
+        EXPECT_EQ (readAll (target), c.replaced ? joinMessages (bass) : renamedMine);
+        const auto sibling = shownFolder().getChildFile ("Bass(2).syx");
+        EXPECT_EQ (sibling.existsAsFile(), ! c.replaced && juce::String (c.status).startsWith ("Downloaded"));
+    }
+}

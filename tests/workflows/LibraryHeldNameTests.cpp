@@ -1,0 +1,200 @@
+#include "workflows/FileActionsTestSupport.h"
+
+#include "core/FileIdentity.h"
+#include "core/NameHolder.h"
+#include "support/OddEntries.h"
+
+// What holds the name a rename or a Save as writes, and what an answer about it covers.
+
+// Whatever holds the name a rename or a Save as writes is met as the write
+// meets it: a link whose target is gone, a link or hard link to another
+// preset and a named pipe are asked about (by the rename's question, or the
+// chooser's where it saw the name taken) and replaced only on that answer; a
+// folder ends in one error. Each ends at once, never in a loop.
+TEST_F (FileActions, ANameHeldByAnythingButAPresetFileIsAskedAboutOrRefused)
+{
+    using Kind = OddEntries::Kind;
+    enum class Action { rename, saveAs };
+    struct Case
+    {
+        Action action;
+        Kind kind;
+        const char* answer;  // nullptr: no prompt may come
+        bool done;           // renamed or saved, else refused
+        const char* written; // where the preset went, after the row's own number; nullptr: nowhere
+    };
+    const Case cases[] = {
+        { Action::rename, Kind::linkToNowhere, "Overwrite", true, ".syx" },
+        { Action::rename, Kind::linkToNowhere, "Keep both", true, "(2).syx" },
+        { Action::rename, Kind::linkToPreset, "Overwrite", true, ".syx" },
+        { Action::rename, Kind::hardLink, "Overwrite", true, ".syx" },
+        { Action::rename, Kind::pipe, "Overwrite", true, ".syx" },
+        { Action::rename, Kind::folder, "Overwrite", false, nullptr },
+        { Action::rename, Kind::folder, "Keep both", true, "(2).syx" },
+        // The chooser warned about a name it saw taken; a link to nowhere it may not have.
+        { Action::saveAs, Kind::linkToNowhere, "Replace", true, ".syx" },
+        { Action::saveAs, Kind::linkToPreset, nullptr, true, ".syx" },
+        { Action::saveAs, Kind::hardLink, nullptr, true, ".syx" },
+        { Action::saveAs, Kind::pipe, nullptr, true, ".syx" },
+        { Action::saveAs, Kind::folder, nullptr, false, nullptr },
+    };
+
+    int row = 0;
+    for (const auto& c : cases)
+    {
+        const auto number = juce::String (++row);
+        SCOPED_TRACE (juce::String (c.action == Action::rename ? "rename onto " : "save as onto ") + OddEntries::describe (c.kind)
+                      + ", " + (c.answer != nullptr ? c.answer : "no question"));
+        const auto mine = writePreset (library(), "Mine " + number + ".syx", "Mine", 1);
+        const auto other = writePreset (library(), "Other " + number + ".syx", "Other", 2);
+        const auto otherBefore = readAll (other);
+        const auto taken = library().getChildFile ("Taken " + number + ".syx");
+        if (! OddEntries::make (c.kind, taken, other))
+            continue;
+        const auto heldBy = NameHolder::of (taken).getKind();
+        rescan();
+
+        if (c.action == Action::rename)
+            rename (mine.getFileName(), "Taken " + number);
+        else
+            saveAs (mine.getFileName(), taken);
+        if (c.answer != nullptr)
+        {
+            const auto prompt = waitForPrompt ("File already exists");
+            ASSERT_TRUE (prompt.has_value());
+            EXPECT_TRUE (prompt->message.startsWith ("\"" + taken.getFileName() + "\" already exists"));
+            bench.pressPromptButton (c.answer);
+        }
+        const auto status = waitForStatus();
+        ASSERT_EQ (bench.findPrompt(), nullptr) << "no question after the answer";
+
+        if (c.action == Action::rename)
+        {
+            EXPECT_EQ (status, c.done ? "Renamed preset to Taken " + number : "Couldn't rename " + mine.getFileName());
+            EXPECT_EQ (mine.existsAsFile(), ! c.done);
+        }
+        else
+        {
+            EXPECT_EQ (status, c.done ? "Saved preset to " + taken.getFullPathName() : juce::String ("Couldn't save preset"));
+        }
+        if (c.written != nullptr)
+        {
+            const auto written = library().getChildFile ("Taken " + number + c.written);
+            EXPECT_EQ (NameHolder::of (written).getKind(), NameHolder::Kind::file);
+            EXPECT_EQ (presetNameIn (written), c.action == Action::rename ? "Taken " + number : juce::String ("Mine"));
+            if (written != taken)
+            {
+                EXPECT_EQ (NameHolder::of (taken).getKind(), heldBy) << "what held the name is left as it was";
+            }
+        }
+        else
+        {
+            EXPECT_EQ (NameHolder::of (taken).getKind(), heldBy);
+        }
+        EXPECT_EQ (readAll (other), otherBefore) << "the preset a link led to is never written through it";
+    }
+}
+
+// "Overwrite" and "Replace" answer for the file that held the name when the
+// question was asked: one that took the name while the prompt was open (a
+// download's, another program's) is asked about before it is replaced.
+TEST_F (FileActions, AnAnswerCoversTheFileItWasAskedAboutNotOneThatTookItsNameSince)
+{
+    struct Case
+    {
+        bool rename; // else a Save as whose chooser gave the name without its extension
+        const char* answer;
+    };
+    const Case cases[] = { { true, "Overwrite" }, { false, "Replace" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.rename ? "rename" : "save as");
+        for (const auto& f : library().findChildFiles (juce::File::findFiles, false, "*"))
+            f.deleteFile();
+        const auto mine = writePreset (library(), "Mine.syx", "Mine", 1);
+        const auto taken = writePreset (library(), "Taken.syx", "Taken", 2);
+        rescan();
+
+        if (c.rename)
+            rename ("Mine.syx", "Taken");
+        else
+            saveAs ("Mine.syx", library().getChildFile ("Taken"));
+        ASSERT_TRUE (waitForPrompt ("File already exists").has_value());
+
+        // Meanwhile another file takes the name.
+        const auto newer = writePreset (library().getParentDirectory(), "Newer.syx", "Newer", 3);
+        ASSERT_TRUE (newer.moveFileTo (taken));
+        const auto newerBytes = readAll (taken);
+
+        bench.pressPromptButton (c.answer);
+        const auto again = waitForPrompt ("File already exists");
+        ASSERT_TRUE (again.has_value()) << "the newer file was replaced unasked";
+        EXPECT_TRUE (again->message.startsWith ("\"Taken.syx\" already exists"));
+        EXPECT_EQ (readAll (taken), newerBytes);
+
+        bench.pressPromptButton (c.answer);
+        EXPECT_EQ (waitForStatus(), c.rename ? juce::String ("Renamed preset to Taken") : "Saved preset to " + taken.getFullPathName());
+        EXPECT_EQ (presetNameIn (taken), c.rename ? "Taken" : "Mine");
+        EXPECT_EQ (mine.existsAsFile(), ! c.rename);
+    }
+}
+
+// A link, or a hard link, under another name reaches the preset's file but
+// is an entry of its own: a rename onto it is asked about, and a Save as
+// onto it writes a copy of its own. The list then shows what a rescan shows.
+TEST_F (FileActions, AnotherNameOfThePresetsFileIsAnotherEntry)
+{
+    using Kind = OddEntries::Kind;
+    struct Case
+    {
+        Kind kind;
+        bool rename; // else Save as
+        const char* answer; // to the rename's question
+        const char* files;  // afterwards
+    };
+    const Case cases[] = {
+        { Kind::linkToPreset, true, "Cancel", "Lead.syx, Pad.syx" },
+        { Kind::linkToPreset, true, "Overwrite", "Pad.syx" },
+        { Kind::hardLink, true, "Cancel", "Lead.syx, Pad.syx" },
+        { Kind::hardLink, true, "Overwrite", "Pad.syx" },
+        { Kind::hardLink, true, "Keep both", "Pad(2).syx, Pad.syx" },
+        { Kind::linkToPreset, false, nullptr, "Lead.syx, Pad.syx" },
+        { Kind::hardLink, false, nullptr, "Lead.syx, Pad.syx" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.rename ? "rename onto " : "save as onto ") + OddEntries::describe (c.kind) + ", "
+                      + (c.answer != nullptr ? c.answer : ""));
+        for (const auto& f : library().findChildFiles (juce::File::findFiles, false, "*"))
+            f.deleteFile();
+        const auto lead = writePreset (library(), "Lead.syx", "Lead", 1);
+        const auto leadBefore = readAll (lead);
+        const auto pad = library().getChildFile ("Pad.syx");
+        if (! OddEntries::make (c.kind, pad, lead))
+            continue;
+        rescan();
+
+        if (c.rename)
+        {
+            rename ("Lead.syx", "Pad");
+            const auto prompt = waitForPrompt ("File already exists");
+            ASSERT_TRUE (prompt.has_value()) << "the other name was taken for the preset's own";
+            bench.pressPromptButton (c.answer);
+        }
+        else
+        {
+            saveAs ("Lead.syx", pad);
+            EXPECT_EQ (waitForStatus(), "Saved preset to " + pad.getFullPathName());
+            EXPECT_EQ (NameHolder::of (pad).getKind(), NameHolder::Kind::file) << "a copy of its own";
+            EXPECT_FALSE (FileIdentity::of (pad) == FileIdentity::of (lead));
+            EXPECT_EQ (readAll (lead), leadBefore);
+        }
+
+        EXPECT_EQ (fileNamesIn (library()), c.files);
+        const auto rows = rowFileNames (true);
+        rescan();
+        EXPECT_EQ (rows, rowFileNames (true)) << "the list as a rescan shows it";
+    }
+}
