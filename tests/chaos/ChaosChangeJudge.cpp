@@ -1,5 +1,6 @@
 #include "ChaosChangeJudge.h"
 
+#include "ChaosOddEntries.h"
 #include "ChaosPresets.h"
 #include "support/DumpFixtures.h"
 
@@ -93,14 +94,18 @@ void ChaosChangeJudge::addResumedGrants (ChaosLicence& licence, ChaosTally& tall
 
 void ChaosChangeJudge::readAnswers (ChaosLicence& licence, ChaosTally& tally)
 {
-    for (const auto& a : licence.answers)
+    for (size_t k = 0; k < licence.answers.size(); ++k)
     {
-        if (a.title == "File already exists" && a.message.endsWith ("already exists in the library folder") && a.button == "Overwrite")
+        const auto& a = licence.answers[k];
+        if (a.title == "File already exists" && a.message.endsWith ("already exists in the library folder") && a.button == "Overwrite"
+            && ! a.forLibraryWrite)
         {
             ++tally.downloadOverwrites;
             for (auto& g : downloads)
             {
-                g.overwriteNames.add (quotedName (a.message));
+                // An answer kept for the job ("Don't ask me anymore") answers for what comes under any name.
+                if (licence.isForTheFileThere (quotedName (a.message), k))
+                    g.overwriteNames.add (quotedName (a.message));
                 g.overwriteAll = g.overwriteAll || a.ticked;
             }
             if (a.ticked)
@@ -147,7 +152,7 @@ void ChaosChangeJudge::judgeFolder (const juce::File& folder, ChaosLicence& lice
                 faults.add ("a file appeared that nothing in the step explains: " + where (file) + " ("
                             + juce::String ((int) bytes.getSize()) + " bytes)");
         }
-        else if (! ChaosPresets::same (it->second, bytes))
+        else if (! ChaosPresets::same (it->second, bytes) && ! ChaosOddEntries::isSameLink (name, before, after))
         {
             if (! explainsNewContent (file, bytes, true, licence, tally))
                 faults.add ("a library file changed that nothing in the step allowed: " + where (file) + " (was "
@@ -161,6 +166,7 @@ void ChaosChangeJudge::judgeFolder (const juce::File& folder, ChaosLicence& lice
     for (const auto& sub : before.subfolders)
         if (after.subfolders.find (sub) == after.subfolders.end())
             faults.add ("a folder went: " + where (folder.getChildFile (sub)));
+    faults.addArray (ChaosOddEntries (ctx).judgeFolder (folder, before, after, [&] (const juce::File& f) { return mayReplace (f, licence); }));
 
     before = std::move (after);
 }
@@ -194,8 +200,14 @@ bool ChaosChangeJudge::explainsNewContent (const juce::File& file, const juce::M
     }
 
     for (const auto& rename : licence.libraryRenames)
+    {
         if (sameFile (folder, rename.source.getParentDirectory()) && isRenameOf (modelBytes (rename.source), bytes, rename.name))
+        {
+            if (ctx.model.folder (folder).readOnly.count (rename.source.getFileName()) > 0 && ! ChaosModel::isReadOnly (file))
+                faults.add ("a read-only preset renamed lost its mode: " + where (rename.source) + " to " + file.getFileName());
             return true;
+        }
+    }
 
     if (licence.saveTarget != juce::File() && sameFile (file, licence.saveTarget) && ChaosPresets::same (bytes, modelBytes (licence.saveSource)))
         return true;
@@ -352,6 +364,23 @@ void ChaosChangeJudge::judgeBin (ChaosLicence& licence, ChaosTally& tally)
     }
     if (! newInBin.empty())
         faults.add ("files reached the bin that no library file accounts for: " + juce::String ((int) newInBin.size()));
+}
+
+bool ChaosChangeJudge::mayReplace (const juce::File& file, const ChaosLicence& licence)
+{
+    // An "Overwrite" for the download, a prompt's "Overwrite" or "Replace"
+    // for this name, the chooser's own question, or a rename of the entry itself.
+    const auto name = file.getFileName();
+    for (const auto& g : downloads)
+        if (sameFile (file.getParentDirectory(), g.folder) && (g.overwriteAll || g.overwriteNames.contains (name)))
+            return true;
+    for (const auto& a : licence.answers)
+        if (a.title == "File already exists" && (a.button == "Overwrite" || a.button == "Replace") && quotedName (a.message) == name)
+            return true;
+    for (const auto& rename : licence.libraryRenames)
+        if (sameFile (rename.source, file))
+            return true;
+    return licence.chooserAsked.contains (file);
 }
 
 bool ChaosChangeJudge::renamedThenOverwritten (const juce::File& source, const juce::String& name)

@@ -35,6 +35,8 @@ private:
     bool isRenameOf (const juce::MemoryBlock& source, const juce::MemoryBlock& bytes, juce::String name);
     // A rename's new file replaced by a download on an "Overwrite" for that name.
     bool renamedThenOverwritten (const juce::File& source, const juce::String& name);
+    // Whether the step had the user's word to put a file in place of whatever is under this name.
+    bool mayReplace (const juce::File& file, const ChaosLicence& licence);
     bool isExportedBank (const juce::MemoryBlock& bytes, const ChaosLicence& licence);
     juce::MemoryBlock modelBytes (const juce::File& file);
 

@@ -1,6 +1,7 @@
 #include "ChaosLibraryActions.h"
 
 #include "ChaosActions.h"
+#include "ChaosOddEntries.h"
 
 #include <map>
 
@@ -80,6 +81,7 @@ void ChaosLibraryActions::rename (const ChaosStep& step, ChaosLicence& licence)
         if (typed.length() < 24)
             typed += juce::String::charToString (c);
     licence.events.add (preset.file.getFileName() + " to \"" + name + "\"");
+    ChaosOddEntries (ctx).beforeRename (step, preset.file, name, licence);
     const auto typedAll = ChaosActions (ctx).finishRename (pane, name, step.pick (3, 10));
     licence.libraryRenames.push_back ({ preset.file, typedAll ? typed.trim() : ChaosLicence::anyName });
     if (! typedAll)
@@ -114,6 +116,7 @@ void ChaosLibraryActions::saveAs (const ChaosStep& step, ChaosLicence& licence)
         licence.saveTarget = t.hasFileExtension ("syx") ? t : t.withFileExtension ("syx");
     }
     licence.events.add (source.getFileName());
+    ChaosOddEntries (ctx).beforeChooser (step, licence);
     if (! ctx.bench.tryPickMenuItem ("Save as...", 500) && ctx.bench.isMenuOpen())
         ctx.bench.dismissMenu();
 }
@@ -156,6 +159,7 @@ void ChaosLibraryActions::import (const ChaosStep& step, ChaosLicence& licence)
     licence.importFolder = ctx.shownFolder();
     for (const auto& f : picked)
         licence.events.add (f.getFileName());
+    ChaosOddEntries (ctx).beforeChooser (step, licence);
     if (! ctx.user.chooseFromAppMenu ("Import Presets into Library..."))
         licence.events.add ("not offered");
 }
@@ -179,6 +183,7 @@ void ChaosLibraryActions::exportBank (const ChaosStep& step, ChaosLicence& licen
         licence.exportTarget = t.hasFileExtension ("syx") ? t : t.withFileExtension ("syx");
     }
     licence.events.add (juce::String (licence.exportSources.size()) + " presets");
+    ChaosOddEntries (ctx).beforeChooser (step, licence);
 
     const auto rows = ctx.library().list.getSelectedRows();
     if (step.chance (3, 0.5) && ! rows.isEmpty())

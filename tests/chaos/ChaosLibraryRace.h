@@ -6,10 +6,14 @@
 #include "ChaosStep.h"
 
 // The user's library work racing a download: while the synth holds back the
-// dump of the download's first item, the user renames a preset, saves one as,
-// or imports one under the very name that download will write, then the dump
-// comes. Nobody was asked about that file: the invariants catch a download
-// that replaces it anyway.
+// dump of one of the download's items, the user renames a preset, saves one
+// as, or imports one under the very name that item will write, then the dump
+// comes. An item whose name holds a file already is chosen where there is
+// one: the download asked about that file, and "Overwrite" answered then was
+// for it, not for the user's new one (the user's own rename or save over it
+// is answered "Overwrite" too). Nobody was asked about the new file: the
+// invariants catch a download that replaces it anyway. An answer kept for
+// the job ("Don't ask me anymore") answers for it.
 class ChaosLibraryRace
 {
 public:
@@ -17,7 +21,9 @@ public:
 
     // Before a download step: the current synth holds its next dump reply.
     void prepare (const ChaosStep& step, ChaosLicence& licence);
-    // Once the held request has come: the library write, then the reply goes.
+    // Once a held request has come: the library write, then the reply goes;
+    // or, for an item of a free name while later items may find one taken,
+    // the reply goes and the next is held.
     bool during (const ChaosStep& step, ChaosSettler::Moment moment, ChaosLicence& licence);
     // No reply stays held past its step, whether or not a download asked.
     void endOfStep();
@@ -27,8 +33,12 @@ private:
     bool saveAs (const ChaosStep& step, const juce::File& target, ChaosLicence& licence);
     bool import (const ChaosStep& step, const juce::File& target, ChaosLicence& licence);
     bool isShown (const juce::File& folder);
-    // Until the target is there (the chooser's answer is delivered later).
-    bool waitForFile (const juce::File& target);
+    // Answers the prompt about the name taken, as the user who wants the write.
+    void answerOverwrite (ChaosLicence& licence);
+    // Until the target holds a file other than `was` (the chooser's answer is delivered later).
+    bool waitForChange (const juce::File& target, const juce::MemoryBlock& was);
 
     ChaosContext& ctx;
+    size_t requestsPassed = 0; // the dump requests of the step let through unraced
+    juce::MemoryBlock taken;   // what the target held before the race, empty when it was free
 };

@@ -15,6 +15,7 @@ struct ChaosLicence
     {
         juce::String title, message, button;
         bool ticked = false;
+        bool forLibraryWrite = false; // the prompt of the user's own rename or save, not a download's
     };
 
     // An upload the program may carry out: what it may store, on which synth.
@@ -73,9 +74,32 @@ struct ChaosLicence
 
     // What the step's file chooser answers, when it opens one.
     std::optional<juce::Array<juce::File>> chooserAnswer;
+    // Files a chooser was answered with by their own name: the chooser asked
+    // before it let an existing one be chosen.
+    juce::Array<juce::File> chooserAsked;
+
+    // A file the user put under a name after a download's "Overwrite" for
+    // it: the answers before the first `answersBefore` were for the file
+    // there before, and do not cover this one.
+    struct Replaced
+    {
+        juce::String name;
+        size_t answersBefore = 0;
+    };
+    std::vector<Replaced> replacedMeanwhile;
 
     std::vector<Answer> answers;
     juce::StringArray events;
+
+    // Whether the answer at this index was given for the file under its
+    // name now, not for one that was there before.
+    bool isForTheFileThere (const juce::String& name, size_t index) const
+    {
+        for (const auto& r : replacedMeanwhile)
+            if (r.name == name && index < r.answersBefore)
+                return false;
+        return true;
+    }
 
     bool answered (const juce::String& title, const juce::String& button) const
     {

@@ -63,6 +63,7 @@ const Weighted kinds[] = {
     { Kind::unsolicitedDump, 1, "unsolicited dump" },
     { Kind::libraryFileFault, 3, "library file fault" },
     { Kind::binRefuses, 1, "bin refuses" },
+    { Kind::oddEntry, 2, "odd entry" },
 };
 
 struct WeightedDuring
@@ -85,6 +86,7 @@ const WeightedDuring transferDurings[] = {
     { During::refreshDevice, 4, "refresh device" },
     { During::switchDevice, 3, "switch device" },
     { During::lostMessage, 8, "lost message" },
+    { During::oddEntry, 10, "odd entry" },
 };
 
 const WeightedDuring durings[] = {
@@ -99,6 +101,7 @@ const WeightedDuring durings[] = {
     { During::diskFull, 4, "disk full" },
     { During::libraryWrite, 0, "library write" },
     { During::lostMessage, 0, "lost message" },
+    { During::oddEntry, 6, "odd entry" },
 };
 
 template <typename Table>
