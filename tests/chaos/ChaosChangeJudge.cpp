@@ -135,7 +135,7 @@ void ChaosChangeJudge::judgeFolder (const juce::File& folder, ChaosLicence& lice
 
     for (const auto& [name, bytes] : before.files)
         if (after.files.find (name) == after.files.end())
-            removed.emplace_back (folder.getChildFile (name), bytes);
+            removed.push_back ({ folder.getChildFile (name), bytes, before.links.count (name) > 0 ? before.links.at (name) : juce::String() });
 
     for (const auto& [name, bytes] : after.files)
     {
@@ -322,25 +322,26 @@ void ChaosChangeJudge::judgeBin (ChaosLicence& licence, ChaosTally& tally)
     for (const auto& [name, bytes] : before.files)
     {
         const auto it = after.files.find (name);
-        if (it == after.files.end() || ! ChaosPresets::same (it->second, bytes))
+        if (it == after.files.end() || (! ChaosPresets::same (it->second, bytes) && ! ChaosOddEntries::isSameLink (name, before, after)))
             faults.add ("a file in the bin changed or went: " + name);
     }
     for (const auto& [name, bytes] : after.files)
         if (before.files.find (name) == before.files.end())
-            newInBin.push_back (bytes);
+            newInBin.push_back ({ bin.getChildFile (name), bytes, after.links.count (name) > 0 ? after.links.at (name) : juce::String() });
     for (const auto& sub : after.subfolders)
         if (before.subfolders.find (sub) == before.subfolders.end())
             faults.add ("a folder was moved to the bin: " + sub);
     before = std::move (after);
 
     const auto agreed = licence.answered ("Delete requested", "Delete");
-    for (const auto& [file, bytes] : removed)
+    for (const auto& [file, bytes, link] : removed)
     {
         if (agreed && licence.binCandidates.contains (file))
         {
             const auto& lost = bytes;
-            const auto it = std::find_if (newInBin.begin(), newInBin.end(),
-                                          [&lost] (const juce::MemoryBlock& b) { return ChaosPresets::same (b, lost); });
+            const auto& wasLink = link;
+            const auto it = std::find_if (newInBin.begin(), newInBin.end(), [&lost, &wasLink] (const Entry& e)
+                                          { return wasLink.isNotEmpty() ? e.link == wasLink : e.link.isEmpty() && ChaosPresets::same (e.bytes, lost); });
             if (it != newInBin.end())
             {
                 newInBin.erase (it);

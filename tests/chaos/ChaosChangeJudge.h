@@ -42,9 +42,17 @@ private:
 
     ChaosContext& ctx;
     juce::StringArray faults;
-    // Library files removed this step, for the bin's and the rename's account.
-    std::vector<std::pair<juce::File, juce::MemoryBlock>> removed;
-    std::vector<juce::MemoryBlock> newInBin;
+    // Library files removed this step, for the bin's and the rename's
+    // account, and the files new in the bin; a link with the path it holds,
+    // since what it shows goes with its target.
+    struct Entry
+    {
+        juce::File file;
+        juce::MemoryBlock bytes;
+        juce::String link;
+    };
+    std::vector<Entry> removed;
+    std::vector<Entry> newInBin;
     std::vector<ChaosLicence::DownloadGrant> downloads;
     std::vector<ChaosLicence::UploadGrant> uploads;
     // Earlier transfers, which an offer to resume may take up again.
