@@ -103,10 +103,13 @@ void ChaosChangeJudge::readAnswers (ChaosLicence& licence, ChaosTally& tally)
             ++tally.downloadOverwrites;
             for (auto& g : downloads)
             {
-                // An answer kept for the job ("Don't ask me anymore") answers for what comes under any name.
+                // One given with "Don't ask me anymore" answers for every file the download finds.
                 if (licence.isForTheFileThere (quotedName (a.message), k))
                     g.overwriteNames.add (quotedName (a.message));
                 g.overwriteAll = g.overwriteAll || a.ticked;
+                for (const auto& r : licence.replacedMeanwhile)
+                    if (a.ticked && k < r.answersBefore)
+                        g.keptNotFor.addIfNotAlreadyThere (r.name);
             }
             if (a.ticked)
                 tally.downloadOverwrites += 1000;
@@ -180,7 +183,7 @@ bool ChaosChangeJudge::explainsNewContent (const juce::File& file, const juce::M
     {
         if (! sameFile (folder, g.folder))
             continue;
-        if (replacing && ! g.overwriteAll && ! g.overwriteNames.contains (file.getFileName()))
+        if (replacing && ! g.mayOverwrite (file.getFileName()))
             continue;
         if (bytes.isEmpty() && ! replacing)
             return true; // a file created for a dump that never came (the Part leaves it)
@@ -373,7 +376,7 @@ bool ChaosChangeJudge::mayReplace (const juce::File& file, const ChaosLicence& l
     // for this name, the chooser's own question, or a rename of the entry itself.
     const auto name = file.getFileName();
     for (const auto& g : downloads)
-        if (sameFile (file.getParentDirectory(), g.folder) && (g.overwriteAll || g.overwriteNames.contains (name)))
+        if (sameFile (file.getParentDirectory(), g.folder) && g.mayOverwrite (name))
             return true;
     for (const auto& a : licence.answers)
         if (a.title == "File already exists" && (a.button == "Overwrite" || a.button == "Replace") && quotedName (a.message) == name)
@@ -392,7 +395,7 @@ bool ChaosChangeJudge::renamedThenOverwritten (const juce::File& source, const j
                             : juce::String();
     const auto renamed = prefix + makeLegalPresetFileName (name.substring (0, model.nameLength).trim()) + ".syx";
     for (const auto& g : downloads)
-        if (sameFile (g.folder, source.getParentDirectory()) && (g.overwriteAll || g.overwriteNames.contains (renamed)))
+        if (sameFile (g.folder, source.getParentDirectory()) && g.mayOverwrite (renamed))
             return true;
     return false;
 }

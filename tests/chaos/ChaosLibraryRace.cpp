@@ -93,7 +93,7 @@ bool ChaosLibraryRace::during (const ChaosStep& step, ChaosSettler::Moment momen
     juce::MemoryBlock placed;
     if (written && target.loadFileAsData (placed))
         ctx.model.folder (target.getParentDirectory()).files[target.getFileName()] = placed;
-    if (written && isTaken)
+    if (written)
         licence.replacedMeanwhile.push_back ({ target.getFileName(), licence.answers.size() });
 
     synth.releaseHeld();

@@ -11,9 +11,10 @@
 // comes. An item whose name holds a file already is chosen where there is
 // one: the download asked about that file, and "Overwrite" answered then was
 // for it, not for the user's new one (the user's own rename or save over it
-// is answered "Overwrite" too). Nobody was asked about the new file: the
-// invariants catch a download that replaces it anyway. An answer kept for
-// the job ("Don't ask me anymore") answers for it.
+// is answered "Overwrite" too). Nobody was asked about the new file, and an
+// answer kept for the job ("Don't ask me anymore") covers the files the
+// download found, not this one: the invariants catch a download that
+// replaces it anyway.
 class ChaosLibraryRace
 {
 public:

@@ -35,6 +35,12 @@ struct ChaosLicence
         juce::File folder;
         bool overwriteAll = false;          // "Overwrite" with "Don't ask me anymore"
         juce::StringArray overwriteNames;   // files answered "Overwrite" one by one
+        juce::StringArray keptNotFor;       // names whose file came after the kept answer: it covers what the download found
+
+        bool mayOverwrite (const juce::String& name) const
+        {
+            return (overwriteAll && ! keptNotFor.contains (name)) || overwriteNames.contains (name);
+        }
     };
 
     // A rename to whatever name the editor held when it was committed.
@@ -78,9 +84,9 @@ struct ChaosLicence
     // before it let an existing one be chosen.
     juce::Array<juce::File> chooserAsked;
 
-    // A file the user put under a name after a download's "Overwrite" for
-    // it: the answers before the first `answersBefore` were for the file
-    // there before, and do not cover this one.
+    // A file the user put under a name while a download awaited its dump:
+    // the answers before the first `answersBefore`, for this name or kept
+    // for the job, were for what was there before, and do not cover it.
     struct Replaced
     {
         juce::String name;
