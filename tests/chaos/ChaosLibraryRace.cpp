@@ -41,6 +41,8 @@ void ChaosLibraryRace::endOfStep()
 
 bool ChaosLibraryRace::during (const ChaosStep& step, ChaosSettler::Moment moment, ChaosLicence& licence)
 {
+    if (isDownload (step) && moment == ChaosSettler::Moment::promptOpen)
+        answerTheDownload (step, licence);
     if (! isDownload (step) || moment != ChaosSettler::Moment::jobRunning || ! licence.download.has_value())
         return false;
     const auto i = licence.download->synth;
@@ -134,6 +136,30 @@ bool ChaosLibraryRace::rename (const ChaosStep& step, const juce::File& target, 
     if (! taken.isEmpty())
         answerOverwrite (licence);
     return waitForChange (target, taken);
+}
+
+void ChaosLibraryRace::answerTheDownload (const ChaosStep& step, ChaosLicence& licence)
+{
+    // Before the race: the download's question about a name it found taken,
+    // answered as the user who wants that file replaced, now or for the job.
+    auto* prompt = ctx.bench.findPrompt();
+    const auto read = ctx.bench.readPrompt();
+    if (prompt == nullptr || ! read.has_value() || read->title != "File already exists"
+        || ! read->message.endsWith ("already exists in the library folder") || ! read->buttons.contains ("Overwrite"))
+        return;
+    auto ticked = false;
+    for (auto* child : prompt->getChildren())
+    {
+        if (auto* toggle = dynamic_cast<juce::ToggleButton*> (child))
+        {
+            if (step.mix (6, static_cast<int> (licence.answers.size())) % 10 < 3)
+                ctx.bench.click (*toggle);
+            ticked = toggle->getToggleState();
+        }
+    }
+    licence.answers.push_back ({ read->title, read->message, "Overwrite", ticked, false });
+    licence.events.add ("\"" + read->title + "\": Overwrite" + (ticked ? ", ticked" : "") + " (before the race)");
+    ctx.bench.pressPromptButton ("Overwrite");
 }
 
 void ChaosLibraryRace::answerOverwrite (ChaosLicence& licence)

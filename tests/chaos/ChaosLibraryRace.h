@@ -34,6 +34,7 @@ private:
     bool saveAs (const ChaosStep& step, const juce::File& target, ChaosLicence& licence);
     bool import (const ChaosStep& step, const juce::File& target, ChaosLicence& licence);
     bool isShown (const juce::File& folder);
+    void answerTheDownload (const ChaosStep& step, ChaosLicence& licence);
     // Answers the prompt about the name taken, as the user who wants the write.
     void answerOverwrite (ChaosLicence& licence);
     // Until the target holds a file other than `was` (the chooser's answer is delivered later).
