@@ -162,7 +162,7 @@ ChaosStep ChaosStep::make (juce::uint64 seed, int index)
         step.during = transfer ? pickFrom (transferDurings) : pickFrom (durings);
         // The user's own write is about a download's names: downloads meet it more often.
         if ((step.kind == Kind::download || step.kind == Kind::dragToLibrary) && step.during == During::nothing
-            && random (seed, 1 + static_cast<juce::uint64> (index), 102) % 2 == 0)
+            && random (seed, 1 + static_cast<juce::uint64> (index), 102) % 4 != 0)
             step.during = During::libraryWrite;
     }
     return step;
