@@ -2,6 +2,7 @@
 
 #include "ChaosKeyActions.h"
 #include "ChaosLibraryActions.h"
+#include "ChaosLibraryRace.h"
 #include "ChaosOddEntries.h"
 #include "ChaosPresets.h"
 
@@ -71,6 +72,7 @@ void ChaosActions::perform (const ChaosStep& step, ChaosLicence& licence)
                   selectRows (ctx.device(), step, 1, 5);
               grantDownload (licence);
               ChaosOddEntries (ctx).beforeDownload (step, licence);
+              ChaosLibraryRace (ctx).beforeDownload (step, licence);
               bench.click (bench.transferRail().download);
           } },
         { Kind::dragToDevice, [&] { dragBetweenPanes (true, step, licence); } },
@@ -243,7 +245,10 @@ void ChaosActions::dragBetweenPanes (bool toDevice, const ChaosStep& step, Chaos
     else
         grantDownload (licence);
     if (! toDevice)
+    {
         ChaosOddEntries (ctx).beforeDownload (step, licence);
+        ChaosLibraryRace (ctx).beforeDownload (step, licence);
+    }
     ctx.user.dragAcross (from, row, to, toRow);
     licence.events.add ("dropped on row " + juce::String (toRow));
 }

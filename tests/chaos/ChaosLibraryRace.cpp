@@ -33,6 +33,33 @@ void ChaosLibraryRace::prepare (const ChaosStep& step, ChaosLicence& licence)
     licence.events.add ("synth " + juce::String (i) + " holds its next dump");
 }
 
+void ChaosLibraryRace::beforeDownload (const ChaosStep& step, ChaosLicence& licence)
+{
+    if (! isDownload (step) || ! licence.download.has_value() || licence.download->slots.isEmpty())
+        return;
+    const auto& grant = *licence.download;
+    const auto prefix = ctx.bench.getProcessor().addSlotNumPrefix;
+    juce::Array<juce::File> names;
+    for (const auto slot : grant.slots)
+        for (const auto& entry : ctx.device().allSlots)
+            if (entry.slot == slot && entry.name.trim().isNotEmpty())
+                names.add (grant.folder.getChildFile (DownloadWorkflow::makeFileName (entry.name.trimEnd(), slot, prefix)));
+    if (names.isEmpty() || ! grant.folder.isDirectory())
+        return;
+    for (const auto& f : names)
+        if (f.exists() || f.isSymbolicLink())
+            return;
+
+    // Among the first few the race looks at.
+    const auto file = names[step.pick (7, juce::jmin (6, names.size()))];
+    const auto bytes = ctx.world.makePreset (0, file.getFileNameWithoutExtension(), 1, 8, static_cast<int> (step.r[7] % 100000));
+    if (! file.replaceWithData (bytes.getData(), bytes.getSize()))
+        return;
+    ChaosModel::readEntry (file, ctx.model.folder (grant.folder));
+    ctx.model.staleNames[grant.folder.getFullPathName()].insert (file.getFileName());
+    licence.events.add ("the user has a " + file.getFileName() + " already");
+}
+
 void ChaosLibraryRace::endOfStep()
 {
     for (int i = 0; i < ChaosWorld::synthCount; ++i)

@@ -22,6 +22,9 @@ public:
 
     // Before a download step: the current synth holds its next dump reply.
     void prepare (const ChaosStep& step, ChaosLicence& licence);
+    // Once the download's slots are chosen, before it starts: where none of
+    // their names holds a file, the user has one of them already.
+    void beforeDownload (const ChaosStep& step, ChaosLicence& licence);
     // Once a held request has come: the library write, then the reply goes;
     // or, for an item of a free name while later items may find one taken,
     // the reply goes and the next is held.
