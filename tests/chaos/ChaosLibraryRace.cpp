@@ -162,7 +162,11 @@ bool ChaosLibraryRace::rename (const ChaosStep& step, const juce::File& target, 
     licence.libraryRenames.push_back ({ source, typedAll ? name.trim() : ChaosLicence::anyName });
     if (! taken.isEmpty())
         answerOverwrite (licence);
-    return waitForChange (target, taken);
+    if (waitForChange (target, taken))
+        return true;
+    // The name typed may have met other text in the editor (a click that moved its caret): any name then.
+    licence.libraryRenames.back().name = ChaosLicence::anyName;
+    return false;
 }
 
 void ChaosLibraryRace::answerTheDownload (const ChaosStep& step, ChaosLicence& licence)
