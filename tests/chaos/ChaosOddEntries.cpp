@@ -135,14 +135,17 @@ void ChaosOddEntries::beforeRename (const ChaosStep& step, const juce::File& sou
         put (source, Odd::readOnly, r, licence);
         return;
     }
-    switch (r % 5)
-    {
-        case 0: put (target, Odd::brokenLink, r, licence); break;
-        case 1: put (target, Odd::link, r, licence, source); break; // the new name already leads to the preset renamed
-        case 2: put (target, Odd::link, r, licence, presetIn (source.getParentDirectory(), r >> 4, source)); break;
-        case 3: put (target, Odd::folder, r, licence); break;
-        default: put (source, Odd::readOnly, r, licence); break;
-    }
+    const auto pick = r % 20;
+    if (pick < 5)
+        put (target, Odd::brokenLink, r, licence);
+    else if (pick < 13)
+        put (target, Odd::link, r, licence, source); // the new name already leads to the preset renamed
+    else if (pick < 14)
+        put (target, Odd::link, r, licence, presetIn (source.getParentDirectory(), r >> 8, source));
+    else if (pick < 16)
+        put (target, Odd::folder, r, licence);
+    else
+        put (source, Odd::readOnly, r, licence);
 }
 
 void ChaosOddEntries::beforeChooser (const ChaosStep& step, ChaosLicence& licence)

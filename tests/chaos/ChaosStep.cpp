@@ -160,10 +160,17 @@ ChaosStep ChaosStep::make (juce::uint64 seed, int index)
             return During::nothing;
         };
         step.during = transfer ? pickFrom (transferDurings) : pickFrom (durings);
-        // The user's own write is about a download's names: downloads meet it more often.
-        if ((step.kind == Kind::download || step.kind == Kind::dragToLibrary) && step.during == During::nothing
-            && random (seed, 1 + static_cast<juce::uint64> (index), 102) % 4 != 0)
-            step.during = During::libraryWrite;
+        // The user's own write and the odd entries are about the names a
+        // write takes: the steps that write meet them more often.
+        const auto r = random (seed, 1 + static_cast<juce::uint64> (index), 102) % 4;
+        if (step.during == During::nothing && r != 0)
+        {
+            if (step.kind == Kind::download || step.kind == Kind::dragToLibrary)
+                step.during = r == 3 ? During::oddEntry : During::libraryWrite;
+            if (step.kind == Kind::renameLibraryPreset || step.kind == Kind::saveAs || step.kind == Kind::exportBank
+                || step.kind == Kind::importFiles)
+                step.during = During::oddEntry;
+        }
     }
     return step;
 }
