@@ -136,13 +136,13 @@ void ChaosOddEntries::beforeRename (const ChaosStep& step, const juce::File& sou
         return;
     }
     const auto pick = r % 20;
-    if (pick < 5)
+    if (pick < 4)
         put (target, Odd::brokenLink, r, licence);
-    else if (pick < 13)
-        put (target, Odd::link, r, licence, source); // the new name already leads to the preset renamed
     else if (pick < 14)
+        put (target, Odd::link, r, licence, source); // the new name already leads to the preset renamed
+    else if (pick < 15)
         put (target, Odd::link, r, licence, presetIn (source.getParentDirectory(), r >> 8, source));
-    else if (pick < 16)
+    else if (pick < 17)
         put (target, Odd::folder, r, licence);
     else
         put (source, Odd::readOnly, r, licence);

@@ -162,11 +162,11 @@ ChaosStep ChaosStep::make (juce::uint64 seed, int index)
         step.during = transfer ? pickFrom (transferDurings) : pickFrom (durings);
         // The user's own write and the odd entries are about the names a
         // write takes: the steps that write meet them more often.
-        const auto r = random (seed, 1 + static_cast<juce::uint64> (index), 102) % 4;
-        if (step.during == During::nothing && r != 0)
+        const auto r = random (seed, 1 + static_cast<juce::uint64> (index), 102) % 8;
+        if (step.during == During::nothing && r >= 2)
         {
             if (step.kind == Kind::download || step.kind == Kind::dragToLibrary)
-                step.during = r == 3 ? During::oddEntry : During::libraryWrite;
+                step.during = r == 7 ? During::oddEntry : During::libraryWrite;
             if (step.kind == Kind::renameLibraryPreset || step.kind == Kind::saveAs || step.kind == Kind::exportBank
                 || step.kind == Kind::importFiles)
                 step.during = During::oddEntry;
