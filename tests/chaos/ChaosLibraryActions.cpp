@@ -27,6 +27,24 @@ void ChaosLibraryActions::refresh (const ChaosStep&, ChaosLicence& licence)
         licence.events.add ("not offered");
 }
 
+int ChaosLibraryActions::rowsToWorkOn (ChaosLicence& licence)
+{
+    auto& pane = ctx.library();
+    if (ChaosUser::rowCount (pane) == 0 && pane.searchField.editor.getText().isNotEmpty())
+    {
+        ctx.user.typeInto (pane.searchField.editor, "", true);
+        licence.events.add ("filter cleared");
+    }
+    if (ChaosUser::rowCount (pane) == 0 && pane.categoryBox.getText() != "Category: All")
+    {
+        ctx.bench.click (pane.categoryBox);
+        if (! ctx.bench.tryPickMenuItem ("Category: All") && ctx.bench.isMenuOpen())
+            ctx.bench.dismissMenu();
+        licence.events.add ("category cleared");
+    }
+    return ChaosUser::rowCount (pane);
+}
+
 juce::Array<int> ChaosLibraryActions::selectSome (const ChaosStep& step, int i, int most)
 {
     auto& pane = ctx.library();
@@ -47,7 +65,7 @@ juce::Array<int> ChaosLibraryActions::selectSome (const ChaosStep& step, int i, 
 void ChaosLibraryActions::rename (const ChaosStep& step, ChaosLicence& licence)
 {
     auto& pane = ctx.library();
-    const auto n = ChaosUser::rowCount (pane);
+    const auto n = rowsToWorkOn (licence);
     if (n == 0)
     {
         licence.events.add ("no rows");
@@ -91,7 +109,7 @@ void ChaosLibraryActions::rename (const ChaosStep& step, ChaosLicence& licence)
 void ChaosLibraryActions::saveAs (const ChaosStep& step, ChaosLicence& licence)
 {
     auto& pane = ctx.library();
-    const auto n = ChaosUser::rowCount (pane);
+    const auto n = rowsToWorkOn (licence);
     if (n == 0)
     {
         licence.events.add ("no rows");
