@@ -19,6 +19,7 @@
 #if JUCE_LINUX
  #include <grp.h>
  #include <pwd.h>
+ #include <sys/prctl.h>
  #include <unistd.h>
 #endif
 
@@ -60,6 +61,8 @@ bool runAsAnOrdinaryUser()
         std::fprintf (stderr, "could not leave root for the user \"nobody\"\n");
         return false;
     }
+    // A change of user leaves the process closed to tracing, which the leak sanitizer needs at exit.
+    prctl (PR_SET_DUMPABLE, 1);
 #endif
     return true;
 }
