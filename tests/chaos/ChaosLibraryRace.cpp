@@ -23,14 +23,9 @@ bool ChaosLibraryRace::isShown (const juce::File& folder)
     return ctx.shownFolder().getFullPathName() == folder.getFullPathName();
 }
 
-void ChaosLibraryRace::prepare (const ChaosStep& step, ChaosLicence& licence)
+void ChaosLibraryRace::prepare (const ChaosStep&, ChaosLicence&)
 {
     requestsPassed = 0;
-    const auto i = ctx.world.currentSynth();
-    if (! isDownload (step) || i < 0)
-        return;
-    ctx.world.synth (i).injectFaultFirst (Command::requestDump, Fault::held());
-    licence.events.add ("synth " + juce::String (i) + " holds its next dump");
 }
 
 void ChaosLibraryRace::beforeDownload (const ChaosStep& step, ChaosLicence& licence)
@@ -38,6 +33,13 @@ void ChaosLibraryRace::beforeDownload (const ChaosStep& step, ChaosLicence& lice
     if (! isDownload (step) || ! licence.download.has_value() || licence.download->slots.isEmpty())
         return;
     const auto& grant = *licence.download;
+    // Only for a download that will ask: a hold left unused would meet a later step's request.
+    if (grant.synth >= 0)
+    {
+        ctx.world.synth (grant.synth).injectFaultFirst (Command::requestDump, Fault::held());
+        licence.events.add ("synth " + juce::String (grant.synth) + " holds its next dump");
+    }
+
     const auto prefix = ctx.bench.getProcessor().addSlotNumPrefix;
     juce::Array<juce::File> names;
     for (const auto slot : grant.slots)

@@ -20,10 +20,11 @@ class ChaosLibraryRace
 public:
     explicit ChaosLibraryRace (ChaosContext& c) : ctx (c) {}
 
-    // Before a download step: the current synth holds its next dump reply.
+    // Before each step.
     void prepare (const ChaosStep& step, ChaosLicence& licence);
-    // Once the download's slots are chosen, before it starts: where none of
-    // their names holds a file, the user has one of them already.
+    // Once the download's slots are chosen, before it starts: the synth
+    // holds its next dump reply, and where none of their names holds a
+    // file, the user has one of them already.
     void beforeDownload (const ChaosStep& step, ChaosLicence& licence);
     // Once a held request has come: the library write, then the reply goes;
     // or, for an item of a free name while later items may find one taken,
