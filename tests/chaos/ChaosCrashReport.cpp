@@ -104,14 +104,16 @@ void ChaosCrashReport::onSignal (int signal)
     std::fwrite (line, 1, static_cast<size_t> (out - line), stdout);
     std::fflush (stdout);
     std::signal (signal, SIG_DFL);
+    std::raise (signal);
 #else
     [[maybe_unused]] const auto written = ::write (STDOUT_FILENO, line, static_cast<size_t> (out - line));
-    // Whatever handled it before (the default, or a sanitizer's report) takes it from here.
+    // Whatever handled it before (the default, or a sanitizer's report) takes
+    // it from here: a fault comes again once the handler returns, and abort()
+    // raises its signal again itself.
     sigaction (signal, &previous[signal], nullptr);
-#endif
-    // A fault comes again once the handler returns; an abort is raised again by abort() itself.
     if (signal != SIGSEGV && signal != SIGBUS && signal != SIGABRT)
         std::raise (signal);
+#endif
 }
 
 ChaosCrashReport::ChaosCrashReport (juce::uint64 seed)
