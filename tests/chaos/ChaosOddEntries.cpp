@@ -155,7 +155,7 @@ void ChaosOddEntries::beforeChooser (const ChaosStep& step, ChaosLicence& licenc
     juce::File file;
     if (step.kind == Kind::saveAs && licence.saveTarget != licence.saveSource)
         file = licence.saveTarget;
-    else if (step.kind == Kind::exportBank)
+    else if (step.kind == Kind::exportBank && ! licence.exportSources.contains (licence.exportTarget))
         file = licence.exportTarget;
     else if (step.kind == Kind::importFiles && ! licence.importPicked.isEmpty() && licence.importFolder.isDirectory())
         file = licence.importFolder.getChildFile (licence.importPicked.getFirst().getFileName());
