@@ -72,7 +72,7 @@ for log in "$logs"/seed-*.log; do
   if ! tr -d '\a' <"$log" | grep -q "^seed $seed: .*passed$"; then
     [ "$failed" = 1 ] || echo "FAILED:"
     failed=1
-    echo "  seed $seed: $(grep -m1 -E 'BROKEN|HANG|STOPPED|AddressSanitizer|runtime error' "$log" || echo 'no summary: a crash or a hang, see its log') - scripts/chaos.sh --seed $seed --steps $steps"
+    echo "  seed $seed: $(tr -d '\a' <"$log" | grep -m1 -E 'BROKEN|HANG|CRASH|STOPPED|AddressSanitizer|runtime error' || echo 'no summary: a crash or a hang, see its log') - scripts/chaos.sh --seed $seed --steps $steps"
   fi
 done
 [ "$failed" = 1 ] || echo "every invariant held at every step"

@@ -15,8 +15,9 @@
 # seed and the steps that still fail are printed last, with the command that
 # replays them.
 #
-# The program ends a walk whose window stops answering; a walk that still has
-# not ended after two minutes and three seconds a step is stopped, and fails.
+# The walk names the step at which the program crashed, hung or did not
+# close; a walk that still has not ended after two minutes and three seconds
+# a step is stopped, and fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -59,10 +60,11 @@ walk() {
   return "$status"
 }
 
-# The index of the step a failed walk ended at, from its listing.
+# The index of the step a failed walk ended at, from its listing: the walk
+# names it when it fails, hangs or crashes ("CRASH (SIGSEGV) at step #12 ...").
 failing_step() {
   local at
-  at="$(grep -oE '(FAILED|HANG) at step #[0-9]+' "$1" | grep -oE '[0-9]+$' | tail -1 || true)"
+  at="$(grep -oE '^(FAILED|HANG|CRASH).* (at|after) step #[0-9]+' "$1" | grep -oE '[0-9]+$' | tail -1 || true)"
   # (a beep of the window's is a BEL in the listing, at the start of a line)
   [ -n "$at" ] || at="$(tr -d '\a' <"$1" | grep -oE '^#[0-9]+ ' | tr -d '# ' | tail -1 || true)"
   echo "${at:-0}"
@@ -70,7 +72,7 @@ failing_step() {
 
 # What broke, as the first line of the failure says it, for telling one failure from another.
 failure_kind() {
-  grep -m1 -oE 'BROKEN: [^:(]*|HANG|STOPPED|AddressSanitizer|runtime error|Segmentation' "$1" || echo "crash"
+  grep -m1 -oE 'BROKEN: [^:(]*|HANG|CRASH \(SIG[A-Z]+\)|STOPPED|AddressSanitizer|runtime error|Segmentation' "$1" || echo "crash"
 }
 
 if [ -n "$only" ]; then
@@ -135,6 +137,6 @@ done
 list="$(IFS=,; echo "${kept[*]}")"
 echo
 echo "== seed $seed fails with ${#kept[@]} of $((last + 1)) steps: $list"
-walk --only "$list" 2>&1 | tr -d '\a' | grep -E '^#|BROKEN|FAILED|HANG' || true
+walk --only "$list" 2>&1 | tr -d '\a' | grep -E '^#|BROKEN|FAILED|HANG|CRASH' || true
 echo "replay: scripts/chaos.sh --seed $seed --only $list"
 exit 1

@@ -2,6 +2,8 @@
 
 #include "ChaosKeyActions.h"
 #include "ChaosLibraryActions.h"
+#include "ChaosLibraryRace.h"
+#include "ChaosOddEntries.h"
 #include "ChaosPresets.h"
 
 #include <functional>
@@ -69,6 +71,8 @@ void ChaosActions::perform (const ChaosStep& step, ChaosLicence& licence)
               if (step.chance (0, 0.7))
                   selectRows (ctx.device(), step, 1, 5);
               grantDownload (licence);
+              ChaosOddEntries (ctx).beforeDownload (step, licence);
+              ChaosLibraryRace (ctx).beforeDownload (step, licence);
               bench.click (bench.transferRail().download);
           } },
         { Kind::dragToDevice, [&] { dragBetweenPanes (true, step, licence); } },
@@ -240,6 +244,11 @@ void ChaosActions::dragBetweenPanes (bool toDevice, const ChaosStep& step, Chaos
         grantUpload (licence);
     else
         grantDownload (licence);
+    if (! toDevice)
+    {
+        ChaosOddEntries (ctx).beforeDownload (step, licence);
+        ChaosLibraryRace (ctx).beforeDownload (step, licence);
+    }
     ctx.user.dragAcross (from, row, to, toRow);
     licence.events.add ("dropped on row " + juce::String (toRow));
 }

@@ -1,5 +1,6 @@
 #include "ChaosChangeJudge.h"
 
+#include "ChaosOddEntries.h"
 #include "ChaosPresets.h"
 #include "support/DumpFixtures.h"
 
@@ -93,15 +94,22 @@ void ChaosChangeJudge::addResumedGrants (ChaosLicence& licence, ChaosTally& tall
 
 void ChaosChangeJudge::readAnswers (ChaosLicence& licence, ChaosTally& tally)
 {
-    for (const auto& a : licence.answers)
+    for (size_t k = 0; k < licence.answers.size(); ++k)
     {
-        if (a.title == "File already exists" && a.message.endsWith ("already exists in the library folder") && a.button == "Overwrite")
+        const auto& a = licence.answers[k];
+        if (a.title == "File already exists" && a.message.endsWith ("already exists in the library folder") && a.button == "Overwrite"
+            && ! a.forLibraryWrite)
         {
             ++tally.downloadOverwrites;
             for (auto& g : downloads)
             {
-                g.overwriteNames.add (quotedName (a.message));
+                // One given with "Don't ask me anymore" answers for every file the download finds.
+                if (licence.isForTheFileThere (quotedName (a.message), k))
+                    g.overwriteNames.add (quotedName (a.message));
                 g.overwriteAll = g.overwriteAll || a.ticked;
+                for (const auto& r : licence.replacedMeanwhile)
+                    if (a.ticked && k < r.answersBefore)
+                        g.keptNotFor.addIfNotAlreadyThere (r.name);
             }
             if (a.ticked)
                 tally.downloadOverwrites += 1000;
@@ -130,7 +138,7 @@ void ChaosChangeJudge::judgeFolder (const juce::File& folder, ChaosLicence& lice
 
     for (const auto& [name, bytes] : before.files)
         if (after.files.find (name) == after.files.end())
-            removed.emplace_back (folder.getChildFile (name), bytes);
+            removed.push_back ({ folder.getChildFile (name), bytes, before.links.count (name) > 0 ? before.links.at (name) : juce::String() });
 
     for (const auto& [name, bytes] : after.files)
     {
@@ -147,7 +155,7 @@ void ChaosChangeJudge::judgeFolder (const juce::File& folder, ChaosLicence& lice
                 faults.add ("a file appeared that nothing in the step explains: " + where (file) + " ("
                             + juce::String ((int) bytes.getSize()) + " bytes)");
         }
-        else if (! ChaosPresets::same (it->second, bytes))
+        else if (! ChaosPresets::same (it->second, bytes) && ! ChaosOddEntries::isSameLink (name, before, after))
         {
             if (! explainsNewContent (file, bytes, true, licence, tally))
                 faults.add ("a library file changed that nothing in the step allowed: " + where (file) + " (was "
@@ -161,6 +169,7 @@ void ChaosChangeJudge::judgeFolder (const juce::File& folder, ChaosLicence& lice
     for (const auto& sub : before.subfolders)
         if (after.subfolders.find (sub) == after.subfolders.end())
             faults.add ("a folder went: " + where (folder.getChildFile (sub)));
+    faults.addArray (ChaosOddEntries (ctx).judgeFolder (folder, before, after, [&] (const juce::File& f) { return mayReplace (f, licence); }));
 
     before = std::move (after);
 }
@@ -174,7 +183,7 @@ bool ChaosChangeJudge::explainsNewContent (const juce::File& file, const juce::M
     {
         if (! sameFile (folder, g.folder))
             continue;
-        if (replacing && ! g.overwriteAll && ! g.overwriteNames.contains (file.getFileName()))
+        if (replacing && ! g.mayOverwrite (file.getFileName()))
             continue;
         if (bytes.isEmpty() && ! replacing)
             return true; // a file created for a dump that never came (the Part leaves it)
@@ -194,8 +203,14 @@ bool ChaosChangeJudge::explainsNewContent (const juce::File& file, const juce::M
     }
 
     for (const auto& rename : licence.libraryRenames)
+    {
         if (sameFile (folder, rename.source.getParentDirectory()) && isRenameOf (modelBytes (rename.source), bytes, rename.name))
+        {
+            if (ctx.model.folder (folder).readOnly.count (rename.source.getFileName()) > 0 && ! ChaosModel::isReadOnly (file))
+                faults.add ("a read-only preset renamed lost its mode: " + where (rename.source) + " to " + file.getFileName());
             return true;
+        }
+    }
 
     if (licence.saveTarget != juce::File() && sameFile (file, licence.saveTarget) && ChaosPresets::same (bytes, modelBytes (licence.saveSource)))
         return true;
@@ -310,25 +325,26 @@ void ChaosChangeJudge::judgeBin (ChaosLicence& licence, ChaosTally& tally)
     for (const auto& [name, bytes] : before.files)
     {
         const auto it = after.files.find (name);
-        if (it == after.files.end() || ! ChaosPresets::same (it->second, bytes))
+        if (it == after.files.end() || (! ChaosPresets::same (it->second, bytes) && ! ChaosOddEntries::isSameLink (name, before, after)))
             faults.add ("a file in the bin changed or went: " + name);
     }
     for (const auto& [name, bytes] : after.files)
         if (before.files.find (name) == before.files.end())
-            newInBin.push_back (bytes);
+            newInBin.push_back ({ bin.getChildFile (name), bytes, after.links.count (name) > 0 ? after.links.at (name) : juce::String() });
     for (const auto& sub : after.subfolders)
         if (before.subfolders.find (sub) == before.subfolders.end())
             faults.add ("a folder was moved to the bin: " + sub);
     before = std::move (after);
 
     const auto agreed = licence.answered ("Delete requested", "Delete");
-    for (const auto& [file, bytes] : removed)
+    for (const auto& [file, bytes, link] : removed)
     {
         if (agreed && licence.binCandidates.contains (file))
         {
             const auto& lost = bytes;
-            const auto it = std::find_if (newInBin.begin(), newInBin.end(),
-                                          [&lost] (const juce::MemoryBlock& b) { return ChaosPresets::same (b, lost); });
+            const auto& wasLink = link;
+            const auto it = std::find_if (newInBin.begin(), newInBin.end(), [&lost, &wasLink] (const Entry& e)
+                                          { return wasLink.isNotEmpty() ? e.link == wasLink : e.link.isEmpty() && ChaosPresets::same (e.bytes, lost); });
             if (it != newInBin.end())
             {
                 newInBin.erase (it);
@@ -354,6 +370,23 @@ void ChaosChangeJudge::judgeBin (ChaosLicence& licence, ChaosTally& tally)
         faults.add ("files reached the bin that no library file accounts for: " + juce::String ((int) newInBin.size()));
 }
 
+bool ChaosChangeJudge::mayReplace (const juce::File& file, const ChaosLicence& licence)
+{
+    // An "Overwrite" for the download, a prompt's "Overwrite" or "Replace"
+    // for this name, the chooser's own question, or a rename of the entry itself.
+    const auto name = file.getFileName();
+    for (const auto& g : downloads)
+        if (sameFile (file.getParentDirectory(), g.folder) && g.mayOverwrite (name))
+            return true;
+    for (const auto& a : licence.answers)
+        if (a.title == "File already exists" && (a.button == "Overwrite" || a.button == "Replace") && quotedName (a.message) == name)
+            return true;
+    for (const auto& rename : licence.libraryRenames)
+        if (sameFile (rename.source, file))
+            return true;
+    return licence.chooserAsked.contains (file);
+}
+
 bool ChaosChangeJudge::renamedThenOverwritten (const juce::File& source, const juce::String& name)
 {
     const auto& model = ctx.currentModel();
@@ -362,7 +395,7 @@ bool ChaosChangeJudge::renamedThenOverwritten (const juce::File& source, const j
                             : juce::String();
     const auto renamed = prefix + makeLegalPresetFileName (name.substring (0, model.nameLength).trim()) + ".syx";
     for (const auto& g : downloads)
-        if (sameFile (g.folder, source.getParentDirectory()) && (g.overwriteAll || g.overwriteNames.contains (renamed)))
+        if (sameFile (g.folder, source.getParentDirectory()) && g.mayOverwrite (renamed))
             return true;
     return false;
 }

@@ -35,14 +35,24 @@ private:
     bool isRenameOf (const juce::MemoryBlock& source, const juce::MemoryBlock& bytes, juce::String name);
     // A rename's new file replaced by a download on an "Overwrite" for that name.
     bool renamedThenOverwritten (const juce::File& source, const juce::String& name);
+    // Whether the step had the user's word to put a file in place of whatever is under this name.
+    bool mayReplace (const juce::File& file, const ChaosLicence& licence);
     bool isExportedBank (const juce::MemoryBlock& bytes, const ChaosLicence& licence);
     juce::MemoryBlock modelBytes (const juce::File& file);
 
     ChaosContext& ctx;
     juce::StringArray faults;
-    // Library files removed this step, for the bin's and the rename's account.
-    std::vector<std::pair<juce::File, juce::MemoryBlock>> removed;
-    std::vector<juce::MemoryBlock> newInBin;
+    // Library files removed this step, for the bin's and the rename's
+    // account, and the files new in the bin; a link with the path it holds,
+    // since what it shows goes with its target.
+    struct Entry
+    {
+        juce::File file;
+        juce::MemoryBlock bytes;
+        juce::String link;
+    };
+    std::vector<Entry> removed;
+    std::vector<Entry> newInBin;
     std::vector<ChaosLicence::DownloadGrant> downloads;
     std::vector<ChaosLicence::UploadGrant> uploads;
     // Earlier transfers, which an offer to resume may take up again.

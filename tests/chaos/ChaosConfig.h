@@ -11,7 +11,7 @@ struct ChaosConfig
     int steps = 100;
     std::vector<int> only;     // run just these steps of the walk, in this order
     int stallLimitMs = 1000;   // the longest the message thread may stall
-    int hangLimitMs = 120000;  // a step that keeps the message thread longer ends the process
+    int hangLimitMs = 30000;   // a step that keeps the message thread longer ends the process
     bool quiet = false;        // print only failures and the summary
 
     static ChaosConfig& get();

@@ -1,7 +1,5 @@
 #include "ChaosFaults.h"
 
-#include "ChaosLibraryRace.h"
-
 #include "ChaosPresets.h"
 #include "support/DumpFixtures.h"
 
@@ -156,7 +154,7 @@ void ChaosFaults::binRefuses (const ChaosStep& step, ChaosLicence& licence)
 
 void ChaosFaults::endOfStep()
 {
-    ChaosLibraryRace (ctx).endOfStep();
+    race.endOfStep();
     lost.endOfStep();
     if (binRefusingSteps > 0 && --binRefusingSteps == 0)
         ctx.bench.bin.setRefusing (false);
@@ -179,7 +177,7 @@ void ChaosFaults::fileFault (juce::uint32 r, ChaosLicence& licence)
     const auto what = (r >> 6) % 7;
     const auto name = names.isEmpty() ? juce::String ("External.syx") : names[static_cast<int> ((r >> 9) % static_cast<juce::uint32> (names.size()))];
     auto file = folder.getChildFile (name);
-    if (file.isDirectory())
+    if (file.isDirectory() || model.links.count (name) > 0)
         return;
     const auto modelIndex = static_cast<int> ((r >> 20) % 4 == 0 ? 1 : 0);
     juce::MemoryBlock bytes;
@@ -240,7 +238,7 @@ void ChaosFaults::fileFault (juce::uint32 r, ChaosLicence& licence)
 
 void ChaosFaults::prepare (const ChaosStep& step, ChaosLicence& licence)
 {
-    ChaosLibraryRace (ctx).prepare (step, licence);
+    race.prepare (step, licence);
     lost.prepare (step, licence);
     if (step.during != During::stopBox && step.during != During::unplug && step.during != During::restart
         && step.during != During::refreshDevice && step.during != During::switchDevice)
@@ -260,7 +258,7 @@ bool ChaosFaults::during (const ChaosStep& step, ChaosSettler::Moment moment, Ch
 
     // At once: the dump it waits for is held, and the download gives up on it after a while.
     if (step.during == During::libraryWrite)
-        return ChaosLibraryRace (ctx).during (step, moment, licence);
+        return race.during (step, moment, licence);
 
     // Inside a job, a while after it began: at its first item or later.
     if (moment == Moment::jobRunning)
@@ -352,6 +350,7 @@ bool ChaosFaults::during (const ChaosStep& step, ChaosSettler::Moment moment, Ch
         case During::diskFull:
         case During::libraryWrite:
         case During::lostMessage:
+        case During::oddEntry:
             return false;
     }
     return false;

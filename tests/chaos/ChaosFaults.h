@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChaosContext.h"
+#include "ChaosLibraryRace.h"
 #include "ChaosLicence.h"
 #include "ChaosLostMessages.h"
 #include "ChaosStep.h"
@@ -12,7 +13,7 @@
 class ChaosFaults
 {
 public:
-    explicit ChaosFaults (ChaosContext& c) : ctx (c), lost (c) {}
+    explicit ChaosFaults (ChaosContext& c) : ctx (c), lost (c), race (c) {}
 
     void perform (const ChaosStep& step, ChaosLicence& licence);
     // Before the step's action: a stop or an unplug meant to land in a job
@@ -38,6 +39,7 @@ private:
 
     ChaosContext& ctx;
     ChaosLostMessages lost;
+    ChaosLibraryRace race;
     int binRefusingSteps = 0;
     double jobSeenAt = 0.0;
     int jobSeenStep = -1;

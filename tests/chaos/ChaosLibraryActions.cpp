@@ -1,6 +1,7 @@
 #include "ChaosLibraryActions.h"
 
 #include "ChaosActions.h"
+#include "ChaosOddEntries.h"
 
 #include <map>
 
@@ -26,6 +27,24 @@ void ChaosLibraryActions::refresh (const ChaosStep&, ChaosLicence& licence)
         licence.events.add ("not offered");
 }
 
+int ChaosLibraryActions::rowsToWorkOn (ChaosLicence& licence)
+{
+    auto& pane = ctx.library();
+    if (ChaosUser::rowCount (pane) == 0 && pane.searchField.editor.getText().isNotEmpty())
+    {
+        ctx.user.typeInto (pane.searchField.editor, "", true);
+        licence.events.add ("filter cleared");
+    }
+    if (ChaosUser::rowCount (pane) == 0 && pane.categoryBox.getText() != "Category: All")
+    {
+        ctx.bench.click (pane.categoryBox);
+        if (! ctx.bench.tryPickMenuItem ("Category: All") && ctx.bench.isMenuOpen())
+            ctx.bench.dismissMenu();
+        licence.events.add ("category cleared");
+    }
+    return ChaosUser::rowCount (pane);
+}
+
 juce::Array<int> ChaosLibraryActions::selectSome (const ChaosStep& step, int i, int most)
 {
     auto& pane = ctx.library();
@@ -46,7 +65,7 @@ juce::Array<int> ChaosLibraryActions::selectSome (const ChaosStep& step, int i, 
 void ChaosLibraryActions::rename (const ChaosStep& step, ChaosLicence& licence)
 {
     auto& pane = ctx.library();
-    const auto n = ChaosUser::rowCount (pane);
+    const auto n = rowsToWorkOn (licence);
     if (n == 0)
     {
         licence.events.add ("no rows");
@@ -80,6 +99,7 @@ void ChaosLibraryActions::rename (const ChaosStep& step, ChaosLicence& licence)
         if (typed.length() < 24)
             typed += juce::String::charToString (c);
     licence.events.add (preset.file.getFileName() + " to \"" + name + "\"");
+    ChaosOddEntries (ctx).beforeRename (step, preset.file, name, licence);
     const auto typedAll = ChaosActions (ctx).finishRename (pane, name, step.pick (3, 10));
     licence.libraryRenames.push_back ({ preset.file, typedAll ? typed.trim() : ChaosLicence::anyName });
     if (! typedAll)
@@ -89,7 +109,7 @@ void ChaosLibraryActions::rename (const ChaosStep& step, ChaosLicence& licence)
 void ChaosLibraryActions::saveAs (const ChaosStep& step, ChaosLicence& licence)
 {
     auto& pane = ctx.library();
-    const auto n = ChaosUser::rowCount (pane);
+    const auto n = rowsToWorkOn (licence);
     if (n == 0)
     {
         licence.events.add ("no rows");
@@ -114,6 +134,7 @@ void ChaosLibraryActions::saveAs (const ChaosStep& step, ChaosLicence& licence)
         licence.saveTarget = t.hasFileExtension ("syx") ? t : t.withFileExtension ("syx");
     }
     licence.events.add (source.getFileName());
+    ChaosOddEntries (ctx).beforeChooser (step, licence);
     if (! ctx.bench.tryPickMenuItem ("Save as...", 500) && ctx.bench.isMenuOpen())
         ctx.bench.dismissMenu();
 }
@@ -156,6 +177,7 @@ void ChaosLibraryActions::import (const ChaosStep& step, ChaosLicence& licence)
     licence.importFolder = ctx.shownFolder();
     for (const auto& f : picked)
         licence.events.add (f.getFileName());
+    ChaosOddEntries (ctx).beforeChooser (step, licence);
     if (! ctx.user.chooseFromAppMenu ("Import Presets into Library..."))
         licence.events.add ("not offered");
 }
@@ -179,6 +201,7 @@ void ChaosLibraryActions::exportBank (const ChaosStep& step, ChaosLicence& licen
         licence.exportTarget = t.hasFileExtension ("syx") ? t : t.withFileExtension ("syx");
     }
     licence.events.add (juce::String (licence.exportSources.size()) + " presets");
+    ChaosOddEntries (ctx).beforeChooser (step, licence);
 
     const auto rows = ctx.library().list.getSelectedRows();
     if (step.chance (3, 0.5) && ! rows.isEmpty())

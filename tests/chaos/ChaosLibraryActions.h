@@ -25,6 +25,9 @@ private:
     void undoRemoval (const ChaosStep& step, ChaosLicence& licence);
     void refresh (const ChaosStep& step, ChaosLicence& licence);
 
+    // The library's rows for a preset to work on: a filter that hides them
+    // all is cleared first, as the user who looks for one would.
+    int rowsToWorkOn (ChaosLicence& licence);
     // Plain-clicks one row and ctrl-clicks a few more; the rows clicked.
     juce::Array<int> selectSome (const ChaosStep& step, int i, int most);
     bool openFolderDropdown();

@@ -15,6 +15,7 @@ struct ChaosLicence
     {
         juce::String title, message, button;
         bool ticked = false;
+        bool forLibraryWrite = false; // the prompt of the user's own rename or save, not a download's
     };
 
     // An upload the program may carry out: what it may store, on which synth.
@@ -34,6 +35,12 @@ struct ChaosLicence
         juce::File folder;
         bool overwriteAll = false;          // "Overwrite" with "Don't ask me anymore"
         juce::StringArray overwriteNames;   // files answered "Overwrite" one by one
+        juce::StringArray keptNotFor;       // names whose file came after the kept answer: it covers what the download found
+
+        bool mayOverwrite (const juce::String& name) const
+        {
+            return (overwriteAll && ! keptNotFor.contains (name)) || overwriteNames.contains (name);
+        }
     };
 
     // A rename to whatever name the editor held when it was committed.
@@ -73,9 +80,32 @@ struct ChaosLicence
 
     // What the step's file chooser answers, when it opens one.
     std::optional<juce::Array<juce::File>> chooserAnswer;
+    // Files a chooser was answered with by their own name: the chooser asked
+    // before it let an existing one be chosen.
+    juce::Array<juce::File> chooserAsked;
+
+    // A file the user put under a name while a download awaited its dump:
+    // the answers before the first `answersBefore`, for this name or kept
+    // for the job, were for what was there before, and do not cover it.
+    struct Replaced
+    {
+        juce::String name;
+        size_t answersBefore = 0;
+    };
+    std::vector<Replaced> replacedMeanwhile;
 
     std::vector<Answer> answers;
     juce::StringArray events;
+
+    // Whether the answer at this index was given for the file under its
+    // name now, not for one that was there before.
+    bool isForTheFileThere (const juce::String& name, size_t index) const
+    {
+        for (const auto& r : replacedMeanwhile)
+            if (r.name == name && index < r.answersBefore)
+                return false;
+        return true;
+    }
 
     bool answered (const juce::String& title, const juce::String& button) const
     {

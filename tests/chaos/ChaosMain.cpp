@@ -16,6 +16,13 @@
 
 #include <cstdio>
 
+#if JUCE_LINUX
+ #include <grp.h>
+ #include <pwd.h>
+ #include <sys/prctl.h>
+ #include <unistd.h>
+#endif
+
 ChaosConfig& ChaosConfig::get()
 {
     static ChaosConfig config;
@@ -31,6 +38,33 @@ std::vector<juce::String> listOf (const juce::String& text)
         if (t.trim().isNotEmpty())
             items.push_back (t.trim());
     return items;
+}
+
+// Root may write any file, read-only or not: the walk runs as an ordinary
+// user, for whom a read-only preset is one. Done before any thread starts.
+bool runAsAnOrdinaryUser()
+{
+#if JUCE_LINUX
+    if (geteuid() != 0)
+        return true;
+    const auto* user = getpwnam ("nobody");
+    if (user == nullptr)
+    {
+        std::printf ("the walk runs as root: there is no user \"nobody\" to run it as\n");
+        return true;
+    }
+    const auto* group = getgrnam ("nogroup");
+    const auto gid = group != nullptr ? group->gr_gid : user->pw_gid;
+    const auto uid = user->pw_uid;
+    if (setgroups (0, nullptr) != 0 || setresgid (gid, gid, gid) != 0 || setresuid (uid, uid, uid) != 0)
+    {
+        std::fprintf (stderr, "could not leave root for the user \"nobody\"\n");
+        return false;
+    }
+    // A change of user leaves the process closed to tracing, which the leak sanitizer needs at exit.
+    prctl (PR_SET_DUMPABLE, 1);
+#endif
+    return true;
 }
 
 bool parse (int argc, char** argv)
@@ -91,6 +125,8 @@ TEST (ChaosWalk, KeepsEveryInvariantAtEveryStep)
 
 int main (int argc, char** argv)
 {
+    if (! runAsAnOrdinaryUser())
+        return 2;
     installTestXErrorHandlers();
     ::testing::InitGoogleTest (&argc, argv);
     if (! parse (argc, argv))

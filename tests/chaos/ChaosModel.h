@@ -19,8 +19,10 @@ class ChaosModel
 public:
     struct Folder
     {
-        std::map<juce::String, juce::MemoryBlock> files;
+        std::map<juce::String, juce::MemoryBlock> files; // a link as what it leads to; a broken one as empty
         std::set<juce::String> subfolders;
+        std::map<juce::String, juce::String> links;      // symbolic links, with the path each holds
+        std::set<juce::String> readOnly;                 // files whose mode lets nobody write them
     };
 
     struct Synth
@@ -39,6 +41,10 @@ public:
     void takeAll (ChaosWorld& world);
     // The folder as it is on disk, files and subfolders, hidden ones included.
     static Folder readFolder (const juce::File& folder);
+    // One entry of a folder read into it again, or taken out when it is gone.
+    static void readEntry (const juce::File& file, Folder& into);
+    // By its mode, whoever runs the walk (root may write any file).
+    static bool isReadOnly (const juce::File& file);
     static juce::MemoryBlock readSlot (ChaosWorld& world, int synth, int slot);
 
     Folder& folder (const juce::File& f) { return folders[f.getFullPathName()]; }

@@ -73,11 +73,22 @@ bool ChaosSettler::postedWorkDone()
     return RealMouse::waitFor ([ran] { return *ran; }, 5000);
 }
 
+juce::uint64 ChaosSettler::messagesArrived()
+{
+    juce::uint64 total = 0;
+    for (int i = 0; i < ChaosWorld::synthCount; ++i)
+        total += world.synth (i).countArrived();
+    return total;
+}
+
 juce::String ChaosSettler::whatIsBusy()
 {
     auto& bench = world.bench;
     if (! bench.isRunning())
         return "the program is not running";
+    if (jobQuietFor > 0.0)
+        return "a job ran past its bound: it sent the synths nothing for " + juce::String (juce::roundToInt (jobQuietFor / 1000.0))
+               + " s (status \"" + bench.getStatusText() + "\")";
     if (bench.findPrompt() != nullptr)
         return "a prompt is open: " + bench.readPrompt()->title;
     if (bench.isMenuOpen())
@@ -105,15 +116,22 @@ bool ChaosSettler::settle (const ChaosStep& step, ChaosLicence& licence, const s
 {
     auto& bench = world.bench;
     promptsAnswered = 0;
+    jobQuietFor = 0.0;
     bool acted = ! during;
     double lastTick = 0;
     const auto deadline = now() + limitMs;
+    auto arrived = messagesArrived();
+    auto quietSince = now();
 
     while (now() < deadline)
     {
         bench.pump (3);
         if (! bench.isRunning())
             return false;
+        // A job's quiet counts while it runs with nothing asked of the user.
+        if (! Access::device (bench.getEditor()).isJobRunning() || bench.findPrompt() != nullptr
+            || bench.fileDialogs.getPendingCount() > 0)
+            quietSince = now();
 
         if (bench.isMenuOpen())
         {
@@ -137,12 +155,25 @@ bool ChaosSettler::settle (const ChaosStep& step, ChaosLicence& licence, const s
         if (Access::device (bench.getEditor()).isJobRunning())
         {
             if (! acted && during (Moment::jobRunning))
+            {
                 acted = true;
+                quietSince = now();
+            }
             // While a job runs the timer still notices a device going and keeps the progress.
             if (now() - lastTick > 50)
             {
                 lastTick = now();
                 tick();
+                if (const auto n = messagesArrived(); n != arrived)
+                {
+                    arrived = n;
+                    quietSince = now();
+                }
+                else if (now() - quietSince > jobQuietLimitMs)
+                {
+                    jobQuietFor = now() - quietSince;
+                    return false;
+                }
             }
             continue;
         }
@@ -171,6 +202,7 @@ void ChaosSettler::answerChooser (ChaosLicence& licence)
         const auto answer = *licence.chooserAnswer;
         licence.chooserAnswer.reset();
         licence.events.add (answer.isEmpty() ? "chooser cancelled" : "chooser: " + answer.getFirst().getFullPathName());
+        licence.chooserAsked.addArray (answer);
         dialogs.answerPending (answer);
         return;
     }

@@ -32,7 +32,12 @@ public:
 
     ChaosSettler (ChaosWorld& world, ChaosUser& user);
 
-    // Gives up after `limitMs` of real time: the program hangs. `during` is
+    // The longest a job may go without sending the synths anything: the
+    // program waits at most 5 s for an answer before it asks again or gives up.
+    static constexpr int jobQuietLimitMs = 25000;
+
+    // Gives up after `limitMs` of real time, or once a job has gone quiet
+    // for longer than the limit above: the program hangs. `during` is
     // offered each moment at which something may happen to the world, until
     // it says it acted.
     bool settle (const ChaosStep& step, ChaosLicence& licence, const std::function<bool (Moment)>& during,
@@ -50,10 +55,12 @@ private:
     void answerPrompt (juce::AlertWindow& prompt, const ChaosStep& step, ChaosLicence& licence);
     void answerChooser (ChaosLicence& licence);
     juce::String connectionSignature();
+    juce::uint64 messagesArrived();
     bool postedWorkDone();
 
     ChaosWorld& world;
     ChaosUser& user;
     int ticks = 0;
     int promptsAnswered = 0;
+    double jobQuietFor = 0.0; // ms, when a job went past its bound
 };

@@ -63,6 +63,7 @@ const Weighted kinds[] = {
     { Kind::unsolicitedDump, 1, "unsolicited dump" },
     { Kind::libraryFileFault, 3, "library file fault" },
     { Kind::binRefuses, 1, "bin refuses" },
+    { Kind::oddEntry, 2, "odd entry" },
 };
 
 struct WeightedDuring
@@ -85,6 +86,7 @@ const WeightedDuring transferDurings[] = {
     { During::refreshDevice, 4, "refresh device" },
     { During::switchDevice, 3, "switch device" },
     { During::lostMessage, 8, "lost message" },
+    { During::oddEntry, 10, "odd entry" },
 };
 
 const WeightedDuring durings[] = {
@@ -99,6 +101,7 @@ const WeightedDuring durings[] = {
     { During::diskFull, 4, "disk full" },
     { During::libraryWrite, 0, "library write" },
     { During::lostMessage, 0, "lost message" },
+    { During::oddEntry, 6, "odd entry" },
 };
 
 template <typename Table>
@@ -157,6 +160,17 @@ ChaosStep ChaosStep::make (juce::uint64 seed, int index)
             return During::nothing;
         };
         step.during = transfer ? pickFrom (transferDurings) : pickFrom (durings);
+        // The user's own write and the odd entries are about the names a
+        // write takes: the steps that write meet them more often.
+        const auto r = random (seed, 1 + static_cast<juce::uint64> (index), 102) % 8;
+        if (step.during == During::nothing && r >= 2)
+        {
+            if (step.kind == Kind::download || step.kind == Kind::dragToLibrary)
+                step.during = r == 7 ? During::oddEntry : During::libraryWrite;
+            if (step.kind == Kind::renameLibraryPreset || step.kind == Kind::saveAs || step.kind == Kind::exportBank
+                || step.kind == Kind::importFiles)
+                step.during = During::oddEntry;
+        }
     }
     return step;
 }

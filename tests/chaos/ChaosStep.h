@@ -59,6 +59,7 @@ struct ChaosStep
         unsolicitedDump,
         libraryFileFault,
         binRefuses,
+        oddEntry,
         count
     };
 
@@ -75,7 +76,8 @@ struct ChaosStep
         refreshDevice,   // "Refresh Device" once a job runs
         switchDevice,    // another device chosen in the device menu once a job runs
         libraryWrite,    // a library file put under the name a download will write, while its dump is awaited
-        lostMessage      // one message to the synth or one answer from it lost, at some moment of the job
+        lostMessage,     // one message to the synth or one answer from it lost, at some moment of the job
+        oddEntry         // something that is no preset file under the name the action will write
     };
 
     int index = 0;

@@ -1,5 +1,6 @@
 #include "ChaosViewChecks.h"
 
+#include "ChaosOddEntries.h"
 #include "ChaosPresets.h"
 
 #include <regex>
@@ -29,6 +30,7 @@ juce::StringArray ChaosViewChecks::check (const ChaosStep& step, const ChaosLice
     checkLibraryPane (readTheFolder (step, status) && ! tally.worldChangedFiles);
     if (status != sentinel)
         checkStatus (status, licence, tally);
+    faults.addArray (ChaosOddEntries (ctx).judgeStatus (step, licence, status));
     return faults;
 }
 
@@ -93,7 +95,7 @@ bool ChaosViewChecks::readTheFolder (const ChaosStep& step, const juce::String& 
         case Kind::saveAs: case Kind::moveToBin: case Kind::exportBank: case Kind::removeFolder: case Kind::slotNumberToggle:
         case Kind::deviceMenu: case Kind::connectToggle: case Kind::refreshDevice: case Kind::selectAllOnDevice:
         case Kind::clearSelection: case Kind::unplugSynth: case Kind::plugInSynth: case Kind::deviceFault:
-        case Kind::unsolicitedDump: case Kind::libraryFileFault: case Kind::binRefuses: case Kind::count:
+        case Kind::unsolicitedDump: case Kind::libraryFileFault: case Kind::binRefuses: case Kind::oddEntry: case Kind::count:
             break;
     }
     return false;

@@ -2,22 +2,18 @@
 
 #include "ChaosActions.h"
 #include "ChaosChangeJudge.h"
+#include "ChaosCrashReport.h"
 #include "ChaosFaults.h"
+#include "ChaosOddEntries.h"
 #include "ChaosViewChecks.h"
 #include "StallWatchdog.h"
 #include "support/FailingWrites.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdio>
 #include <memory>
-
-namespace
-{
-std::atomic<int> stepInProgress { -1 };
-juce::uint64 seedInProgress = 0;
-} // namespace
+#include <string>
 
 ChaosWalk::ChaosWalk (juce::uint64 s, const ChaosConfig& c) : seed (s), config (c) {}
 
@@ -29,7 +25,7 @@ void ChaosWalk::print (const juce::String& line) const
 
 bool ChaosWalk::run()
 {
-    seedInProgress = seed;
+    ChaosCrashReport report (seed);
     EditorBench bench { EditorBench::ConnectionTimer::held };
     bench.quit();
     ChaosWorld world (bench, seed);
@@ -45,13 +41,10 @@ bool ChaosWalk::run()
     ChaosChangeJudge judge (ctx);
     ChaosViewChecks views (ctx);
 
-    StallWatchdog watchdog (config.hangLimitMs, []
-                            {
-                                std::printf ("HANG at step #%d of seed %llu: the message thread has not run for a long time\n",
-                                             stepInProgress.load(), static_cast<unsigned long long> (seedInProgress));
-                                std::fflush (stdout);
-                                std::_Exit (3);
-                            });
+    StallWatchdog watchdog (config.hangLimitMs, [why = "the message thread has not run for " + std::to_string (config.hangLimitMs / 1000) + " s"]
+                            { ChaosCrashReport::hang (why.c_str()); });
+    // However the walk ends, the program must then close in time.
+    const juce::ScopeGuard closing { [&report] { report.closing (30000); } };
 
     // The program starts, connects and settles before the first step.
     {
@@ -73,7 +66,7 @@ bool ChaosWalk::run()
     const auto steps = ChaosStep::makeWalk (seed, config.steps, config.only);
     for (const auto& step : steps)
     {
-        stepInProgress = step.index;
+        report.at (step.index, ChaosStep::nameOf (step.kind), ChaosStep::nameOf (step.during));
         const auto started = juce::Time::getMillisecondCounterHiRes();
         const juce::String kindName (ChaosStep::nameOf (step.kind));
         ChaosLicence licence;
@@ -93,6 +86,7 @@ bool ChaosWalk::run()
        #endif
 
         faults.prepare (step, licence);
+        ChaosOddEntries (ctx).prepare (step, licence);
         actions.grantOpenRenames (licence);
         if (step.isWorldFault())
             faults.perform (step, licence);

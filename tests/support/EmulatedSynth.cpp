@@ -307,6 +307,8 @@ int EmulatedSynth::countFaultsUsed() const
 void EmulatedSynth::injectFaultFirst (juce::uint8 command, Fault fault)
 {
     const std::lock_guard<std::mutex> lock (stateMutex);
+    if (fault.kind == Fault::Kind::held)
+        fault.heldBy = ++heldFaultsInjected;
     faults[command].push_front (fault);
 }
 
