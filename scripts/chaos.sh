@@ -116,12 +116,16 @@ while [ "$n" -lt "${#kept[@]}" ]; do
 done
 
 # Then leave out groups of earlier steps, halving the group while nothing goes.
+# Each try is a whole walk: the search ends after 200 tries or 20 minutes,
+# whichever comes first, with what it has by then.
 group=$(( ${#kept[@]} / 2 ))
 tries=0
-while [ "$group" -ge 1 ] && [ "$tries" -lt 200 ]; do
+shrink_until=$(( SECONDS + 1200 ))
+more_tries() { [ "$tries" -lt 200 ] && [ "$SECONDS" -lt "$shrink_until" ]; }
+while [ "$group" -ge 1 ] && more_tries; do
   removed=0
   i=0
-  while [ $(( i + group )) -lt "${#kept[@]}" ] && [ "$tries" -lt 200 ]; do
+  while [ $(( i + group )) -lt "${#kept[@]}" ] && more_tries; do
     candidate=("${kept[@]:0:i}" "${kept[@]:i+group}")
     tries=$(( tries + 1 ))
     if fails "$(IFS=,; echo "${candidate[*]}")"; then
