@@ -36,6 +36,7 @@ EmulatedSynth::EmulatedSynth (const ModelDescriptor& descriptor, int unitNumber)
     for (auto& p : presets)
         p = { makeEmptyDumpPart() };
     worker = std::thread ([this] { runWorker(); });
+    outOfTurnWorker = std::thread ([this] { runOutOfTurn(); });
 }
 
 EmulatedSynth::~EmulatedSynth()
@@ -54,6 +55,7 @@ EmulatedSynth::~EmulatedSynth()
     }
     queueChanged.notify_all();
     worker.join();
+    outOfTurnWorker.join();
 }
 
 //==============================================================================
@@ -189,6 +191,8 @@ void EmulatedSynth::clearFaults()
     faults.clear();
     silentSlots.clear();
     messagesBeforeUnplug = -1;
+    outOfTurnCommand = -1;
+    outOfTurnCounting = false;
 }
 
 void EmulatedSynth::releaseHeld()
@@ -374,9 +378,91 @@ void EmulatedSynth::sendUnsolicitedDump (int slot)
         sendUnsolicited (std::move (part));
 }
 
+void EmulatedSynth::sendOutOfTurn (const Message& message)
+{
+    {
+        const std::lock_guard<std::mutex> lock (stateMutex);
+        ++sentOutOfTurn;
+    }
+    deliver (Step { 0, message, false });
+}
+
+Message EmulatedSynth::makeInfoMessage() const
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    return makeMessage (Command::info, infoPayload());
+}
+
+std::vector<juce::uint8> EmulatedSynth::infoPayload() const
+{
+    std::vector<juce::uint8> text (infoTextLength, 0x00);
+    for (int i = 0; i < juce::jmin (infoTextLength, infoText.length()); ++i)
+        text[static_cast<size_t> (i)] = static_cast<juce::uint8> (infoText[i] & 0x7F);
+    return text;
+}
+
+void EmulatedSynth::sendInfoOutOfTurnOnArrival (juce::uint8 command, int afterMessages)
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    outOfTurnCommand = command;
+    outOfTurnAfter = juce::jmax (0, afterMessages);
+}
+
+bool EmulatedSynth::isInfoOutOfTurnArmed() const
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    return outOfTurnCommand >= 0;
+}
+
+int EmulatedSynth::countSentOutOfTurn() const
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    return sentOutOfTurn;
+}
+
+void EmulatedSynth::noteArrivalForOutOfTurn (const Message& message)
+{
+    Message info;
+    {
+        const std::lock_guard<std::mutex> lock (stateMutex);
+        if (outOfTurnCommand < 0 || message.size() < shortestMessage)
+            return;
+        if (! outOfTurnCounting && message[4] != outOfTurnCommand)
+            return;
+        outOfTurnCounting = true;
+        if (outOfTurnAfter-- > 0)
+            return;
+        outOfTurnCommand = -1;
+        outOfTurnCounting = false;
+        info = makeMessage (Command::info, infoPayload());
+    }
+    {
+        const std::lock_guard<std::mutex> lock (queueMutex);
+        outOfTurn.push_back (info);
+    }
+    queueChanged.notify_all();
+}
+
+void EmulatedSynth::runOutOfTurn()
+{
+    std::unique_lock<std::mutex> lock (queueMutex);
+    for (;;)
+    {
+        queueChanged.wait (lock, [this] { return stopping || ! outOfTurn.empty(); });
+        if (stopping)
+            return;
+        const auto message = std::move (outOfTurn.front());
+        outOfTurn.pop_front();
+        lock.unlock();
+        sendOutOfTurn (message);
+        lock.lock();
+    }
+}
+
 void EmulatedSynth::receive (const juce::uint8* data, int size)
 {
     Task task { true, Message (data, data + size), 0 };
+    noteArrivalForOutOfTurn (task.bytes);
 
     bool inlineAnswer = false;
     {
@@ -644,9 +730,7 @@ std::vector<EmulatedSynth::Step> EmulatedSynth::respond (const Message& message)
     {
         case Command::requestInfo:
         {
-            std::vector<juce::uint8> text (infoTextLength, 0x00);
-            for (int i = 0; i < juce::jmin (infoTextLength, infoText.length()); ++i)
-                text[static_cast<size_t> (i)] = static_cast<juce::uint8> (infoText[i] & 0x7F);
+            auto text = infoPayload();
             if (f != nullptr && f->kind == Fault::Kind::shortInfo)
                 text.resize (infoTextLength - 3); // 17 bytes in all
             steps.push_back ({ 0, makeMessage (Command::info, text), false });
