@@ -308,18 +308,17 @@ bool MidiDevice::send (const juce::MidiMessage& message, juce::Thread* jobThread
     // A driver may never finish a send, and a job stopped in one is killed
     // where the platform does that, leaving its send never ended: the window
     // gives up soon rather than wait for it. A job's message is the request
-    // itself, so the job waits as long as the port is busy, but no longer
-    // than its exit flag and the ports allow.
+    // itself, so the job waits while the port is busy as long as a device
+    // may take to answer, and no longer than its exit flag and the ports allow.
     {
-        const auto giveUpAt = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (sendWaitLimitMs);
+        const auto limitMs = jobThread == nullptr ? sendWaitLimitMs : deviceToleranceMs;
+        const auto giveUpAt = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (limitMs);
         std::unique_lock<std::mutex> lock (target->mutex);
         while (target->sending && ! target->closed)
         {
-            int waitMs = waitSliceMs;
-            if (jobThread == nullptr)
-                waitMs = static_cast<juce::int32> (giveUpAt - juce::Time::getMillisecondCounter());
-            else if (shouldStopWaiting (*jobThread))
+            if (jobThread != nullptr && shouldStopWaiting (*jobThread))
                 return false;
+            const auto waitMs = juce::jmin (waitSliceMs, static_cast<int> (static_cast<juce::int32> (giveUpAt - juce::Time::getMillisecondCounter())));
             if (waitMs <= 0)
                 return false;
             target->sendEnded.wait_for (lock, std::chrono::milliseconds (waitMs));
