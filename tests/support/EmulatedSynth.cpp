@@ -195,7 +195,7 @@ void EmulatedSynth::clearFaults()
     outOfTurnCounting = false;
 }
 
-void EmulatedSynth::releaseHeld()
+void EmulatedSynth::releaseHeld (int afterMs, bool losingTheAnswers)
 {
     int injected = 0;
     {
@@ -204,6 +204,8 @@ void EmulatedSynth::releaseHeld()
     }
     {
         const std::lock_guard<std::mutex> lock (queueMutex);
+        if (injected > releasedUpTo)
+            releases.push_back ({ injected, afterMs, losingTheAnswers });
         releasedUpTo = juce::jmax (releasedUpTo, injected);
     }
     queueChanged.notify_all();
@@ -311,7 +313,38 @@ int EmulatedSynth::countFaultsUsed() const
 void EmulatedSynth::injectFaultFirst (juce::uint8 command, Fault fault)
 {
     const std::lock_guard<std::mutex> lock (stateMutex);
+    if (fault.kind == Fault::Kind::held)
+        fault.heldBy = ++heldFaultsInjected;
     faults[command].push_front (fault);
+}
+
+int EmulatedSynth::countFaultsUsed (int tag) const
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    const auto it = faultsUsedByTag.find (tag);
+    return it == faultsUsedByTag.end() ? 0 : it->second;
+}
+
+int EmulatedSynth::countFaultsArmed (juce::uint8 command, int tag) const
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    const auto it = faults.find (command);
+    if (it == faults.end())
+        return 0;
+    return static_cast<int> (std::count_if (it->second.begin(), it->second.end(), [tag] (const Fault& f) { return f.tag == tag; }));
+}
+
+int EmulatedSynth::withdrawFaults (int tag)
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    int withdrawn = 0;
+    for (auto& [command, queue] : faults)
+    {
+        const auto from = std::remove_if (queue.begin(), queue.end(), [tag] (const Fault& f) { return f.tag == tag; });
+        withdrawn += static_cast<int> (std::distance (from, queue.end()));
+        queue.erase (from, queue.end());
+    }
+    return withdrawn;
 }
 
 int EmulatedSynth::countFaultsArmed (juce::uint8 command) const
@@ -329,6 +362,7 @@ void EmulatedSynth::clearRecords()
     storedSlots.clear();
     deletedSlots.clear();
     faultsUsed = 0;
+    faultsUsedByTag.clear();
 }
 
 bool EmulatedSynth::waitUntilIdle (int timeoutMs) const
@@ -405,7 +439,15 @@ void EmulatedSynth::sendInfoOutOfTurnOnArrival (juce::uint8 command, int afterMe
 {
     const std::lock_guard<std::mutex> lock (stateMutex);
     outOfTurnCommand = command;
+    outOfTurnCounting = false;
     outOfTurnAfter = juce::jmax (0, afterMessages);
+}
+
+void EmulatedSynth::disarmInfoOutOfTurn()
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    outOfTurnCommand = -1;
+    outOfTurnCounting = false;
 }
 
 bool EmulatedSynth::isInfoOutOfTurnArmed() const
@@ -535,8 +577,14 @@ void EmulatedSynth::performSteps (const std::vector<Step>& steps, juce::uint64 a
     {
         if (step.heldForMessages > 0 && ! waitForArrivalsUnlessStopping (arrival + static_cast<juce::uint64> (step.heldForMessages)))
             return;
-        if (step.heldBy > 0 && ! waitForReleaseUnlessStopping (step.heldBy))
-            return;
+        if (step.heldBy > 0)
+        {
+            Release how;
+            if (! waitForReleaseUnlessStopping (step.heldBy, how) || (how.afterMs > 0 && ! sleepUnlessStopping (how.afterMs)))
+                return;
+            if (how.lost)
+                continue;
+        }
         if (step.delayMs > 0 && ! sleepUnlessStopping (step.delayMs))
             return;
 
@@ -563,20 +611,30 @@ bool EmulatedSynth::sleepUnlessStopping (int ms)
     return ! queueChanged.wait_for (lock, std::chrono::milliseconds (ms), [this] { return stopping; });
 }
 
+// A held answer that nothing lets go within a test's patience goes out all
+// the same: the synth's thread waits for nothing without end.
 bool EmulatedSynth::waitForArrivalsUnlessStopping (juce::uint64 count)
 {
     std::unique_lock<std::mutex> lock (queueMutex);
-    queueChanged.wait (lock, [&] { return stopping || arrivals >= count; });
+    queueChanged.wait_for (lock, std::chrono::milliseconds (patientWaitMs), [&] { return stopping || arrivals >= count; });
     return ! stopping;
 }
 
-bool EmulatedSynth::waitForReleaseUnlessStopping (int heldBy)
+bool EmulatedSynth::waitForReleaseUnlessStopping (int heldBy, Release& how)
 {
     std::unique_lock<std::mutex> lock (queueMutex);
     holdingFor = heldBy;
     idle.notify_all();
-    queueChanged.wait (lock, [this, heldBy] { return stopping || releasedUpTo >= heldBy; });
+    queueChanged.wait_for (lock, std::chrono::milliseconds (patientWaitMs), [this, heldBy] { return stopping || releasedUpTo >= heldBy; });
     holdingFor = 0;
+    for (const auto& r : releases)
+    {
+        if (r.upTo >= heldBy)
+        {
+            how = r;
+            break;
+        }
+    }
     return ! stopping;
 }
 
@@ -674,6 +732,7 @@ bool EmulatedSynth::takeFault (juce::uint8 command, Fault& fault)
     auto& front = it->second.front();
     fault = front;
     ++faultsUsed;
+    ++faultsUsedByTag[front.tag];
     if (front.times != always && --front.times <= 0)
         it->second.pop_front();
     return true;

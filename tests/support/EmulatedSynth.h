@@ -108,6 +108,14 @@ public:
         int chunkBytes = 0;
         int messages = 0;
         int heldBy = 0; // held: set by injectFault, counting the held faults
+        int tag = 0;    // whose fault it is, for countFaultsUsed and withdrawFaults
+
+        Fault taggedAs (int owner) const
+        {
+            auto f = *this;
+            f.tag = owner;
+            return f;
+        }
 
         static Fault silent (int times = always) { return { Kind::silent, times }; }
         static Fault delay (int ms, int times = always) { return { Kind::delay, times, ms }; }
@@ -191,7 +199,8 @@ public:
     void clearFaults();
     // Lets go the answers of every held fault injected so far, those held
     // now and those still to come; held faults injected later still hold.
-    void releaseHeld();
+    // They go out afterMs later, or are lost on the way.
+    void releaseHeld (int afterMs = 0, bool losingTheAnswers = false);
 
     // Sent from the synth's thread, in turn with its answers.
     void sendUnsolicited (Message message);
@@ -209,6 +218,7 @@ public:
     void sendInfoOutOfTurnOnArrival (juce::uint8 command, int afterMessages = 0);
     // Armed and not sent yet.
     bool isInfoOutOfTurnArmed() const;
+    void disarmInfoOutOfTurn();
     int countSentOutOfTurn() const;
 
     std::vector<Received> getReceived() const;
@@ -229,6 +239,11 @@ public:
     int countFaultsArmed (juce::uint8 command) const;
     // Ahead of the faults of its command injected so far: the next to be used.
     void injectFaultFirst (juce::uint8 command, Fault fault);
+    // The uses of the faults of one tag since the records were cleared, and
+    // those still armed; withdrawing takes the armed ones out and counts them.
+    int countFaultsUsed (int tag) const;
+    int countFaultsArmed (juce::uint8 command, int tag) const;
+    int withdrawFaults (int tag);
     void clearRecords();
 
     // Until everything received or queued so far has been answered and
@@ -301,7 +316,13 @@ private:
     void deliver (const Step& step);
     bool sleepUnlessStopping (int ms);
     bool waitForArrivalsUnlessStopping (juce::uint64 arrivals);
-    bool waitForReleaseUnlessStopping (int heldBy);
+    struct Release
+    {
+        int upTo = 0; // the held faults it lets go
+        int afterMs = 0;
+        bool lost = false;
+    };
+    bool waitForReleaseUnlessStopping (int heldBy, Release& how);
     void runOutOfTurn();
     // Called as a message arrives from the program.
     void noteArrivalForOutOfTurn (const Message& message);
@@ -338,6 +359,7 @@ private:
     std::vector<int> storedSlots;
     std::vector<int> deletedSlots;
     int faultsUsed = 0;
+    std::map<int, int> faultsUsedByTag;
     int pendingStoreSlot = 0;
     int pendingStoreCount = 0;
     Dump pendingStore;
@@ -368,6 +390,7 @@ private:
     bool stopping = false;
     int holdingFor = 0; // the held fault the worker waits on; once released it is busy again
     int releasedUpTo = 0;
+    std::vector<Release> releases;
     std::deque<Message> outOfTurn;
     std::thread worker;
     std::thread outOfTurnWorker;
