@@ -93,8 +93,9 @@ public:
             badChecksumDump,   // 0x12: every part with a checksum one off
             wrongPartCount,    // 0x12: every part counts one part more than are sent
             heldBack,          // the answer only once the program has sent `messages` more
-                               // messages; later answers wait behind it
-            held,              // the answer waits for releaseHeld(); later answers wait behind it
+                               // messages (or after a test's patience); later answers wait behind it
+            held,              // the answer waits for releaseHeld() (or a test's patience);
+                               // later answers wait behind it
             lostAnswer         // the request takes effect, but its answer (or only its
                                // fromPart-th message) is lost on the way to the program
         };
@@ -107,7 +108,7 @@ public:
         int fromPart = 1;
         int chunkBytes = 0;
         int messages = 0;
-        int heldBy = 0; // held: set by injectFault, counting the held faults
+        int heldBy = 0; // held: set as it is injected, counting the held faults
         int tag = 0;    // whose fault it is, for countFaultsUsed and withdrawFaults
 
         Fault taggedAs (int owner) const
