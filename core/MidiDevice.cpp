@@ -14,10 +14,15 @@ constexpr int maxSends = 3;
 constexpr int jobStopTimeoutMs = 3000;
 // How long a send waits for another one to leave the port before it gives up.
 constexpr int sendWaitLimitMs = 100;
-// The device information question is given as long as the window gives a
-// device to answer it before calling it not responding.
-constexpr int settleWaitMs = 5000;
-constexpr int maxSettleQuestions = 2;
+// A device is given as long to answer what it owes as the window gives it
+// to answer the device information before calling it not responding.
+constexpr int deviceToleranceMs = 5000;
+// The questions that settle what is owed, asked in two rounds at most:
+// at least three, so that one answer lost and one sent unasked still settle
+// it at once, and never more than this in a round.
+constexpr int settleQuestions = 3;
+constexpr int maxSettleQuestions = 8;
+constexpr int settleRounds = 2;
 // Older messages than these are taken as answered long ago.
 constexpr size_t maxOwedAnswers = 1024;
 
@@ -303,18 +308,17 @@ bool MidiDevice::send (const juce::MidiMessage& message, juce::Thread* jobThread
     // A driver may never finish a send, and a job stopped in one is killed
     // where the platform does that, leaving its send never ended: the window
     // gives up soon rather than wait for it. A job's message is the request
-    // itself, so the job waits as long as the port is busy, but no longer
-    // than its exit flag and the ports allow.
+    // itself, so the job waits while the port is busy as long as a device
+    // may take to answer, and no longer than its exit flag and the ports allow.
     {
-        const auto giveUpAt = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (sendWaitLimitMs);
+        const auto limitMs = jobThread == nullptr ? sendWaitLimitMs : deviceToleranceMs;
+        const auto giveUpAt = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (limitMs);
         std::unique_lock<std::mutex> lock (target->mutex);
         while (target->sending && ! target->closed)
         {
-            int waitMs = waitSliceMs;
-            if (jobThread == nullptr)
-                waitMs = static_cast<juce::int32> (giveUpAt - juce::Time::getMillisecondCounter());
-            else if (shouldStopWaiting (*jobThread))
+            if (jobThread != nullptr && shouldStopWaiting (*jobThread))
                 return false;
+            const auto waitMs = juce::jmin (waitSliceMs, static_cast<int> (static_cast<juce::int32> (giveUpAt - juce::Time::getMillisecondCounter())));
             if (waitMs <= 0)
                 return false;
             target->sendEnded.wait_for (lock, std::chrono::milliseconds (waitMs));
@@ -423,10 +427,31 @@ bool MidiDevice::isAnythingOwed() const
     return std::any_of (owedAnswers.begin(), owedAnswers.end(), [] (const OwedPtr& o) { return o->reply == Reply::ack || o->reply == Reply::dump; });
 }
 
-bool MidiDevice::isNothingOwedBefore (const OwedPtr& entry) const
+bool MidiDevice::isAcknowledgementOwedBefore (const OwedPtr& entry) const
 {
     const std::lock_guard<std::mutex> lock (owedLock);
-    return entry->state.load() != Owed::owed || owedAnswers.empty() || owedAnswers.front() == entry;
+    for (const auto& o : owedAnswers)
+    {
+        if (o == entry)
+            return false;
+        if (o->reply == Reply::ack)
+            return true;
+    }
+    return false;
+}
+
+int MidiDevice::countQuestionsOwed (const OwedPtr& upTo) const
+{
+    const std::lock_guard<std::mutex> lock (owedLock);
+    int count = 0;
+    for (const auto& o : owedAnswers)
+    {
+        if (o->reply == Reply::info)
+            ++count;
+        if (o == upTo)
+            break;
+    }
+    return count;
 }
 
 bool MidiDevice::settleOwedAnswers (juce::Thread& thread)
@@ -435,21 +460,32 @@ bool MidiDevice::settleOwedAnswers (juce::Thread& thread)
         return true;
 
     // An owed answer may come at any time, or never (its message was lost).
-    // Once the question asked behind everything owed is answered, or one
-    // asked after it is, nothing sent before it can come any more. A question
-    // whose answer was lost is asked once more, and either answer will do.
-    OwedPtr first;
-    for (int asked = 0; asked < maxSettleQuestions; ++asked)
+    // Questions asked behind everything owed are answered only after it, but
+    // device information also comes unasked (another program on a shared
+    // port, the device itself) and answers get lost. So the device is asked
+    // several times back to back, and what is owed counts as settled once the
+    // second of these questions is answered or passed: answers are credited
+    // oldest first, so two came for these questions beyond what earlier
+    // questions still owed could take, and one at least is the device's own.
+    // One question more, and one for each earlier one still owed, so that a
+    // lost answer costs no wait; a device silent for a whole wait is asked
+    // again, once.
+    OwedPtr second;
+    for (int round = 0; round < settleRounds; ++round)
     {
-        OwedPtr question;
         answerEvent.reset();
-        if (shouldStopWaiting (thread) || ! send (buildRequest (descriptor, Sysex::Command::requestInfo, {}), &thread, &question))
-            return false;
-        if (first == nullptr)
-            first = question;
+        const auto questions = round == 0 ? countQuestionsOwed (nullptr) + settleQuestions : countQuestionsOwed (second) + 1;
+        for (int asked = 0; asked < juce::jmin (questions, maxSettleQuestions); ++asked)
+        {
+            OwedPtr question;
+            if (shouldStopWaiting (thread) || ! send (buildRequest (descriptor, Sysex::Command::requestInfo, {}), &thread, &question))
+                return false;
+            if (round == 0 && asked == 1)
+                second = question;
+        }
 
-        const auto end = waitForAnswers ([this, &first] { return isNothingOwedBefore (first); },
-                                         juce::Time::getMillisecondCounter(), settleWaitMs, thread);
+        const auto end = waitForAnswers ([&second] { return second->state.load() != Owed::owed; },
+                                         juce::Time::getMillisecondCounter(), deviceToleranceMs, thread);
         if (end == WaitEnd::met)
         {
             discardDumpParts();
@@ -485,6 +521,19 @@ bool MidiDevice::sendAcknowledged (const juce::MidiMessage& message, juce::Threa
         if (anySent != nullptr)
             *anySent = true;
         sends.push_back (std::move (entry));
+
+        // A store part goes out while the device may still answer the copies
+        // of the part before, sent again because it was slower than the wait:
+        // it gets to this one only after them. As long as it answers those
+        // within what the window allows a device, this one's wait has not begun.
+        if (attempt == 0)
+        {
+            const auto first = sends.front();
+            const auto end = waitForAnswers ([&] { return taken() || allAnswered() || ! isAcknowledgementOwedBefore (first); },
+                                             juce::Time::getMillisecondCounter(), deviceToleranceMs, thread);
+            if (end == WaitEnd::stopped)
+                break;
+        }
 
         // A refusal, or a send known lost, of every send so far is resent at once; silence after one wait.
         const auto end = waitForAnswers ([&] { return taken() || allAnswered(); }, juce::Time::getMillisecondCounter(), waitLimitMs, thread);

@@ -70,11 +70,16 @@ public:
     // be answered any more. A request's own answer is the one that finds no
     // message of its kind owed before it. Before a request goes out while an
     // acknowledgement or a dump is still owed, the device is asked for its
-    // information, and once that is answered everything sent before has been
-    // answered or never will be; a question not answered within the wait is
-    // asked once more. A lost message or answer thus costs at most one wait;
-    // only within a store of several parts, where nothing may come between
-    // the parts, each later part of that store may wait once more.
+    // information, three times back to back (more while earlier questions
+    // are still owed); once two answers have come for them, one at least is
+    // the device's own answer, not information sent unasked, and everything
+    // sent before has been answered or never will be. Asked again once if the
+    // device stays silent for a wait. A lost message or
+    // answer thus costs at most one wait; only within a store of several
+    // parts, where nothing may come between the parts, each later part of
+    // that store may wait once more. A part's wait begins only once the
+    // device has answered the copies of the part before, sent again because
+    // it was slower than the wait.
     bool waitForEvent (juce::WaitableEvent& event, juce::Thread& thread);
     bool sendWithAck (const juce::MidiMessage& message, juce::Thread& thread);
     Dump requestPresetDump (int slot, juce::Thread& thread);
@@ -141,7 +146,9 @@ private:
     // information question sent, when the device stays silent.
     bool settleOwedAnswers (juce::Thread& thread);
     bool isAnythingOwed() const;
-    bool isNothingOwedBefore (const OwedPtr& entry) const;
+    bool isAcknowledgementOwedBefore (const OwedPtr& entry) const;
+    // Information questions owed, up to and including upTo (all without it).
+    int countQuestionsOwed (const OwedPtr& upTo) const;
     // The sends of one message until one is taken, without settling first.
     bool sendAcknowledged (const juce::MidiMessage& message, juce::Thread& thread, bool* anySent);
     void discardDumpParts();

@@ -256,6 +256,10 @@ bool ChaosFaults::during (const ChaosStep& step, ChaosSettler::Moment moment, Ch
 {
     using Moment = ChaosSettler::Moment;
 
+    // As soon as the job runs: what meets it depends on how many items it has.
+    if (moment == Moment::jobRunning && lost.jobRunning (step, licence))
+        return true;
+
     // At once: the dump it waits for is held, and the download gives up on it after a while.
     if (step.during == During::libraryWrite)
         return race.during (step, moment, licence);

@@ -6,37 +6,73 @@
 
 #include <array>
 
-// One message or answer lost on the way, at some moment of a device job:
-// a store part or its acknowledgement, a delete or its acknowledgement, a
-// fetch or a part of its dump. A loss costs the request it hits a wait and
-// never fails a later one, so while the synth stays and answers, with no
-// other fault armed, every item completes (bar the fetch a lost dump hits,
-// which is not asked again) and the status line says so; so do the jobs of
-// the steps after it, until another fault comes.
+// Messages lost, late or unasked in device jobs, and the judgement of the
+// jobs they meet.
+//
+// A job of a step during a lost message, and a job of several stores or
+// deletes during nothing (or a full disk, or a library write, which leave
+// such a job alone), meets one of these: the answer to its first item's
+// last message lost (the store or delete is sent again, the fetch fails);
+// or, for several stores or deletes, that answer later than the program
+// waits, the answer to its resend later still, and the next item's last
+// message refused. So that it lands before a later item of the job, the
+// job's first request is held at the synth until the harness has seen the
+// job run and how many items it has. A job stopped by the user may lose the
+// answer it waits for, which its device then owes for good.
+//
+// Every job step on the current synth may also lose one device information
+// reply (what a job asks before a request while an answer is still owed, in
+// this job or since an earlier one) and hear device information nobody asked
+// for, out of turn, as its questions or requests arrive. Neither may cost a
+// job anything.
+//
+// A job that met only these, with its synth present, must complete every
+// item it reached, bar the fetch whose answer was lost (a fetch is not asked
+// again) and the request the synth refused; a refused request is never
+// reported done. Faults a step armed and its job never reached are taken
+// back after the step, so each is judged in its own step.
 class ChaosLostMessages
 {
 public:
     explicit ChaosLostMessages (ChaosContext& c) : ctx (c) {}
 
-    // Before a job step: the current synth loses one message or answer.
+    // Before a step: what the current synth may lose or say unasked in it.
     void prepare (const ChaosStep& step, ChaosLicence& licence);
-    // After the step: whether the loss was reached, and alone.
+    // Once the step's job runs: its first request goes on, with what meets it.
+    // True when this step is one of those.
+    bool jobRunning (const ChaosStep& step, ChaosLicence& licence);
+    // After the step: what was reached, and whether anything else came.
     void endOfStep();
-    // What the window says of a job that met only this loss.
+    // What the window says of a job that met only these.
     juce::StringArray judge (const ChaosStep& step, const ChaosLicence& licence, const juce::String& status);
 
 private:
+    enum class Plan
+    {
+        none,
+        loss,       // one answer lost
+        lateAnswer  // an answer and its resend's later than the wait, then a refusal
+    };
+
+    int countItems (const ChaosStep& step, const ChaosLicence& licence) const;
+
     ChaosContext& ctx;
     int synth = -1;
-    juce::uint8 lostCommand = 0;
-    int armed = 0;
-    int armedBehind = 0; // faults of the unlucky world armed for the same command       // the faults armed for it, each counted once used
+    Plan plan = Plan::none;
+    juce::uint8 command = 0;
+    bool strict = false;     // the step's job is judged as one that met nothing else
+    bool holding = false;    // the job's first request is held until the job is seen
+    bool fetches = false;
+    bool infoArmed = false;
     std::array<int, ChaosWorld::synthCount> usedBefore {};
-    bool sole = false;   // no other fault shaped an answer in the step
-    bool hit = false;    // the job reached it
-    bool dumpLost = false;
-    bool infoToo = false;   // the information reply the loss makes the job ask for is lost as well
-    int armedBehindInfo = 0;
-    int after = -1;      // the synth of a loss judged, while no other fault came since
+    bool sole = false;       // no fault but these shaped an answer in the step
+    bool reached = false;    // the loss or the late answer came to pass
+    bool infoLost = false;   // a device information reply was lost
+    bool refused = false;    // the synth refused the request after the late answers
+    int usesBeforeRefusal = 0;
+    int afterLate = 1;       // the faults armed after the late answers
+    int unasked = 0;         // device information sent out of turn in the step
+    bool owedBefore = false; // an earlier loss may have left this synth's device owing
+    std::array<bool, ChaosWorld::synthCount> mayOwe {};
     juce::String what;
 };

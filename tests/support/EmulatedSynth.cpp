@@ -36,6 +36,7 @@ EmulatedSynth::EmulatedSynth (const ModelDescriptor& descriptor, int unitNumber)
     for (auto& p : presets)
         p = { makeEmptyDumpPart() };
     worker = std::thread ([this] { runWorker(); });
+    outOfTurnWorker = std::thread ([this] { runOutOfTurn(); });
 }
 
 EmulatedSynth::~EmulatedSynth()
@@ -54,6 +55,7 @@ EmulatedSynth::~EmulatedSynth()
     }
     queueChanged.notify_all();
     worker.join();
+    outOfTurnWorker.join();
 }
 
 //==============================================================================
@@ -189,9 +191,11 @@ void EmulatedSynth::clearFaults()
     faults.clear();
     silentSlots.clear();
     messagesBeforeUnplug = -1;
+    outOfTurnCommand = -1;
+    outOfTurnCounting = false;
 }
 
-void EmulatedSynth::releaseHeld()
+void EmulatedSynth::releaseHeld (int afterMs, bool losingTheAnswers)
 {
     int injected = 0;
     {
@@ -200,6 +204,8 @@ void EmulatedSynth::releaseHeld()
     }
     {
         const std::lock_guard<std::mutex> lock (queueMutex);
+        if (injected > releasedUpTo)
+            releases.push_back ({ injected, afterMs, losingTheAnswers });
         releasedUpTo = juce::jmax (releasedUpTo, injected);
     }
     queueChanged.notify_all();
@@ -312,6 +318,35 @@ void EmulatedSynth::injectFaultFirst (juce::uint8 command, Fault fault)
     faults[command].push_front (fault);
 }
 
+int EmulatedSynth::countFaultsUsed (int tag) const
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    const auto it = faultsUsedByTag.find (tag);
+    return it == faultsUsedByTag.end() ? 0 : it->second;
+}
+
+int EmulatedSynth::countFaultsArmed (juce::uint8 command, int tag) const
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    const auto it = faults.find (command);
+    if (it == faults.end())
+        return 0;
+    return static_cast<int> (std::count_if (it->second.begin(), it->second.end(), [tag] (const Fault& f) { return f.tag == tag; }));
+}
+
+int EmulatedSynth::withdrawFaults (int tag)
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    int withdrawn = 0;
+    for (auto& [command, queue] : faults)
+    {
+        const auto from = std::remove_if (queue.begin(), queue.end(), [tag] (const Fault& f) { return f.tag == tag; });
+        withdrawn += static_cast<int> (std::distance (from, queue.end()));
+        queue.erase (from, queue.end());
+    }
+    return withdrawn;
+}
+
 int EmulatedSynth::countFaultsArmed (juce::uint8 command) const
 {
     const std::lock_guard<std::mutex> lock (stateMutex);
@@ -327,6 +362,7 @@ void EmulatedSynth::clearRecords()
     storedSlots.clear();
     deletedSlots.clear();
     faultsUsed = 0;
+    faultsUsedByTag.clear();
 }
 
 bool EmulatedSynth::waitUntilIdle (int timeoutMs) const
@@ -376,9 +412,99 @@ void EmulatedSynth::sendUnsolicitedDump (int slot)
         sendUnsolicited (std::move (part));
 }
 
+void EmulatedSynth::sendOutOfTurn (const Message& message)
+{
+    {
+        const std::lock_guard<std::mutex> lock (stateMutex);
+        ++sentOutOfTurn;
+    }
+    deliver (Step { 0, message, false });
+}
+
+Message EmulatedSynth::makeInfoMessage() const
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    return makeMessage (Command::info, infoPayload());
+}
+
+std::vector<juce::uint8> EmulatedSynth::infoPayload() const
+{
+    std::vector<juce::uint8> text (infoTextLength, 0x00);
+    for (int i = 0; i < juce::jmin (infoTextLength, infoText.length()); ++i)
+        text[static_cast<size_t> (i)] = static_cast<juce::uint8> (infoText[i] & 0x7F);
+    return text;
+}
+
+void EmulatedSynth::sendInfoOutOfTurnOnArrival (juce::uint8 command, int afterMessages)
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    outOfTurnCommand = command;
+    outOfTurnCounting = false;
+    outOfTurnAfter = juce::jmax (0, afterMessages);
+}
+
+void EmulatedSynth::disarmInfoOutOfTurn()
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    outOfTurnCommand = -1;
+    outOfTurnCounting = false;
+}
+
+bool EmulatedSynth::isInfoOutOfTurnArmed() const
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    return outOfTurnCommand >= 0;
+}
+
+int EmulatedSynth::countSentOutOfTurn() const
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    return sentOutOfTurn;
+}
+
+void EmulatedSynth::noteArrivalForOutOfTurn (const Message& message)
+{
+    Message info;
+    {
+        const std::lock_guard<std::mutex> lock (stateMutex);
+        if (outOfTurnCommand < 0 || message.size() < shortestMessage)
+            return;
+        if (! outOfTurnCounting && message[4] != outOfTurnCommand)
+            return;
+        outOfTurnCounting = true;
+        if (outOfTurnAfter-- > 0)
+            return;
+        outOfTurnCommand = -1;
+        outOfTurnCounting = false;
+        info = makeMessage (Command::info, infoPayload());
+    }
+    {
+        const std::lock_guard<std::mutex> lock (queueMutex);
+        outOfTurn.push_back (info);
+    }
+    queueChanged.notify_all();
+}
+
+void EmulatedSynth::runOutOfTurn()
+{
+    std::unique_lock<std::mutex> lock (queueMutex);
+    for (;;)
+    {
+        queueChanged.wait (lock, [this] { return stopping || ! outOfTurn.empty(); });
+        if (stopping)
+            return;
+        const auto message = std::move (outOfTurn.front());
+        outOfTurn.pop_front();
+        lock.unlock();
+        sendOutOfTurn (message);
+        lock.lock();
+    }
+}
+
 void EmulatedSynth::receive (const juce::uint8* data, int size)
 {
     Task task { true, Message (data, data + size), 0 };
+    noteArrivalForOutOfTurn (task.bytes);
 
     bool inlineAnswer = false;
     {
@@ -451,8 +577,14 @@ void EmulatedSynth::performSteps (const std::vector<Step>& steps, juce::uint64 a
     {
         if (step.heldForMessages > 0 && ! waitForArrivalsUnlessStopping (arrival + static_cast<juce::uint64> (step.heldForMessages)))
             return;
-        if (step.heldBy > 0 && ! waitForReleaseUnlessStopping (step.heldBy))
-            return;
+        if (step.heldBy > 0)
+        {
+            Release how;
+            if (! waitForReleaseUnlessStopping (step.heldBy, how) || (how.afterMs > 0 && ! sleepUnlessStopping (how.afterMs)))
+                return;
+            if (how.lost)
+                continue;
+        }
         if (step.delayMs > 0 && ! sleepUnlessStopping (step.delayMs))
             return;
 
@@ -479,20 +611,30 @@ bool EmulatedSynth::sleepUnlessStopping (int ms)
     return ! queueChanged.wait_for (lock, std::chrono::milliseconds (ms), [this] { return stopping; });
 }
 
+// A held answer that nothing lets go within a test's patience goes out all
+// the same: the synth's thread waits for nothing without end.
 bool EmulatedSynth::waitForArrivalsUnlessStopping (juce::uint64 count)
 {
     std::unique_lock<std::mutex> lock (queueMutex);
-    queueChanged.wait (lock, [&] { return stopping || arrivals >= count; });
+    queueChanged.wait_for (lock, std::chrono::milliseconds (patientWaitMs), [&] { return stopping || arrivals >= count; });
     return ! stopping;
 }
 
-bool EmulatedSynth::waitForReleaseUnlessStopping (int heldBy)
+bool EmulatedSynth::waitForReleaseUnlessStopping (int heldBy, Release& how)
 {
     std::unique_lock<std::mutex> lock (queueMutex);
     holdingFor = heldBy;
     idle.notify_all();
-    queueChanged.wait (lock, [this, heldBy] { return stopping || releasedUpTo >= heldBy; });
+    queueChanged.wait_for (lock, std::chrono::milliseconds (patientWaitMs), [this, heldBy] { return stopping || releasedUpTo >= heldBy; });
     holdingFor = 0;
+    for (const auto& r : releases)
+    {
+        if (r.upTo >= heldBy)
+        {
+            how = r;
+            break;
+        }
+    }
     return ! stopping;
 }
 
@@ -590,6 +732,7 @@ bool EmulatedSynth::takeFault (juce::uint8 command, Fault& fault)
     auto& front = it->second.front();
     fault = front;
     ++faultsUsed;
+    ++faultsUsedByTag[front.tag];
     if (front.times != always && --front.times <= 0)
         it->second.pop_front();
     return true;
@@ -646,9 +789,7 @@ std::vector<EmulatedSynth::Step> EmulatedSynth::respond (const Message& message)
     {
         case Command::requestInfo:
         {
-            std::vector<juce::uint8> text (infoTextLength, 0x00);
-            for (int i = 0; i < juce::jmin (infoTextLength, infoText.length()); ++i)
-                text[static_cast<size_t> (i)] = static_cast<juce::uint8> (infoText[i] & 0x7F);
+            auto text = infoPayload();
             if (f != nullptr && f->kind == Fault::Kind::shortInfo)
                 text.resize (infoTextLength - 3); // 17 bytes in all
             steps.push_back ({ 0, makeMessage (Command::info, text), false });

@@ -56,8 +56,10 @@
 //     synth.injectFault (0x13, Fault::refuse (3));
 // A dump can also come with bad checksums (badChecksumDump, which the program
 // does not examine) or counting a part more than are sent (wrongPartCount).
-// Beside the per-command faults: silenceSlot (no answer about one slot) and
-// unplugAfterMessages (an unplug in the middle of a transfer).
+// Beside the per-command faults: silenceSlot (no answer about one slot),
+// unplugAfterMessages (an unplug in the middle of a transfer) and device
+// information nobody asked for, out of turn (sendOutOfTurn, or armed with
+// sendInfoOutOfTurnOnArrival to come as a request arrives).
 //
 // Unplugging, by the test or by Fault::unplug, only changes the port lists and
 // silences the ports, as a real unplug does; the program notices it in the
@@ -91,8 +93,9 @@ public:
             badChecksumDump,   // 0x12: every part with a checksum one off
             wrongPartCount,    // 0x12: every part counts one part more than are sent
             heldBack,          // the answer only once the program has sent `messages` more
-                               // messages; later answers wait behind it
-            held,              // the answer waits for releaseHeld(); later answers wait behind it
+                               // messages (or after a test's patience); later answers wait behind it
+            held,              // the answer waits for releaseHeld() (or a test's patience);
+                               // later answers wait behind it
             lostAnswer         // the request takes effect, but its answer (or only its
                                // fromPart-th message) is lost on the way to the program
         };
@@ -105,7 +108,15 @@ public:
         int fromPart = 1;
         int chunkBytes = 0;
         int messages = 0;
-        int heldBy = 0; // held: set by injectFault, counting the held faults
+        int heldBy = 0; // held: set as it is injected, counting the held faults
+        int tag = 0;    // whose fault it is, for countFaultsUsed and withdrawFaults
+
+        Fault taggedAs (int owner) const
+        {
+            auto f = *this;
+            f.tag = owner;
+            return f;
+        }
 
         static Fault silent (int times = always) { return { Kind::silent, times }; }
         static Fault delay (int ms, int times = always) { return { Kind::delay, times, ms }; }
@@ -185,15 +196,31 @@ public:
 
     // Faults of one command are used up in the order they were injected.
     void injectFault (juce::uint8 command, Fault fault);
-    // Also ends silenceSlot and unplugAfterMessages.
+    // Also ends silenceSlot, unplugAfterMessages and information armed to go out of turn.
     void clearFaults();
     // Lets go the answers of every held fault injected so far, those held
     // now and those still to come; held faults injected later still hold.
-    void releaseHeld();
+    // They go out afterMs later, or are lost on the way.
+    void releaseHeld (int afterMs = 0, bool losingTheAnswers = false);
 
     // Sent from the synth's thread, in turn with its answers.
     void sendUnsolicited (Message message);
     void sendUnsolicitedDump (int slot);
+    // Handed to the program at once, on the calling thread, ahead of any
+    // answer still to come: what another program on a shared port was
+    // answered, or what the device says on its own.
+    void sendOutOfTurn (const Message& message);
+    // The synth's device information (0x41), as it answers a request.
+    Message makeInfoMessage() const;
+    // Device information sent out of turn, from a thread of the synth's own,
+    // as the next message of the command arrives from the program, before
+    // it is answered; with `afterMessages`, as the message that many after
+    // it of any command arrives.
+    void sendInfoOutOfTurnOnArrival (juce::uint8 command, int afterMessages = 0);
+    // Armed and not sent yet.
+    bool isInfoOutOfTurnArmed() const;
+    void disarmInfoOutOfTurn();
+    int countSentOutOfTurn() const;
 
     std::vector<Received> getReceived() const;
     // The well-formed messages of one command, in order.
@@ -213,6 +240,11 @@ public:
     int countFaultsArmed (juce::uint8 command) const;
     // Ahead of the faults of its command injected so far: the next to be used.
     void injectFaultFirst (juce::uint8 command, Fault fault);
+    // The uses of the faults of one tag since the records were cleared, and
+    // those still armed; withdrawing takes the armed ones out and counts them.
+    int countFaultsUsed (int tag) const;
+    int countFaultsArmed (juce::uint8 command, int tag) const;
+    int withdrawFaults (int tag);
     void clearRecords();
 
     // Until everything received or queued so far has been answered and
@@ -285,7 +317,16 @@ private:
     void deliver (const Step& step);
     bool sleepUnlessStopping (int ms);
     bool waitForArrivalsUnlessStopping (juce::uint64 arrivals);
-    bool waitForReleaseUnlessStopping (int heldBy);
+    struct Release
+    {
+        int upTo = 0; // the held faults it lets go
+        int afterMs = 0;
+        bool lost = false;
+    };
+    bool waitForReleaseUnlessStopping (int heldBy, Release& how);
+    void runOutOfTurn();
+    // Called as a message arrives from the program.
+    void noteArrivalForOutOfTurn (const Message& message);
 
     // Under stateMutex.
     std::vector<Step> respond (const Message& message);
@@ -298,6 +339,7 @@ private:
     void answerDelete (const Message& request, const Fault* fault, std::vector<Step>& steps);
     Message makeMessage (juce::uint8 command, const std::vector<juce::uint8>& payload) const;
     Message makeAck (int status) const;
+    std::vector<juce::uint8> infoPayload() const;
     Message makeEmptyDumpPart() const;
     std::vector<Message> buildNameListParts (int firstSlot, int lastSlot) const;
     bool isSlotInRange (int slot) const noexcept { return slot >= 1 && slot <= model.slotCount; }
@@ -318,6 +360,7 @@ private:
     std::vector<int> storedSlots;
     std::vector<int> deletedSlots;
     int faultsUsed = 0;
+    std::map<int, int> faultsUsedByTag;
     int pendingStoreSlot = 0;
     int pendingStoreCount = 0;
     Dump pendingStore;
@@ -328,6 +371,10 @@ private:
     int messagesBeforeUnplug = -1;
     int heldFaultsInjected = 0;
     std::function<void (const Message&)> receivedHook;
+    int outOfTurnCommand = -1; // armed: the command whose arrival starts the count
+    bool outOfTurnCounting = false;
+    int outOfTurnAfter = 0;    // then this many more arrivals
+    int sentOutOfTurn = 0;
 
     mutable std::mutex linkMutex;
     Connection connection;
@@ -344,7 +391,10 @@ private:
     bool stopping = false;
     int holdingFor = 0; // the held fault the worker waits on; once released it is busy again
     int releasedUpTo = 0;
+    std::vector<Release> releases;
+    std::deque<Message> outOfTurn;
     std::thread worker;
+    std::thread outOfTurnWorker;
 
     JUCE_DECLARE_NON_COPYABLE (EmulatedSynth)
 };

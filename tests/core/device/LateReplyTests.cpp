@@ -128,7 +128,9 @@ TEST_F (ConnectedDeviceTest, DumpThatNeverComesHoldsUpTheNextRequestOnlyForOneRo
     const auto start = nowMs();
     EXPECT_EQ (runJob ([this] (juce::Thread& t) { return device->requestPresetDump (7, t); }), synth.getPreset (7));
     EXPECT_LT (nowMs() - start, 2500.0) << "it waited out a time-out";
-    const std::vector<int> expected { Sysex::Command::requestDump, Sysex::Command::requestInfo, Sysex::Command::requestDump };
+    std::vector<int> expected { Sysex::Command::requestDump };
+    expected.insert (expected.end(), settleQuestions, Sysex::Command::requestInfo);
+    expected.push_back (Sysex::Command::requestDump);
     EXPECT_EQ (commandsReceived (synth), expected);
     EXPECT_TRUE (device->takeInfoChanged()) << "the editor still hears of the information";
 }
@@ -226,7 +228,7 @@ TEST_F (ConnectedDeviceTest, AnAnswerOwedLongerThanAnyWaitNeverPassesForTheNextR
         EXPECT_TRUE (runJob ([&] (juce::Thread& t) { return c.next (*device, t); }));
         ASSERT_TRUE (synth.waitUntilIdle());
         EXPECT_EQ (synth.countReceived (c.command), c.sends);
-        EXPECT_EQ (synth.countReceived (Sysex::Command::requestInfo), 1);
+        EXPECT_EQ (synth.countReceived (Sysex::Command::requestInfo), settleQuestions);
     }
 }
 
@@ -247,10 +249,11 @@ TEST_F (ConnectedDeviceTest, AQuestionUnansweredWithinTheWaitIsAskedOnceMore)
         int questions;
     };
     const Case cases[] = {
-        // Delete 5's answer comes only once a second question went out; the
-        // first question's answer after it, which settles delete 5.
-        { "no answer within one wait", [] (MidiDevice&) {}, true, 5000.0 - 50.0, 2 },
-        { "the job told to exit", [] (MidiDevice& d) { d.signalJobExit(); }, false, 0.0, 1 },
+        // Delete 5's answer comes only once a second round of questions went
+        // out (the two unanswered that settle it, and one more); the answers
+        // to the first round after it, which settle delete 5.
+        { "no answer within one wait", [] (MidiDevice&) {}, true, 5000.0 - 50.0, settleQuestions + 3 },
+        { "the job told to exit", [] (MidiDevice& d) { d.signalJobExit(); }, false, 0.0, settleQuestions },
     };
     for (const auto& c : cases)
     {
@@ -258,8 +261,8 @@ TEST_F (ConnectedDeviceTest, AQuestionUnansweredWithinTheWaitIsAskedOnceMore)
         synth.clearFaults();
         synth.clearRecords();
         synth.fillWithPresets();
-        // Delete 5 is answered only once the program has sent two more messages.
-        synth.injectFault (Sysex::Command::deleteSlot, EmulatedSynth::Fault::heldBack (2));
+        // Delete 5 is answered only once the program has sent more messages than one round of questions.
+        synth.injectFault (Sysex::Command::deleteSlot, EmulatedSynth::Fault::heldBack (settleQuestions + 1));
         synth.injectFault (Sysex::Command::deleteSlot, EmulatedSynth::Fault::refuse (3));
 
         auto abandoned = startJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (5, t); });
@@ -271,7 +274,7 @@ TEST_F (ConnectedDeviceTest, AQuestionUnansweredWithinTheWaitIsAskedOnceMore)
         const auto sentBefore = synth.countArrived();
         const auto start = nowMs();
         auto next = startJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (6, t); });
-        ASSERT_TRUE (synth.waitForArrived (sentBefore + 1));
+        ASSERT_TRUE (synth.waitForArrived (sentBefore + settleQuestions));
         c.whileAsking (*device);
         // Refused: delete 5's answer must not pass for its own.
         EXPECT_FALSE (next.get());
@@ -279,7 +282,7 @@ TEST_F (ConnectedDeviceTest, AQuestionUnansweredWithinTheWaitIsAskedOnceMore)
         EXPECT_EQ (synth.getPreset (6), kept);
         if (! c.sent)
         {
-            EXPECT_EQ (synth.countArrived(), sentBefore + 1) << "slot 6 was asked to be deleted";
+            EXPECT_EQ (synth.countArrived(), sentBefore + settleQuestions) << "slot 6 was asked to be deleted";
             device->requestDeviceInfo(); // lets delete 5's answer go
         }
         ASSERT_TRUE (synth.waitUntilIdle());
@@ -290,27 +293,30 @@ TEST_F (ConnectedDeviceTest, AQuestionUnansweredWithinTheWaitIsAskedOnceMore)
 
 // A question the device never answered (the answer lost on its way, or sent
 // while the ports were closed) must not hold up the questions asked once the
-// ports reopen.
+// ports reopen: each takes an answer meant for a later one, so one more is
+// asked for each, and none waits out the device's silence.
 TEST_F (ConnectedDeviceTest, AQuestionWhoseAnswerWasLostHoldsUpNothingOnceThePortsReopen)
 {
     synth.fillWithPresets();
     synth.injectFault (Sysex::Command::deleteSlot, EmulatedSynth::Fault::silent (1));
-    synth.injectFault (Sysex::Command::requestInfo, EmulatedSynth::Fault::silent (1));
+    synth.injectFault (Sysex::Command::requestInfo, EmulatedSynth::Fault::silent (settleQuestions));
 
     auto abandoned = startJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (5, t); });
     ASSERT_TRUE (synth.waitForReceived (Sysex::Command::deleteSlot, 1));
     device->signalJobExit();
     EXPECT_FALSE (abandoned.get());
     auto unsent = startJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (6, t); });
-    ASSERT_TRUE (synth.waitForReceived (Sysex::Command::requestInfo, 1));
+    ASSERT_TRUE (synth.waitForReceived (Sysex::Command::requestInfo, settleQuestions));
     device->signalJobExit();
     EXPECT_FALSE (unsent.get());
 
     ASSERT_TRUE (device->connectPorts());
+    const auto start = nowMs();
     EXPECT_TRUE (runJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (7, t); }));
+    EXPECT_LT (nowMs() - start, 2500.0) << "it waited out the device's silence";
     EXPECT_TRUE (synth.isSlotFree (7));
     EXPECT_FALSE (synth.isSlotFree (6));
-    EXPECT_EQ (synth.countReceived (Sysex::Command::requestInfo), 2);
+    EXPECT_EQ (synth.countReceived (Sysex::Command::requestInfo), settleQuestions + settleQuestions + settleQuestions);
 }
 
 // Device information that answers some other question, or none, may come
@@ -359,5 +365,69 @@ TEST_F (ConnectedDeviceTest, OnlyTheAnswerToItsOwnQuestionSettlesWhatAJobOwes)
         ASSERT_TRUE (synth.waitUntilIdle());
         EXPECT_EQ (synth.countReceived (Sysex::Command::deleteSlot), 1 + 3);
         synth.fillWithPresets();
+    }
+}
+
+// Device information may come unasked at any moment: another program on a
+// shared port was answered, or the device spoke on its own. Once, while the
+// next job asks behind the answer a stopped job still owes, it must not let
+// that answer pass for the next request's: a fetch would return the stopped
+// fetch's preset, and a delete or store the synth refuses would be reported
+// done. The owed answer is held until the information has come.
+TEST_F (ConnectedDeviceTest, InformationSentUnaskedNeverLetsARequestTakeAnAnswerOwedToAnother)
+{
+    using Fault = EmulatedSynth::Fault;
+    const auto stored = makePresetDump (model, "Never Here", 1, 4);
+
+    struct Case
+    {
+        const char* what;
+        juce::uint8 command;
+        std::function<bool (MidiDevice&, juce::Thread&)> stopped;
+        std::function<bool (MidiDevice&, juce::Thread&)> next; // true when it did not take the stopped request's answer
+    };
+    const Case cases[] = {
+        { "fetch", Sysex::Command::requestDump,
+          [] (MidiDevice& d, juce::Thread& t) { return ! d.requestPresetDump (5, t).empty(); },
+          [this] (MidiDevice& d, juce::Thread& t) { return d.requestPresetDump (7, t) == synth.getPreset (7); } },
+        { "delete", Sysex::Command::deleteSlot,
+          [] (MidiDevice& d, juce::Thread& t) { return d.deleteDeviceSlot (5, t); },
+          [this] (MidiDevice& d, juce::Thread& t) { return ! d.deleteDeviceSlot (7, t) && ! synth.isSlotFree (7); } },
+        { "store", Sysex::Command::storePart,
+          [&stored] (MidiDevice& d, juce::Thread& t) { return d.storePresetDump (stored, 5, t); },
+          [this, &stored] (MidiDevice& d, juce::Thread& t) { return ! d.storePresetDump (stored, 7, t) && synth.getPreset (7) != stored; } },
+    };
+    // How many messages the next job has sent when the information comes:
+    // none yet, or as many as it asks the device before its request.
+    for (const auto& c : cases)
+    {
+        for (juce::uint64 sentByThen = 0; sentByThen <= 3; ++sentByThen)
+        {
+            SCOPED_TRACE (juce::String (c.what) + ", after " + juce::String (static_cast<int> (sentByThen)) + " messages of the next job");
+            synth.clearFaults();
+            synth.clearRecords();
+            synth.fillWithPresets();
+            synth.injectFault (c.command, Fault::held());
+            if (c.command != Sysex::Command::requestDump)
+                synth.injectFault (c.command, Fault::refuse (3));
+
+            auto first = startJob ([&] (juce::Thread& t) { return c.stopped (*device, t); });
+            ASSERT_TRUE (synth.waitForReceived (c.command, 1));
+            device->signalJobExit();
+            EXPECT_FALSE (first.get());
+
+            const auto arrivedBefore = synth.countArrived();
+            if (sentByThen == 0)
+                synth.sendOutOfTurn (synth.makeInfoMessage());
+            auto next = startJob ([&] (juce::Thread& t) { return c.next (*device, t); });
+            if (sentByThen > 0)
+            {
+                EXPECT_TRUE (synth.waitForArrived (arrivedBefore + sentByThen));
+                synth.sendOutOfTurn (synth.makeInfoMessage());
+            }
+            synth.releaseHeld();
+            EXPECT_TRUE (next.get()) << "the request took the answer owed to the stopped one";
+            ASSERT_TRUE (synth.waitUntilIdle());
+        }
     }
 }

@@ -57,7 +57,7 @@ protected:
 TEST_F (LostAnswerTest, ALostMessageOrAnswerCostsAtMostOneWaitAndFailsNoLaterItem)
 {
     namespace C = Sysex::Command;
-    // The job's own waits: 3 s for an answer, 5 s for the information.
+    // The job's own waits: 3 s for an answer, up to 5 s for the information.
     struct Case
     {
         const char* what;
@@ -75,8 +75,9 @@ TEST_F (LostAnswerTest, ALostMessageOrAnswerCostsAtMostOneWaitAndFailsNoLaterIte
         // tell the answer owed to the resent part from their own, and each
         // waits once more; the store still completes.
         { "a store's first part lost", { { C::storePart, Fault::answer (1) }, { C::storePart, Fault::silent (1) } }, -1, 3000 + 3000 },
+        // The information is asked for more than once: one answer lost costs no wait.
         { "a store part lost and the question's answer after it",
-          { { C::storePart, Fault::silent (1) }, { C::requestInfo, Fault::lostAnswer (1) } }, -1, 3000 + 5000 },
+          { { C::storePart, Fault::silent (1) }, { C::requestInfo, Fault::lostAnswer (1) } }, -1, 3000 },
         { "a store part lost and the question answered in 4 s",
           { { C::storePart, Fault::silent (1) }, { C::requestInfo, Fault::delay (4000, 1) } }, -1, 3000 + 4000 },
         { "a delete's answer lost", { { C::deleteSlot, Fault::lostAnswer (1) } }, -1, 3000 },
@@ -84,7 +85,7 @@ TEST_F (LostAnswerTest, ALostMessageOrAnswerCostsAtMostOneWaitAndFailsNoLaterIte
         { "a fetch's first part lost", { { C::requestDump, Fault::lostAnswer (1, 1) } }, 2, 3000 },
         { "a fetch's last part lost", { { C::requestDump, Fault::unfinishedDump (1) } }, 2, 3000 },
         { "a fetch's answer lost, then the question's",
-          { { C::requestDump, Fault::lostAnswer (1) }, { C::requestInfo, Fault::lostAnswer (1) } }, 2, 3000 + 5000 },
+          { { C::requestDump, Fault::lostAnswer (1) }, { C::requestInfo, Fault::lostAnswer (1) } }, 2, 3000 },
     };
     for (const auto& c : cases)
     {
@@ -163,22 +164,6 @@ TEST_F (LostAnswerTest, AStopFollowedByALostAnswerFailsNoItemOfTheNextJob)
     }
 }
 
-// A device that takes longer than one wait over each part: the part is sent
-// again, and the store completes without a part's answer passing for the next.
-TEST_F (LostAnswerTest, AStoreWhosePartsEachTakeLongerThanAWaitCompletes)
-{
-    synth.clearAllSlots();
-    const auto dump = makePresetDump (model, "Slow Store", 2, 6);
-    synth.injectFault (Sysex::Command::storePart, Fault::delay (3300));
-
-    EXPECT_TRUE (runJob ([&] (juce::Thread& t) { return device->storePresetDump (dump, 12, t); }));
-    ASSERT_TRUE (synth.waitUntilIdle());
-    EXPECT_EQ (synth.getPreset (12), dump);
-    // Nothing between the parts: a device may drop a store half received.
-    for (const auto& command : commandsReceived (synth))
-        EXPECT_EQ (command, Sysex::Command::storePart);
-}
-
 // A store stopped before its first part went out says so, whether it was
 // stopped while it asked behind an owed answer or while it waited for the
 // port, which a send stuck in the driver holds.
@@ -198,7 +183,7 @@ TEST_F (LostAnswerTest, AStoreStoppedBeforeItsFirstPartSaysNothingWasSent)
         { "asking behind an owed answer",
           [this]
           {
-              synth.injectFault (Sysex::Command::deleteSlot, Fault::heldBack (2));
+              synth.injectFault (Sysex::Command::deleteSlot, Fault::heldBack (settleQuestions + 1));
               auto owing = startJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (5, t); });
               ASSERT_TRUE (synth.waitForReceived (Sysex::Command::deleteSlot, 1));
               device->signalJobExit();

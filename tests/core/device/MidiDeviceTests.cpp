@@ -590,15 +590,16 @@ TEST_F (ConnectedDeviceTest, SilentDeviceFailsAfterThreeSendsAndAboutNineSeconds
         EXPECT_EQ (synth.countReceived (c.command), 3);
 
         // The next request asks first whether anything more is coming, hears
-        // nothing within the window's patience, asks once more, and sends nothing.
+        // nothing within the window's patience, asks once more (the two
+        // questions that settle it, and one more), and sends nothing.
         start = nowMs();
         EXPECT_FALSE (runJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (10, t); }));
         elapsed = nowMs() - start;
         EXPECT_GE (elapsed, 2 * 5000.0 - 50.0);
         EXPECT_LT (elapsed, 2 * 5000.0 + 1500.0);
         ASSERT_TRUE (synth.waitUntilIdle());
-        EXPECT_EQ (synth.countReceived (Sysex::Command::requestInfo), 2);
-        EXPECT_EQ (synth.getReceived().size(), 3u + 2u);
+        EXPECT_EQ (synth.countReceived (Sysex::Command::requestInfo), settleQuestions + 3);
+        EXPECT_EQ (synth.getReceived().size(), 3u + settleQuestions + 3u);
     }
 }
 

@@ -109,6 +109,27 @@ TEST_F (StuckWindowSendTest, AJobsRequestWaitsBehindASlowSendOfTheWindow)
     }
 }
 
+// A send that the driver never finishes holds the port for good: the job
+// gives its request up once it waited as long as a device may take to answer
+// (the window's 5 s), and goes on once the port is free again.
+TEST_F (StuckWindowSendTest, AJobGivesUpOnAPortHeldLongerThanADeviceMayTakeToAnswer)
+{
+    synth.fillWithPresets();
+    stickWindowSend();
+    const auto start = nowMs();
+    auto result = startJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (8, t); });
+    ASSERT_EQ (result.wait_for (std::chrono::milliseconds (patientWaitMs)), std::future_status::ready);
+    const auto elapsed = nowMs() - start;
+    EXPECT_FALSE (result.get());
+    EXPECT_GE (elapsed, 5000.0 - 50.0);
+    EXPECT_LT (elapsed, 5000.0 + 2000.0);
+
+    releaseWindowSend();
+    EXPECT_TRUE (runJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (8, t); }));
+    ASSERT_TRUE (synth.waitUntilIdle());
+    EXPECT_TRUE (synth.isSlotFree (8));
+}
+
 // A request that never went out is owed no answer: the next one asks nothing first.
 TEST_F (StuckWindowSendTest, ADumpRequestThatCouldNotSendOwesNothing)
 {
