@@ -113,10 +113,7 @@ TEST_F (DownloadTest, AnOverwriteCoversTheFileItWasGivenForNotOneRenamedOntoItsN
         const auto mine = addLibraryFile ("Mine.syx", "Mine");
         if (c.keptForTheJob)
             addLibraryFile ("Lead.syx", "Old Lead");
-        int mineId = -1;
-        for (const auto& p : bench.libraryPane().allLibrary)
-            if (p.file == mine)
-                mineId = p.id;
+        const auto mineId = rowIdOf (mine);
         ASSERT_GE (mineId, 0);
 
         // Bass's dump is answered only once Mine has taken its name: the

@@ -25,6 +25,15 @@ protected:
         pane.setLibraryPresets (scanLibraryFolder (model(), folder));
     }
 
+    // The pane's id of the file's row; -1 when it has none.
+    int rowIdOf (const juce::File& file)
+    {
+        for (const auto& p : bench.libraryPane().allLibrary)
+            if (p.file == file)
+                return p.id;
+        return -1;
+    }
+
     void emptyShownFolder()
     {
         for (const auto& f : shownFolder().findChildFiles (juce::File::findFiles, false, "*"))

@@ -606,10 +606,7 @@ TEST_F (DownloadTest, AFileThatTakesTheNameWhileTheDumpIsAwaitedIsNeverReplacedU
         const auto mine = addLibraryFile ("Mine.syx", "Mine");
         if (c.remembered != nullptr)
             addLibraryFile ("Lead.syx", "Old Lead");
-        int mineId = -1;
-        for (const auto& p : bench.libraryPane().allLibrary)
-            if (p.file == mine)
-                mineId = p.id;
+        const auto mineId = rowIdOf (mine);
         ASSERT_GE (mineId, 0);
 
         const auto target = shownFolder().getChildFile ("Bass.syx");
