@@ -4,6 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <map>
+#include <memory>
+
 namespace
 {
 constexpr int libraryFileCount = 10000;
@@ -107,11 +110,11 @@ BENCHMARK (BM_ScanLibraryFolder)->Unit (benchmark::kMillisecond);
 
 // A folder holding one 128 MB ".syx" file of F0 F7 pairs and nothing else:
 // junk that must cost the scan no more than about its own size in memory.
+// One ".syx" file of SysEx-looking junk: 60 MB is within the bound of what
+// is read at all, 128 MB beyond it; neither can be a preset.
 struct JunkFolder
 {
-    static constexpr size_t junkSize = size_t { 128 } << 20;
-
-    JunkFolder()
+    explicit JunkFolder (size_t size) : junkSize (size)
     {
         folder.createDirectory();
         juce::MemoryBlock junk (junkSize);
@@ -126,6 +129,7 @@ struct JunkFolder
 
     ~JunkFolder() { folder.deleteRecursively(); }
 
+    const size_t junkSize;
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                             .getNonexistentChildFile ("pelmora-bench-junk-", "", false);
 };
@@ -148,7 +152,11 @@ double peakResidentBytes()
 
 void BM_ScanFolderWithLargeJunkFile (benchmark::State& state)
 {
-    static const JunkFolder junk;
+    static std::map<int64_t, std::unique_ptr<JunkFolder>> folders;
+    auto& made = folders[state.range (0)];
+    if (made == nullptr)
+        made = std::make_unique<JunkFolder> (static_cast<size_t> (state.range (0)) << 20);
+    const auto& junk = *made;
    #if JUCE_LINUX
     resetPeakResident();
    #endif
@@ -159,12 +167,12 @@ void BM_ScanFolderWithLargeJunkFile (benchmark::State& state)
             state.SkipWithError ("junk was listed");
         benchmark::DoNotOptimize (presets);
     }
-    state.SetBytesProcessed (static_cast<int64_t> (state.iterations()) * static_cast<int64_t> (JunkFolder::junkSize));
+    state.SetBytesProcessed (static_cast<int64_t> (state.iterations()) * static_cast<int64_t> (junk.junkSize));
    #if JUCE_LINUX
     state.counters["peakResidentMB"] = peakResidentBytes() / (1 << 20);
    #endif
 }
-BENCHMARK (BM_ScanFolderWithLargeJunkFile)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ScanFolderWithLargeJunkFile)->Arg (60)->Arg (128)->Unit (benchmark::kMillisecond);
 
 void BM_ParseBankFile (benchmark::State& state)
 {
