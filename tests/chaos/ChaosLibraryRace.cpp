@@ -167,7 +167,9 @@ bool ChaosLibraryRace::rename (const ChaosStep& step, const juce::File& target, 
     // A link to nowhere under the name is asked about as a file.
     if (! taken.isEmpty() || target.isSymbolicLink())
         answerOverwrite (licence);
-    if (waitForChange (target, taken))
+    // The renamed preset may be byte for byte what the name held (a rename
+    // of a copy of it): its own file gone says it moved.
+    if (waitForChange (target, taken, source))
         return true;
     // The name typed may have met other text in the editor (a click that moved its caret): any name then.
     licence.libraryRenames.back().name = ChaosLicence::anyName;
@@ -264,12 +266,14 @@ bool ChaosLibraryRace::import (const ChaosStep& step, const juce::File& target, 
     return waitForChange (target, {});
 }
 
-bool ChaosLibraryRace::waitForChange (const juce::File& target, const juce::MemoryBlock& was)
+bool ChaosLibraryRace::waitForChange (const juce::File& target, const juce::MemoryBlock& was, const juce::File& movedFrom)
 {
     return RealMouse::waitFor ([&]
                                {
                                    juce::MemoryBlock now;
-                                   return target.existsAsFile() && (was.isEmpty() || (target.loadFileAsData (now) && now != was));
+                                   return target.existsAsFile()
+                                          && (was.isEmpty() || (target.loadFileAsData (now) && now != was)
+                                              || (movedFrom != juce::File() && ! movedFrom.existsAsFile()));
                                },
                                2000);
 }

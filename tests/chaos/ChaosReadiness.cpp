@@ -19,7 +19,7 @@ void ChaosReadiness::prepare (const ChaosStep& step, ChaosLicence& licence)
 {
     // The step's own numbers, apart from those its action and its faults use.
     auto own = [&step] (int k, int n) { return static_cast<int> (step.mix (7, 700 + k) % static_cast<juce::uint32> (n)); };
-    if ((! fromLibrary (step.kind) && ! fromDevice (step.kind)) || own (0, 10) >= 8)
+    if ((! fromLibrary (step.kind) && ! fromDevice (step.kind)) || own (0, 20) >= 13)
         return;
 
     connect (step, licence);
