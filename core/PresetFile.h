@@ -61,7 +61,7 @@ bool compareLibraryPresets (const LibraryPreset& a, const LibraryPreset& b, int 
 juce::Array<LibraryPreset> scanLibraryFolder (const ModelDescriptor& model, const juce::File& folder);
 
 // Writes the source's preset under a new name into the target (which may be
-// the source). A new target takes the source's permissions. False for an
+// the source), with the source's permissions. False for an
 // unreadable or invalid source or a failed write. Unless mayReplace, a file
 // that holds the target's name meanwhile is left alone, and nameTaken (when
 // given) says so; with askedAbout, only that entry is replaced

@@ -201,7 +201,8 @@ PresetFileWriter::PresetFileWriter (const juce::File& targetFile, const juce::Fi
     replacing = target.exists();
     if (replacing && (target.isDirectory() || ! mayReplace (target)))
         return;
-    model = replacing ? target : permissionsOf;
+    // A renamed preset keeps its own mode over whatever it replaces.
+    model = permissionsOf != juce::File() ? permissionsOf : (replacing ? target : juce::File());
 
     // Hidden and without the ".syx" extension, so a leftover never shows up in
     // a scan. A name that is taken (a leftover of another run, whatever it

@@ -28,9 +28,9 @@ public:
 
     // Creates the hidden file. Fails for a folder that takes no new file, a
     // target that is a folder, and a target the program may not write. The
-    // written file keeps the target's permissions (and on Windows its
-    // attributes); a new target takes those of `permissionsOf` when given
-    // (the file a rename comes from), else the usual ones of a new file.
+    // written file takes the permissions (and on Windows the attributes) of
+    // `permissionsOf` when given (the file a rename comes from), else those
+    // of the file it replaces, else the usual ones of a new file.
     explicit PresetFileWriter (const juce::File& target, const juce::File& permissionsOf = {});
     // Deletes the hidden file unless it took the target's place.
     ~PresetFileWriter();

@@ -204,7 +204,8 @@ bool ChaosChangeJudge::explainsNewContent (const juce::File& file, const juce::M
 
     for (const auto& rename : licence.libraryRenames)
     {
-        if (sameFile (folder, rename.source.getParentDirectory()) && isRenameOf (modelBytes (rename.source), bytes, rename.name))
+        const auto source = rename.bytes.isEmpty() ? modelBytes (rename.source) : rename.bytes;
+        if (sameFile (folder, rename.source.getParentDirectory()) && isRenameOf (source, bytes, rename.name))
         {
             if (ctx.model.folder (folder).readOnly.count (rename.source.getFileName()) > 0 && ! ChaosModel::isReadOnly (file))
                 faults.add ("a read-only preset renamed lost its mode: " + where (rename.source) + " to " + file.getFileName());

@@ -12,6 +12,12 @@ using During = ChaosStep::During;
 using Fault = EmulatedSynth::Fault;
 namespace Command = SynthProtocol::Command;
 
+namespace
+{
+// The slow answers a step's stop or unplug needs, taken back after the step.
+constexpr int slowTag = 0x1060;
+} // namespace
+
 void ChaosFaults::perform (const ChaosStep& step, ChaosLicence& licence)
 {
     using Action = void (ChaosFaults::*) (const ChaosStep&, ChaosLicence&);
@@ -156,6 +162,10 @@ void ChaosFaults::endOfStep()
 {
     race.endOfStep();
     lost.endOfStep();
+    // Left armed, they would shape the answers of a later step that never asked for them.
+    if (slowSynth >= 0)
+        ctx.world.synth (slowSynth).withdrawFaults (slowTag);
+    slowSynth = -1;
     if (binRefusingSteps > 0 && --binRefusingSteps == 0)
         ctx.bench.bin.setRefusing (false);
 }
@@ -248,7 +258,8 @@ void ChaosFaults::prepare (const ChaosStep& step, ChaosLicence& licence)
         return;
     const auto ms = 150 + step.pick (7, 400);
     for (const auto command : { Command::requestDump, Command::storePart, Command::deleteSlot })
-        ctx.world.synth (i).injectFault (command, Fault::delay (ms, 3));
+        ctx.world.synth (i).injectFault (command, Fault::delay (ms, 3).taggedAs (slowTag));
+    slowSynth = i;
     licence.events.add ("synth " + juce::String (i) + " answers " + juce::String (ms) + " ms late");
 }
 

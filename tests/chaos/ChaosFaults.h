@@ -17,11 +17,11 @@ public:
 
     void perform (const ChaosStep& step, ChaosLicence& licence);
     // Before the step's action: a stop or an unplug meant to land in a job
-    // needs a job that lasts, so the current synth answers slowly for a while.
+    // needs a job that lasts, so the current synth answers slowly in the step.
     void prepare (const ChaosStep& step, ChaosLicence& licence);
     // What the step's `during` does at this moment; false when not now.
     bool during (const ChaosStep& step, ChaosSettler::Moment moment, ChaosLicence& licence);
-    // Ends a refusing bin after its steps.
+    // Ends a refusing bin after its steps; the slow answers no job took are taken back.
     void endOfStep();
     ChaosLostMessages& lostMessages() { return lost; }
 
@@ -41,6 +41,7 @@ private:
     ChaosLostMessages lost;
     ChaosLibraryRace race;
     int binRefusingSteps = 0;
+    int slowSynth = -1;
     double jobSeenAt = 0.0;
     int jobSeenStep = -1;
 };

@@ -114,7 +114,7 @@ bool ChaosLibraryRace::during (const ChaosStep& step, ChaosSettler::Moment momen
     for (int k = 0, way = step.pick (6, 3); k < 3 && ! done; ++k, way = (way + 1) % 3)
         done = written = way == 0 ? rename (step, target, listed, licence)
                          : way == 1 ? saveAs (step, target, licence)
-                                    : ! isTaken && import (step, target, licence);
+                                    : ! isTaken && ! target.isSymbolicLink() && import (step, target, licence);
     if (! done)
         licence.events.add ("no library write to " + target.getFileName());
 
@@ -160,11 +160,16 @@ bool ChaosLibraryRace::rename (const ChaosStep& step, const juce::File& target, 
         return false;
 
     licence.events.add ("meanwhile renamed " + source.getFileName() + " to \"" + name + "\"");
+    juce::MemoryBlock was;
+    source.loadFileAsData (was);
     const auto typedAll = ChaosActions (ctx).finishRename (pane, name, 0);
-    licence.libraryRenames.push_back ({ source, typedAll ? name.trim() : ChaosLicence::anyName });
-    if (! taken.isEmpty())
+    licence.libraryRenames.push_back ({ source, typedAll ? name.trim() : ChaosLicence::anyName, was });
+    // A link to nowhere under the name is asked about as a file.
+    if (! taken.isEmpty() || target.isSymbolicLink())
         answerOverwrite (licence);
-    if (waitForChange (target, taken))
+    // The renamed preset may be byte for byte what the name held (a rename
+    // of a copy of it): its own file gone says it moved.
+    if (waitForChange (target, taken, source))
         return true;
     // The name typed may have met other text in the editor (a click that moved its caret): any name then.
     licence.libraryRenames.back().name = ChaosLicence::anyName;
@@ -261,12 +266,14 @@ bool ChaosLibraryRace::import (const ChaosStep& step, const juce::File& target, 
     return waitForChange (target, {});
 }
 
-bool ChaosLibraryRace::waitForChange (const juce::File& target, const juce::MemoryBlock& was)
+bool ChaosLibraryRace::waitForChange (const juce::File& target, const juce::MemoryBlock& was, const juce::File& movedFrom)
 {
     return RealMouse::waitFor ([&]
                                {
                                    juce::MemoryBlock now;
-                                   return target.existsAsFile() && (was.isEmpty() || (target.loadFileAsData (now) && now != was));
+                                   return target.existsAsFile()
+                                          && (was.isEmpty() || (target.loadFileAsData (now) && now != was)
+                                              || (movedFrom != juce::File() && ! movedFrom.existsAsFile()));
                                },
                                2000);
 }

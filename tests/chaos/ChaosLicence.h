@@ -58,6 +58,9 @@ struct ChaosLicence
     {
         juce::File source;
         juce::String name;
+        // What the source held as the rename began, where the model has not
+        // known it since the step began (a file the step itself put there).
+        juce::MemoryBlock bytes = {};
     };
     struct DeviceRename
     {

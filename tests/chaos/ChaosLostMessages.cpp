@@ -133,8 +133,9 @@ bool ChaosLostMessages::jobRunning (const ChaosStep& step, ChaosLicence& licence
     };
     const auto parts = partsOf (0);
     const auto several = ! fetches && items >= 2;
+    // Each costs the job the device's tolerance, so not every job meets one.
     if (several)
-        plan = own (0, 5) < 4 ? Plan::lateAnswer : Plan::loss;
+        plan = own (0, 10) < 4 ? Plan::lateAnswer : own (0, 10) < 6 ? Plan::loss : Plan::none;
     else
         plan = step.during == During::lostMessage ? Plan::loss : Plan::none;
 
@@ -245,7 +246,11 @@ juce::StringArray ChaosLostMessages::judge (const ChaosStep& step, const ChaosLi
         && (matches (text, "^Uploaded \\d+ presets? to .*: slots? ", done) || matches (text, "^Deleted \\d+ presets? from ", done)))
         faults.add ("a request synth " + juce::String (i) + " refused was reported done, after " + what + ": \"" + status + "\"");
 
-    if (! strict || ! (reached || infoLost || owedBefore) || ! sole || licence.synth != i
+    // A library file that could not be written (an odd entry left under the
+    // name by an earlier step) fails the job without the device's doing.
+    const auto fileFailure = status.startsWith ("Failed to open output file: ") || status.startsWith ("Failed to write output file: ")
+                             || status.startsWith ("Couldn't write ");
+    if (! strict || fileFailure || ! (reached || infoLost || owedBefore) || ! sole || licence.synth != i
         || ! ctx.world.isPluggedIn (i) || ctx.world.currentSynth() != i || ctx.connectionState() != 1)
         return faults;
 

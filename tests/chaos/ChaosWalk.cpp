@@ -5,6 +5,7 @@
 #include "ChaosCrashReport.h"
 #include "ChaosFaults.h"
 #include "ChaosOddEntries.h"
+#include "ChaosReadiness.h"
 #include "ChaosViewChecks.h"
 #include "StallWatchdog.h"
 #include "support/FailingWrites.h"
@@ -40,6 +41,7 @@ bool ChaosWalk::run()
     ChaosFaults faults (ctx);
     ChaosChangeJudge judge (ctx);
     ChaosViewChecks views (ctx);
+    ChaosReadiness ready (ctx);
 
     StallWatchdog watchdog (config.hangLimitMs, [why = "the message thread has not run for " + std::to_string (config.hangLimitMs / 1000) + " s"]
                             { ChaosCrashReport::hang (why.c_str()); });
@@ -71,13 +73,14 @@ bool ChaosWalk::run()
         const juce::String kindName (ChaosStep::nameOf (step.kind));
         ChaosLicence licence;
         const auto sentinel = "(chaos step " + juce::String (step.index) + ")";
+        watchdog.setKind (kindName);
+        watchdog.takeLongestRecentStall();
+        ready.prepare (step, licence);
         {
             const StallWatchdog::Pause pause (watchdog);
             licence.synth = ctx.connectionState() != 0 ? world.currentSynth() : -1;
         }
         bench.getEditor().setStatusText (sentinel);
-        watchdog.setKind (kindName);
-        watchdog.takeLongestRecentStall();
 
         std::unique_ptr<FailingWrites> diskFull;
        #if ! JUCE_WINDOWS

@@ -409,23 +409,27 @@ TEST_F (PresetFileTest, RenameToAnotherFileLeavesTheSourceAlone)
 
 #if JUCE_LINUX
 // A private preset stays private under its new name, a shared one shared,
-// a read-only one read-only. As a user without privileges: the superuser
+// a read-only one read-only, whether the name was free or held a preset the
+// user chose to overwrite. As a user without privileges: the superuser
 // writes read-only files too.
-TEST (PresetFile, RenameToANewFileKeepsWhoMayReadAndWriteThePreset)
+TEST (PresetFile, RenameKeepsWhoMayReadAndWriteThePreset)
 {
     runAsUnprivilegedUser ([]
     {
         TemporaryFolder folder;
         const auto source = folder.getChildFile ("Pad.syx");
         writeMessages (source, makePresetDump (tolvane(), "Pad"));
+        for (const auto overOldFile : { false, true })
         for (const auto mode : { 0600, 0664, 0444, 0400 })
         {
-            SCOPED_TRACE (juce::String::formatted ("%o", mode));
+            SCOPED_TRACE (juce::String::formatted ("%o%s", mode, overOldFile ? " over an old file" : ""));
             ASSERT_EQ (chmod (source.getFullPathName().toRawUTF8(), static_cast<mode_t> (mode)), 0);
             const auto target = folder.getChildFile ("Lead.syx");
             target.deleteFile();
+            if (overOldFile)
+                writeMessages (target, makePresetDump (tolvane(), "Old"));
 
-            ASSERT_TRUE (renamePresetFile (tolvane(), source, target, "Lead"));
+            ASSERT_TRUE (renamePresetFile (tolvane(), source, target, "Lead", overOldFile));
             struct stat info {};
             ASSERT_EQ (stat (target.getFullPathName().toRawUTF8(), &info), 0);
             EXPECT_EQ (info.st_mode & 0777, static_cast<mode_t> (mode));

@@ -286,9 +286,9 @@ TEST (PresetFileWriter, HiddenNamesHeldByAnythingArePassedOverUntouched)
 #if JUCE_WINDOWS
 // The file that takes a preset's place is the preset to the user: hidden it
 // stays hidden, shown it stays shown (the hidden file was hidden till then),
-// and a renamed preset takes along what it had, read-only too. Read-only is
-// taken once the bytes are in: a hidden file read-only from the start could
-// not be written.
+// and a renamed preset takes along what it had, read-only too, over any file
+// it replaces. Read-only is taken once the bytes are in: a hidden file
+// read-only from the start could not be written.
 TEST (PresetFileWriter, TheWrittenFileKeepsTheAttributesOfTheOneItStandsFor)
 {
     TemporaryFolder folder;
@@ -303,16 +303,19 @@ TEST (PresetFileWriter, TheWrittenFileKeepsTheAttributesOfTheOneItStandsFor)
         const char* label;
         bool targetExists;
         DWORD targetAttributes;
+        bool renamed;
         DWORD sourceAttributes; // the file a rename comes from
         DWORD expected;
     };
     const Case cases[] = {
-        { "a hidden file replaced", true, FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_NORMAL, FILE_ATTRIBUTE_HIDDEN },
-        { "a plain file replaced", true, FILE_ATTRIBUTE_NORMAL, FILE_ATTRIBUTE_HIDDEN, 0 },
-        { "a new file", false, 0, FILE_ATTRIBUTE_NORMAL, 0 },
-        { "a new name for a hidden file", false, 0, FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_HIDDEN },
-        { "a new name for a read-only file", false, 0, FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_READONLY },
-        { "a new name for a hidden read-only file", false, 0, compared, compared },
+        { "a hidden file rewritten", true, FILE_ATTRIBUTE_HIDDEN, false, FILE_ATTRIBUTE_NORMAL, FILE_ATTRIBUTE_HIDDEN },
+        { "a plain file rewritten", true, FILE_ATTRIBUTE_NORMAL, false, FILE_ATTRIBUTE_HIDDEN, 0 },
+        { "a hidden file replaced by a plain one's rename", true, FILE_ATTRIBUTE_HIDDEN, true, FILE_ATTRIBUTE_NORMAL, 0 },
+        { "a plain file replaced by a read-only one's rename", true, FILE_ATTRIBUTE_NORMAL, true, FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_READONLY },
+        { "a new file", false, 0, true, FILE_ATTRIBUTE_NORMAL, 0 },
+        { "a new name for a hidden file", false, 0, true, FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_HIDDEN },
+        { "a new name for a read-only file", false, 0, true, FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_READONLY },
+        { "a new name for a hidden read-only file", false, 0, true, compared, compared },
     };
     const auto target = folder.getChildFile ("Pad.syx");
     for (const auto& c : cases)
@@ -327,7 +330,7 @@ TEST (PresetFileWriter, TheWrittenFileKeepsTheAttributesOfTheOneItStandsFor)
         }
         ASSERT_TRUE (setAttributes (source, c.sourceAttributes));
 
-        PresetFileWriter writer (target, source);
+        PresetFileWriter writer (target, c.renamed ? source : juce::File());
         ASSERT_TRUE (writer.commit (makePresetDump (tolvane(), "New")));
         const auto attributes = GetFileAttributesW (target.getFullPathName().toWideCharPointer());
         EXPECT_EQ (attributes & compared, c.expected);
