@@ -2,6 +2,7 @@
 
 #include "ChaosActions.h"
 #include "ChaosOddEntries.h"
+#include "ChaosReadiness.h"
 
 #include <map>
 
@@ -29,20 +30,8 @@ void ChaosLibraryActions::refresh (const ChaosStep&, ChaosLicence& licence)
 
 int ChaosLibraryActions::rowsToWorkOn (ChaosLicence& licence)
 {
-    auto& pane = ctx.library();
-    if (ChaosUser::rowCount (pane) == 0 && pane.searchField.editor.getText().isNotEmpty())
-    {
-        ctx.user.typeInto (pane.searchField.editor, "", true);
-        licence.events.add ("filter cleared");
-    }
-    if (ChaosUser::rowCount (pane) == 0 && pane.categoryBox.getText() != "Category: All")
-    {
-        ctx.bench.click (pane.categoryBox);
-        if (! ctx.bench.tryPickMenuItem ("Category: All") && ctx.bench.isMenuOpen())
-            ctx.bench.dismissMenu();
-        licence.events.add ("category cleared");
-    }
-    return ChaosUser::rowCount (pane);
+    ChaosReadiness (ctx).showRows (ctx.library(), licence);
+    return ChaosUser::rowCount (ctx.library());
 }
 
 juce::Array<int> ChaosLibraryActions::selectSome (const ChaosStep& step, int i, int most)

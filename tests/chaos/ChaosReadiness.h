@@ -20,10 +20,11 @@ public:
 
     // Before the step's synth is noted and its faults are armed.
     void prepare (const ChaosStep& step, ChaosLicence& licence);
+    // A filter or a category that hides every row of the pane cleared.
+    void showRows (PresetPane& pane, ChaosLicence& licence);
 
 private:
     void connect (const ChaosStep& step, ChaosLicence& licence);
-    void showRows (PresetPane& pane, ChaosLicence& licence);
     void showLibraryPresets (ChaosLicence& licence);
 
     ChaosContext& ctx;
