@@ -134,8 +134,9 @@ bool ChaosLostMessages::jobRunning (const ChaosStep& step, ChaosLicence& licence
     const auto parts = partsOf (0);
     const auto several = ! fetches && items >= 2;
     // Each costs the job the device's tolerance, so not every job meets one.
+    const auto roll = own (0, 10);
     if (several)
-        plan = own (0, 10) < 4 ? Plan::lateAnswer : own (0, 10) < 6 ? Plan::loss : Plan::none;
+        plan = roll < 4 ? Plan::lateAnswer : roll < 6 ? Plan::loss : Plan::none;
     else
         plan = step.during == During::lostMessage ? Plan::loss : Plan::none;
 
