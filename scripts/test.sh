@@ -161,6 +161,14 @@ echo "== summary"
 printf '%s\n' "${summary[@]}"
 echo "the whole test command: $((SECONDS - started)) s"
 if [ ${#failed_steps[@]} -gt 0 ]; then
+  # Only the end of a long run may be read, so what failed is named here
+  # again: ctest's list, gtest's failed cases, failed fuzzers and walks.
+  for name in "${failed_steps[@]}"; do
+    echo "-- what failed in $name:"
+    { sed -n '/^The following tests FAILED:/,/^$/p' "$logs/$name.log"
+      grep -E '^\[  FAILED  \] [A-Za-z]|^fuzzer .* FAILED|had not ended after|^== seed .* failed at step' "$logs/$name.log" | sort -u
+    } | head -60
+  done
   echo "FAILED: ${failed_steps[*]}"
   exit 1
 fi
