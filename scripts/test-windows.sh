@@ -61,6 +61,8 @@ wine_bounded() {
   timeout --kill-after=10 "$limit" "$@" >/dev/null 2>&1 </dev/null || status=$?
   if [ "$status" = 124 ] || [ "$status" = 137 ]; then
     echo "$what had not ended after $limit s; stopped" >&2
+  elif [ "$status" != 0 ]; then
+    echo "$what failed with exit status $status" >&2
   fi
   return "$status"
 }

@@ -165,9 +165,11 @@ if [ ${#failed_steps[@]} -gt 0 ]; then
   # again: ctest's list, gtest's failed cases, failed fuzzers and walks.
   for name in "${failed_steps[@]}"; do
     echo "-- what failed in $name:"
-    { sed -n '/^The following tests FAILED:/,/^$/p' "$logs/$name.log"
-      grep -E '^\[  FAILED  \] [A-Za-z]|^fuzzer .* FAILED|had not ended after|^== seed .* failed at step' "$logs/$name.log" | sort -u
-    } | head -60
+    named="$( { sed -n '/^The following tests FAILED:/,/^$/p' "$logs/$name.log"
+                grep -E '^\[  FAILED  \] [A-Za-z]|^fuzzer .* FAILED|had not ended after|failed with exit status|^== seed .* failed at step' "$logs/$name.log" | sort -u
+              } | head -60 || true)"
+    # A step can fail before any test ran (setting Wine up, a build, a display).
+    if [ -n "$named" ]; then echo "$named"; else tail -20 "$logs/$name.log"; fi
   done
   echo "FAILED: ${failed_steps[*]}"
   exit 1
