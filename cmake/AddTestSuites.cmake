@@ -12,13 +12,21 @@
 #   -D TIMEOUT=...  -D PROPERTIES=...  (a ;-list of name value pairs)
 cmake_minimum_required(VERSION 3.22)
 
-execute_process(
-    COMMAND ${EMULATOR} "${EXECUTABLE}" --gtest_list_tests
-    WORKING_DIRECTORY "${WORKING_DIR}"
-    TIMEOUT 300
-    OUTPUT_VARIABLE output
-    ERROR_VARIABLE errors
-    RESULT_VARIABLE result)
+# A start that failed silently listed nothing (see report-test-end.sh): it
+# is tried again, three times at most.
+foreach(attempt RANGE 1 3)
+    execute_process(
+        COMMAND ${EMULATOR} "${EXECUTABLE}" --gtest_list_tests
+        WORKING_DIRECTORY "${WORKING_DIR}"
+        TIMEOUT 300
+        OUTPUT_VARIABLE output
+        ERROR_VARIABLE errors
+        RESULT_VARIABLE result)
+    # (a listing that outlived its time is not started again)
+    if(result EQUAL 0 OR NOT result MATCHES "^[0-9]+$" OR NOT "${output}${errors}" STREQUAL "")
+        break()
+    endif()
+endforeach()
 
 get_filename_component(binary "${EXECUTABLE}" NAME_WE)
 set(reporter "${CMAKE_CURRENT_LIST_DIR}/report-test-end.sh")

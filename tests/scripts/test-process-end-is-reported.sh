@@ -32,6 +32,39 @@ for entry in "${cases[@]}"; do
   fi
 done
 
+# A start that failed silently and soon ran no test: it is started again,
+# three times at most; one that printed anything is never started again.
+# The stand-in counts its starts in a file and fails silently on the first ones.
+# name | starts that fail silently | the first start's own failure ('' for silent) | starts expected | exit status
+retries=(
+  "one failed start, then a run|1||2|0"
+  "two failed starts, then a run|2||3|0"
+  "no start that runs|9||3|1"
+  "a failure with output|9|echo a test failed;|1|1"
+)
+for entry in "${retries[@]}"; do
+  IFS='|' read -r name silent printed expected_starts expected <<<"$entry"
+  rm -f "$scratch/starts"
+  "$report" sh -c "n=\$(cat '$scratch/starts' 2>/dev/null || echo 0); echo \$((n + 1)) >'$scratch/starts'; \
+                   if [ \$n -lt $silent ]; then $printed exit 1; fi; echo ran" >"$scratch/out" 2>/dev/null
+  status=$?
+  [ "$status" = "$expected" ] || fail "$name: ended with $status, not $expected"
+  [ "$(cat "$scratch/starts")" = "$expected_starts" ] || fail "$name: started $(cat "$scratch/starts") times, not $expected_starts"
+  again="$(grep -c '^it ran no test; started again' "$scratch/out")"
+  [ "$again" = "$((expected_starts - 1))" ] || fail "$name: $again starts again noted, not $((expected_starts - 1))"
+done
+
+# A listing whose start fails silently is tried again.
+cat >"$scratch/lister" <<END
+#!/bin/sh
+[ -e "$scratch/listed-once" ] || { touch "$scratch/listed-once"; exit 1; }
+printf 'Suite.\n  Case\n'
+END
+chmod +x "$scratch/lister"
+cmake -D EMULATOR="$scratch/lister" -D EXECUTABLE="$scratch/Suite.exe" -D TESTS_FILE="$scratch/tests.cmake" \
+      -D WORKING_DIR="$scratch" -D TIMEOUT=60 -D PROPERTIES= -P "$here/../../cmake/AddTestSuites.cmake" >/dev/null 2>&1
+grep -q 'add_test(\[==\[Suite\.\*\]==\]' "$scratch/tests.cmake" || fail "a listing that failed to start once was not tried again"
+
 # A binary whose listing fails becomes one test that fails with the reason.
 cat >"$scratch/lister" <<'END'
 #!/bin/sh
