@@ -277,6 +277,39 @@ juce::StringArray selectedNamesOf (PresetPane& pane)
     return names;
 }
 
+// Twelve rows: "Preset 0" to "Preset 11" on the library pane, "Slot 2" to
+// "Slot 13" on the device pane, with free slot 1 hidden by the filter.
+void fillTwelveRows (EditorBench& bench, PresetPane& pane)
+{
+    bench.libraryPane().deselectAll();
+    bench.devicePane().deselectAll();
+    pane.searchField.clear();
+    if (pane.kind == PresetPane::Kind::Library)
+    {
+        pane.setLibraryPresets (makeLibraryRows (12));
+        return;
+    }
+    auto slots = makeSlots (13);
+    slots.getReference (0) = { 1, {}, -1 };
+    pane.setDeviceSlots (slots);
+    pane.searchField.editor.setText ("Slot", true);
+    ASSERT_TRUE (bench.waitUntil ([&pane] { return pane.visibleSlots.size() == 12; }, "the filter to hide slot 1"));
+}
+
+int keyOfRow (const PresetPane& pane, int row)
+{
+    return pane.kind == PresetPane::Kind::Library ? pane.visibleLibrary.getReference (row).id
+                                                  : pane.visibleSlots.getReference (row).slot;
+}
+
+void pressRow (EditorBench& bench, PresetPane& pane, int row, juce::ModifierKeys::Flags button, juce::ModifierKeys keys = {})
+{
+    const auto at = pane.list.getRowPosition (row, true).getCentre();
+    EditorBench::activateWindowOf (pane.list);
+    bench.placePointer (pane.list, at);
+    bench.mouse.press (pane.list, at, button, keys);
+}
+
 void changeRows (PresetPane& pane, RowChange change, int pressedRow)
 {
     if (pane.kind == PresetPane::Kind::Library)
@@ -328,32 +361,14 @@ TEST (PaneHeldClick, TheReleaseActsOnThePressedPreset)
         for (const auto& c : cases)
         {
             SCOPED_TRACE (juce::String (isLibrary ? "library pane, " : "device pane, ") + c.label);
-            bench.libraryPane().deselectAll();
-            bench.devicePane().deselectAll();
-            pane->searchField.clear();
-            if (isLibrary)
-            {
-                pane->setLibraryPresets (makeLibraryRows (12));
-            }
-            else
-            {
-                auto slots = makeSlots (13);
-                slots.getReference (0) = { 1, {}, -1 };
-                pane->setDeviceSlots (slots);
-                pane->searchField.editor.setText ("Slot", true);
-                ASSERT_TRUE (bench.waitUntil ([pane] { return pane->visibleSlots.size() == 12; }, "the filter to hide slot 1"));
-            }
+            fillTwelveRows (bench, *pane);
             selectRows (*pane, { 1, 3 });
 
             juce::StringArray expected;
             for (auto row : c.after)
                 expected.add (isLibrary ? pane->visibleLibrary.getReference (row).name : pane->visibleSlots.getReference (row).name);
 
-            auto& list = pane->list;
-            const auto pressedAt = list.getRowPosition (3, true).getCentre();
-            EditorBench::activateWindowOf (list);
-            bench.placePointer (list, pressedAt);
-            bench.mouse.press (list, pressedAt, c.button, c.keys);
+            pressRow (bench, *pane, 3, c.button, c.keys);
             changeRows (*pane, c.change, 3);
             bench.mouse.release();
             juce::PopupMenu::dismissAllActiveMenus();
@@ -363,5 +378,29 @@ TEST (PaneHeldClick, TheReleaseActsOnThePressedPreset)
             EXPECT_EQ (bench.getStatusText(), juce::String (expected.size()) + " selected - press Esc to clear")
                 << "the last report is of the selection that stands";
         }
+    }
+}
+
+// The row menu of a held right click renames the preset pressed on.
+TEST (PaneHeldClick, TheMenuOfAHeldRightClickIsThePressedPresets)
+{
+    EditorBench bench { EditorBench::ConnectionTimer::held };
+    bench.getEditor().setConnectionState (1);
+
+    for (auto* pane : { &bench.libraryPane(), &bench.devicePane() })
+    {
+        SCOPED_TRACE (pane == &bench.libraryPane() ? "library pane" : "device pane");
+        fillTwelveRows (bench, *pane);
+        selectRows (*pane, { 3 });
+        const auto pressedKey = keyOfRow (*pane, 3);
+
+        pressRow (bench, *pane, 3, juce::ModifierKeys::rightButtonModifier);
+        changeRows (*pane, RowChange::addAbove, 3);
+        bench.mouse.release();
+        ASSERT_TRUE (bench.pickMenuItem ("Rename"));
+
+        EXPECT_TRUE (pane->renaming);
+        EXPECT_EQ (pane->renameKey, pressedKey);
+        pane->cancelRename();
     }
 }
