@@ -125,7 +125,9 @@ int DragSelectListBox::redirectReleaseClick (int row, const juce::MouseEvent& e)
     }
     setSelectedRows (shownSelection, juce::dontSendNotification);
 
-    if (pressedRow >= 0)
+    // A press that became a drag leaves its selection to the drag's own
+    // release handling, and must not scroll back to where it began.
+    if (pressedRow >= 0 && ! pressBecameDrag)
         selectRowsBasedOnModifierKeys (pressedRow, e.mods, true);
 
     // The owner has heard of the selection made on the other row; when the
@@ -154,6 +156,7 @@ void DragSelectListBox::Grabber::mouseDown (const juce::MouseEvent& e)
     list.anchorRow = e.mods.isLeftButtonDown() ? row : -1;
     list.currentRow = list.anchorRow;
     list.dragging = false;
+    list.pressBecameDrag = false;
     list.stopTimer();
     list.rememberShownSelection();
     if (row >= 0)
@@ -171,6 +174,7 @@ void DragSelectListBox::Grabber::mouseDrag (const juce::MouseEvent& e)
 
     if ((position.x < 0 || position.x >= list.getWidth()) && list.onDragOutside)
     {
+        list.pressBecameDrag = true;
         list.onDragOutside (e);
         list.endDragSelection();
         return;
@@ -181,6 +185,7 @@ void DragSelectListBox::Grabber::mouseDrag (const juce::MouseEvent& e)
         if (e.getDistanceFromDragStart() < 6)
             return;
         list.dragging = true;
+        list.pressBecameDrag = true;
     }
 
     // A mostly sideways move is on its way out to the other pane, not a selection.

@@ -72,6 +72,8 @@ private:
     int anchorRow = -1;
     int currentRow = -1;
     bool dragging = false;
+    // Selecting by dragging, or handed out as a drag of presets.
+    bool pressBecameDrag = false;
     juce::Point<int> lastMouse;
     // The selection as this press has shown it: taken at the press, after
     // the list's own handling of it, and kept up until the release. Nothing
