@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-// Drag-selecting in the window's panes with the real mouse, where JUCE's
-// own click selection runs under the drag.
+// Drag-selecting and held clicks in the window's panes with the real mouse,
+// where JUCE's own click selection runs under the drag and at the release.
 
 namespace
 {
