@@ -1,6 +1,7 @@
 #include "ChaosLibraryRace.h"
 
 #include "ChaosActions.h"
+#include "ChaosPresets.h"
 #include "support/DumpFixtures.h"
 
 #include "core/PresetFile.h"
@@ -152,10 +153,16 @@ bool ChaosLibraryRace::rename (const ChaosStep& step, const juce::File& target, 
 
     const auto row = rows[step.pick (5, rows.size())];
     const auto source = pane.visibleLibrary[row].file;
+    if (! closeRename (pane))
+        return false;
+    // The click may be the second on the row, which opens its rename with the name selected.
     ctx.user.clickRow (pane, row);
-    ctx.user.rightClickRow (pane, row);
-    if (! ctx.bench.tryPickMenuItem ("Rename", 500) && ctx.bench.isMenuOpen())
-        ctx.bench.dismissMenu();
+    if (! pane.renaming)
+    {
+        ctx.user.rightClickRow (pane, row);
+        if (! ctx.bench.tryPickMenuItem ("Rename", 500) && ctx.bench.isMenuOpen())
+            ctx.bench.dismissMenu();
+    }
     if (! pane.renaming)
         return false;
 
@@ -167,13 +174,29 @@ bool ChaosLibraryRace::rename (const ChaosStep& step, const juce::File& target, 
     // A link to nowhere under the name is asked about as a file.
     if (! taken.isEmpty() || target.isSymbolicLink())
         answerOverwrite (licence);
-    // The renamed preset may be byte for byte what the name held (a rename
-    // of a copy of it): its own file gone says it moved.
-    if (waitForChange (target, taken, source))
+    // Written there only once the name holds the preset renamed as typed:
+    // its own file gone says only that it moved, to whatever name the editor held.
+    const auto& model = ctx.currentModel();
+    const auto expected = ChaosPresets::renamed (model, was, name.substring (0, model.nameLength).trim());
+    if (typedAll && waitForRename (source, target, expected))
+    {
+        // Its old name is free now: a file the download puts there later is a new one.
+        if (! source.exists() && ! source.isSymbolicLink())
+            licence.freedMeanwhile.add (source);
         return true;
-    // The name typed may have met other text in the editor (a click that moved its caret): any name then.
+    }
+    // The name typed may have met other text in the editor: any name then.
     licence.libraryRenames.back().name = ChaosLicence::anyName;
     return false;
+}
+
+bool ChaosLibraryRace::closeRename (PresetPane& pane)
+{
+    // A click inside an open rename moves its caret, and the typing would
+    // join the name there: the user closes it first, unchanged.
+    if (pane.renaming && pane.renameEditor.hasKeyboardFocus (false))
+        ctx.user.pressKey (juce::KeyPress (juce::KeyPress::escapeKey));
+    return ! pane.renaming;
 }
 
 void ChaosLibraryRace::answerTheDownload (const ChaosStep& step, ChaosLicence& licence)
@@ -222,9 +245,12 @@ bool ChaosLibraryRace::saveAs (const ChaosStep& step, const juce::File& target, 
     if (pane.visibleLibrary[row].file == target)
         row = (row + 1) % n;
     const auto source = pane.visibleLibrary[row].file;
-    if (source == target)
+    if (source == target || ! closeRename (pane))
         return false;
     ctx.user.clickRow (pane, row);
+    // The second click on the row opened its rename, over the row the menu is asked of.
+    if (! closeRename (pane))
+        return false;
     ctx.user.rightClickRow (pane, row);
     if (! ctx.bench.tryPickMenuItem ("Save as...", 500))
     {
@@ -266,14 +292,26 @@ bool ChaosLibraryRace::import (const ChaosStep& step, const juce::File& target, 
     return waitForChange (target, {});
 }
 
-bool ChaosLibraryRace::waitForChange (const juce::File& target, const juce::MemoryBlock& was, const juce::File& movedFrom)
+bool ChaosLibraryRace::waitForRename (const juce::File& source, const juce::File& target, const juce::MemoryBlock& expected)
+{
+    // Bytes the name held already (a rename of a copy of them) say nothing
+    // until the old name is gone too.
+    const auto heldAlready = ChaosPresets::same (taken, expected);
+    return RealMouse::waitFor ([&]
+                               {
+                                   juce::MemoryBlock now;
+                                   return target.existsAsFile() && target.loadFileAsData (now) && ChaosPresets::same (now, expected)
+                                          && (! heldAlready || ! source.exists());
+                               },
+                               2000);
+}
+
+bool ChaosLibraryRace::waitForChange (const juce::File& target, const juce::MemoryBlock& was)
 {
     return RealMouse::waitFor ([&]
                                {
                                    juce::MemoryBlock now;
-                                   return target.existsAsFile()
-                                          && (was.isEmpty() || (target.loadFileAsData (now) && now != was)
-                                              || (movedFrom != juce::File() && ! movedFrom.existsAsFile()));
+                                   return target.existsAsFile() && (was.isEmpty() || (target.loadFileAsData (now) && now != was));
                                },
                                2000);
 }
