@@ -75,9 +75,11 @@ public:
     // the device's own answer, not information sent unasked, and everything
     // sent before has been answered or never will be. Some devices answer
     // only one question of a burst: each question answered that leaves it
-    // unsettled is followed at once by one more. Asked again once if the device
-    // stays silent for a wait. However it ends, its questions not answered
-    // by then are given up, so that none takes a later answer. A lost message or
+    // unsettled is followed at once by one more. Asked again once if the
+    // device stays silent for a wait. However it ends, its questions not
+    // answered by then are given up, as the device may have dropped them, so
+    // that none takes a later answer; should the answer to one still come, it
+    // counts as information sent unasked. A lost message or
     // answer thus costs at most one wait; only within a store of several
     // parts, where nothing may come between the parts, each later part of
     // that store may wait once more. A part's wait begins only once the
