@@ -218,11 +218,13 @@ TEST_F (DeviceKindTest, EveryKindCompletesItsFirstRequestOnceItAnswersAgainAfter
             rig.synth.switchOn();
         }
 
+        std::vector<int> questionsBefore;
         std::vector<std::future<std::vector<Outcome>>> jobs;
         for (auto& rig : rigs)
         {
             auto& synth = rig->synth;
             auto& device = *rig->device;
+            questionsBefore.push_back (synth.countReceived (C::requestInfo));
             jobs.push_back (startJobOn (device, [&synth, &device] (juce::Thread& t)
             {
                 std::vector<Outcome> items;
@@ -243,6 +245,11 @@ TEST_F (DeviceKindTest, EveryKindCompletesItsFirstRequestOnceItAnswersAgainAfter
             }
             ASSERT_TRUE (rig.synth.waitUntilIdle());
             EXPECT_TRUE (rig.synth.isSlotFree (30));
+            // Only the first fetch asks: three questions, one for the
+            // window's still owed, and one more for each of the two answers
+            // that may come before the second of its own. The silent
+            // request's questions take none of the answers.
+            EXPECT_LE (rig.synth.countReceived (C::requestInfo) - questionsBefore[r], settleQuestions + 1 + 2);
         }
     }
 }
