@@ -242,9 +242,8 @@ void EmulatedSynth::setAnswersHeld (bool shouldHold)
 
 void EmulatedSynth::setQuestionBursts (QuestionBursts how, int ms)
 {
-    const std::lock_guard<std::mutex> lock (stateMutex);
-    questionBursts = how;
-    answerMs = juce::jmax (1, ms);
+    answerMs.store (juce::jmax (1, ms));
+    questionBursts.store (how);
 }
 
 void EmulatedSynth::switchOff (int messages)
@@ -605,13 +604,8 @@ bool EmulatedSynth::isQuestion (const Task& task) const
 
 EmulatedSynth::Task EmulatedSynth::takeBurst (Task question, std::unique_lock<std::mutex>& lock)
 {
-    QuestionBursts how;
-    int ms = 0;
-    {
-        const std::lock_guard<std::mutex> stateLock (stateMutex);
-        how = questionBursts;
-        ms = answerMs;
-    }
+    const auto how = questionBursts.load();
+    const auto ms = answerMs.load();
     if (how == QuestionBursts::answerEach)
         return question;
 

@@ -4,6 +4,7 @@
 #include "support/Patience.h"
 #include "support/SynthProtocol.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -405,8 +406,9 @@ private:
     bool outOfTurnCounting = false;
     int outOfTurnAfter = 0;    // then this many more arrivals
     int sentOutOfTurn = 0;
-    QuestionBursts questionBursts = QuestionBursts::answerEach;
-    int answerMs = 0;
+    // Read by the worker while it holds queueMutex, so not under stateMutex.
+    std::atomic<QuestionBursts> questionBursts { QuestionBursts::answerEach };
+    std::atomic<int> answerMs { 1 };
     bool switchedOff = false;
     int offForMessages = 0; // above 0: switches on once that many more are lost
     int lostWhileOff = 0;
