@@ -17,9 +17,10 @@ constexpr int sendWaitLimitMs = 100;
 // A device is given as long to answer what it owes as the window gives it
 // to answer the device information before calling it not responding.
 constexpr int deviceToleranceMs = 5000;
-// The questions that settle what is owed, asked in two rounds at most:
-// at least three, so that one answer lost and one sent unasked still settle
-// it at once, and never more than this in a round.
+// The questions that settle what is owed, asked back to back: at least
+// three, so that one answer lost and one sent unasked still settle it at
+// once, and never more than this at a time. Asked again one at a time as
+// answers come, and once more after a silence.
 constexpr int settleQuestions = 3;
 constexpr int maxSettleQuestions = 8;
 constexpr int settleRounds = 2;
@@ -111,6 +112,8 @@ void MidiDevice::noteAnswer (Reply reply, bool ok, Dump dump)
         (*it)->state.store (Owed::answered);
         owedAnswers.erase (owedAnswers.begin(), it + 1);
         lastAnswerAt.store (juce::Time::getMillisecondCounter());
+        if (reply == Reply::info)
+            ++questionsAnswered;
     }
     answerEvent.signal();
 }
@@ -454,6 +457,16 @@ int MidiDevice::countQuestionsOwed (const OwedPtr& upTo) const
     return count;
 }
 
+void MidiDevice::retireQuestions (const std::vector<OwedPtr>& questions)
+{
+    const std::lock_guard<std::mutex> lock (owedLock);
+    auto isRetired = [&questions] (const OwedPtr& o) { return std::find (questions.begin(), questions.end(), o) != questions.end(); };
+    for (const auto& q : owedAnswers)
+        if (isRetired (q))
+            q->state.store (Owed::passed);
+    owedAnswers.erase (std::remove_if (owedAnswers.begin(), owedAnswers.end(), isRetired), owedAnswers.end());
+}
+
 bool MidiDevice::settleOwedAnswers (juce::Thread& thread)
 {
     if (! isAnythingOwed())
@@ -468,33 +481,61 @@ bool MidiDevice::settleOwedAnswers (juce::Thread& thread)
     // oldest first, so two came for these questions beyond what earlier
     // questions still owed could take, and one at least is the device's own.
     // One question more, and one for each earlier one still owed, so that a
-    // lost answer costs no wait; a device silent for a whole wait is asked
-    // again, once.
-    OwedPtr second;
-    for (int round = 0; round < settleRounds; ++round)
+    // lost answer costs no wait. Some devices answer only one question of a
+    // burst, so each question answered that leaves it unsettled is followed
+    // at once by one more; a device silent for a whole wait is asked again, once.
+    std::vector<OwedPtr> asked;
+    // However the settle ends, its questions still owed can take no later
+    // answer: one the device dropped would take the answer to a later
+    // question, and settle what that question was asked for too early.
+    const juce::ScopeGuard retire { [this, &asked] { retireQuestions (asked); } };
+    auto ask = [&] (int questions)
     {
-        answerEvent.reset();
-        const auto questions = round == 0 ? countQuestionsOwed (nullptr) + settleQuestions : countQuestionsOwed (second) + 1;
-        for (int asked = 0; asked < juce::jmin (questions, maxSettleQuestions); ++asked)
+        for (int i = 0; i < juce::jmin (questions, maxSettleQuestions); ++i)
         {
             OwedPtr question;
-            if (shouldStopWaiting (thread) || ! send (buildRequest (descriptor, Sysex::Command::requestInfo, {}), &thread, &question))
+            if (shouldStopWaiting (thread) || ! send (buildRequest (descriptor, Sysex::Command::requestInfo, {}), &thread, &question)
+                || question == nullptr)
                 return false;
-            if (round == 0 && asked == 1)
-                second = question;
+            asked.push_back (std::move (question));
         }
+        return true;
+    };
+    auto met = [&asked] { return asked.size() >= 2 && asked[1]->state.load() != Owed::owed; };
 
-        const auto end = waitForAnswers ([&second] { return second->state.load() != Owed::owed; },
+    answerEvent.reset();
+    auto heard = questionsAnswered.load();
+    if (! ask (countQuestionsOwed (nullptr) + settleQuestions))
+        return false;
+    // Each answer settles at least one of the questions owed up to the
+    // second, so that many more are enough; the bound holds off a device
+    // that keeps answering what nobody asked.
+    const auto mostAsked = asked.size() + static_cast<size_t> (countQuestionsOwed (asked[1]) + maxSettleQuestions);
+    for (int round = 1;;)
+    {
+        const auto end = waitForAnswers ([&] { return met() || questionsAnswered.load() != heard; },
                                          juce::Time::getMillisecondCounter(), deviceToleranceMs, thread);
-        if (end == WaitEnd::met)
+        if (met())
         {
             discardDumpParts();
             return true;
         }
         if (end == WaitEnd::stopped)
             return false;
+        if (end == WaitEnd::timedOut)
+        {
+            if (round++ == settleRounds)
+                return false; // the device stayed silent
+            if (! ask (countQuestionsOwed (asked[1]) + 1))
+                return false;
+            continue;
+        }
+        const auto now = questionsAnswered.load();
+        const auto fresh = static_cast<int> (now - heard);
+        heard = now;
+        if (asked.size() < mostAsked && ! ask (fresh))
+            return false;
     }
-    return false; // the device stayed silent
 }
 
 bool MidiDevice::sendWithAck (const juce::MidiMessage& message, juce::Thread& thread)

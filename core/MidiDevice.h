@@ -73,8 +73,13 @@ public:
     // information, three times back to back (more while earlier questions
     // are still owed); once two answers have come for them, one at least is
     // the device's own answer, not information sent unasked, and everything
-    // sent before has been answered or never will be. Asked again once if the
-    // device stays silent for a wait. A lost message or
+    // sent before has been answered or never will be. Some devices answer
+    // only one question of a burst: each question answered that leaves it
+    // unsettled is followed at once by one more. Asked again once if the
+    // device stays silent for a wait. However it ends, its questions not
+    // answered by then are given up, as the device may have dropped them, so
+    // that none takes a later answer; should the answer to one still come, it
+    // counts as information sent unasked. A lost message or
     // answer thus costs at most one wait; only within a store of several
     // parts, where nothing may come between the parts, each later part of
     // that store may wait once more. A part's wait begins only once the
@@ -145,6 +150,8 @@ private:
     // sent before can still arrive; false, with nothing but the device
     // information question sent, when the device stays silent.
     bool settleOwedAnswers (juce::Thread& thread);
+    // Questions whose answers nobody waits for any more: none is credited to them.
+    void retireQuestions (const std::vector<OwedPtr>& questions);
     bool isAnythingOwed() const;
     bool isAcknowledgementOwedBefore (const OwedPtr& entry) const;
     // Information questions owed, up to and including upTo (all without it).
@@ -198,6 +205,7 @@ private:
     std::deque<OwedPtr> owedAnswers;
     std::atomic<juce::uint32> dumpTailsHeard { 0 }; // last parts of dumps whose part 1 was not heard
     std::atomic<juce::uint32> lastAnswerAt { juce::Time::getMillisecondCounter() };
+    std::atomic<juce::uint32> questionsAnswered { 0 }; // information matched to a question
 
     JUCE_DECLARE_NON_COPYABLE (MidiDevice)
 };

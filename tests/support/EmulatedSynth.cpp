@@ -193,6 +193,8 @@ void EmulatedSynth::clearFaults()
     messagesBeforeUnplug = -1;
     outOfTurnCommand = -1;
     outOfTurnCounting = false;
+    switchedOff = false;
+    offForMessages = 0;
 }
 
 void EmulatedSynth::releaseHeld (int afterMs, bool losingTheAnswers)
@@ -236,6 +238,49 @@ void EmulatedSynth::setAnswersHeld (bool shouldHold)
         held = shouldHold;
     }
     queueChanged.notify_all();
+}
+
+void EmulatedSynth::setQuestionBursts (QuestionBursts how, int ms)
+{
+    answerMs.store (juce::jmax (1, ms));
+    questionBursts.store (how);
+}
+
+void EmulatedSynth::switchOff (int messages)
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    switchedOff = true;
+    offForMessages = juce::jmax (0, messages);
+}
+
+void EmulatedSynth::switchOn()
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    switchedOff = false;
+    offForMessages = 0;
+}
+
+bool EmulatedSynth::isSwitchedOff() const
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    return switchedOff;
+}
+
+int EmulatedSynth::countLostWhileOff() const
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    return lostWhileOff;
+}
+
+bool EmulatedSynth::loseWhileOff()
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    if (! switchedOff)
+        return false;
+    ++lostWhileOff;
+    if (offForMessages > 0 && --offForMessages == 0)
+        switchedOff = false;
+    return true;
 }
 
 void EmulatedSynth::setAnswersInline (bool shouldAnswerInline)
@@ -503,6 +548,9 @@ void EmulatedSynth::runOutOfTurn()
 
 void EmulatedSynth::receive (const juce::uint8* data, int size)
 {
+    if (loseWhileOff())
+        return;
+
     Task task { true, Message (data, data + size), 0 };
     noteArrivalForOutOfTurn (task.bytes);
 
@@ -535,9 +583,11 @@ void EmulatedSynth::runWorker()
         if (stopping)
             return;
 
-        const auto task = std::move (inbox.front());
+        auto task = std::move (inbox.front());
         inbox.pop_front();
         busy = true;
+        if (isQuestion (task))
+            task = takeBurst (std::move (task), lock);
         lock.unlock();
         perform (task);
         lock.lock();
@@ -546,8 +596,67 @@ void EmulatedSynth::runWorker()
     }
 }
 
+bool EmulatedSynth::isQuestion (const Task& task) const
+{
+    return task.fromProgram && task.bytes.size() >= shortestMessage && task.bytes[4] == Command::requestInfo
+           && check (task.bytes).isWellFormed();
+}
+
+EmulatedSynth::Task EmulatedSynth::takeBurst (Task question, std::unique_lock<std::mutex>& lock)
+{
+    const auto how = questionBursts.load();
+    const auto ms = answerMs.load();
+    if (how == QuestionBursts::answerEach)
+        return question;
+
+    // The questions that arrive while it answers, up to the first other
+    // message; answering the last takes as long again.
+    std::vector<Task> dropped;
+    for (;;)
+    {
+        if (queueChanged.wait_for (lock, std::chrono::milliseconds (ms), [this] { return stopping; }))
+            break;
+        std::vector<Task> followers;
+        while (! inbox.empty() && isQuestion (inbox.front()))
+        {
+            followers.push_back (std::move (inbox.front()));
+            inbox.pop_front();
+        }
+        if (followers.empty())
+            break;
+        if (how == QuestionBursts::answerFirst)
+        {
+            dropped.insert (dropped.end(), followers.begin(), followers.end());
+            break;
+        }
+        dropped.push_back (std::move (question));
+        question = std::move (followers.back());
+        followers.pop_back();
+        dropped.insert (dropped.end(), followers.begin(), followers.end());
+    }
+
+    lock.unlock();
+    for (const auto& d : dropped)
+        recordUnanswered (d);
+    lock.lock();
+    return question;
+}
+
+void EmulatedSynth::recordUnanswered (const Task& task)
+{
+    {
+        const std::lock_guard<std::mutex> lock (stateMutex);
+        received.push_back (check (task.bytes));
+    }
+    receivedChanged.notify_all();
+}
+
 void EmulatedSynth::perform (const Task& task)
 {
+    // Taken in before it was switched off, and lost all the same.
+    if (task.fromProgram && loseWhileOff())
+        return;
+
     if (! task.fromProgram)
     {
         deliver (Step { 0, task.bytes, false });
@@ -647,6 +756,8 @@ void EmulatedSynth::deliver (const Step& step)
     }
     {
         const std::lock_guard<std::mutex> lock (stateMutex);
+        if (switchedOff)
+            return;
         sent.push_back (step.message);
     }
     const auto& message = step.message;

@@ -4,6 +4,7 @@
 #include "support/Patience.h"
 #include "support/SynthProtocol.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -59,7 +60,9 @@
 // Beside the per-command faults: silenceSlot (no answer about one slot),
 // unplugAfterMessages (an unplug in the middle of a transfer) and device
 // information nobody asked for, out of turn (sendOutOfTurn, or armed with
-// sendInfoOutOfTurnOnArrival to come as a request arrives).
+// sendInfoOutOfTurnOnArrival to come as a request arrives). It can also be a
+// device that answers only one question of a burst (setQuestionBursts), or
+// one switched off for a while behind its interface (switchOff).
 //
 // Unplugging, by the test or by Fault::unplug, only changes the port lists and
 // silences the ports, as a real unplug does; the program notices it in the
@@ -196,7 +199,8 @@ public:
 
     // Faults of one command are used up in the order they were injected.
     void injectFault (juce::uint8 command, Fault fault);
-    // Also ends silenceSlot, unplugAfterMessages and information armed to go out of turn.
+    // Also ends silenceSlot, unplugAfterMessages, information armed to go out
+    // of turn and a spell switched off.
     void clearFaults();
     // Lets go the answers of every held fault injected so far, those held
     // now and those still to come; held faults injected later still hold.
@@ -268,6 +272,26 @@ public:
     // answered, so that a test can act at exactly that moment.
     void setReceivedHook (std::function<void (const Message&)> hook);
 
+    // How the synth takes device information questions (0x40) sent back to
+    // back. Answering one takes it answerMs; a question arriving meanwhile
+    // is taken for a repeat of it and dropped (answerFirst), or replaces it
+    // (answerLast): a burst gets one answer. Dropped questions are received
+    // and recorded, not answered. A device's nature, not a fault: clearFaults
+    // leaves it as it is.
+    enum class QuestionBursts { answerEach, answerFirst, answerLast };
+    void setQuestionBursts (QuestionBursts how, int answerMs = 50);
+
+    // Switched off behind its USB interface: the ports stay in the lists and
+    // take messages, but the synth loses them, unrecorded and without effect,
+    // and what it still had to send, until it is switched on: by switchOn,
+    // by clearFaults, or by itself once it has lost `messages` messages
+    // (0: only by those two).
+    void switchOff (int messages = 0);
+    void switchOn();
+    bool isSwitchedOff() const;
+    // Messages from the program lost while switched off, since the synth was made.
+    int countLostWhileOff() const;
+
     // While held, the synth takes messages in but answers nothing; once let
     // go it answers them in turn. A scenario that drives the program's timer
     // by hand holds the answers during a tick, so that they land between two
@@ -312,6 +336,13 @@ private:
     void receive (const juce::uint8* data, int size);
 
     void runWorker();
+    // Under queueMutex, with a question just taken: the question of its burst
+    // that gets the answer, the others recorded as dropped.
+    Task takeBurst (Task question, std::unique_lock<std::mutex>& lock);
+    bool isQuestion (const Task& task) const;
+    void recordUnanswered (const Task& task);
+    // Loses a message that arrives while switched off; true when it was.
+    bool loseWhileOff();
     void perform (const Task& task);
     void performSteps (const std::vector<Step>& steps, juce::uint64 arrival);
     void deliver (const Step& step);
@@ -375,6 +406,12 @@ private:
     bool outOfTurnCounting = false;
     int outOfTurnAfter = 0;    // then this many more arrivals
     int sentOutOfTurn = 0;
+    // Read by the worker while it holds queueMutex, so not under stateMutex.
+    std::atomic<QuestionBursts> questionBursts { QuestionBursts::answerEach };
+    std::atomic<int> answerMs { 1 };
+    bool switchedOff = false;
+    int offForMessages = 0; // above 0: switches on once that many more are lost
+    int lostWhileOff = 0;
 
     mutable std::mutex linkMutex;
     Connection connection;

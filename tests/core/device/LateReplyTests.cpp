@@ -4,6 +4,8 @@
 
 #include "DeviceTestSupport.h"
 
+#include <algorithm>
+
 // Replies carry nothing of the request they answer. One that comes late, or
 // is still owed to a request that failed, must never pass for the reply to a
 // later request.
@@ -128,10 +130,12 @@ TEST_F (ConnectedDeviceTest, DumpThatNeverComesHoldsUpTheNextRequestOnlyForOneRo
     const auto start = nowMs();
     EXPECT_EQ (runJob ([this] (juce::Thread& t) { return device->requestPresetDump (7, t); }), synth.getPreset (7));
     EXPECT_LT (nowMs() - start, 2500.0) << "it waited out a time-out";
-    std::vector<int> expected { Sysex::Command::requestDump };
-    expected.insert (expected.end(), settleQuestions, Sysex::Command::requestInfo);
-    expected.push_back (Sysex::Command::requestDump);
-    EXPECT_EQ (commandsReceived (synth), expected);
+    const auto commands = commandsReceived (synth);
+    ASSERT_GE (commands.size(), 2u + settleQuestions);
+    EXPECT_LE (commands.size(), 2u + settleQuestionsAtMost);
+    EXPECT_EQ (commands.front(), Sysex::Command::requestDump);
+    EXPECT_EQ (commands.back(), Sysex::Command::requestDump);
+    EXPECT_TRUE (std::all_of (commands.begin() + 1, commands.end() - 1, [] (int c) { return c == Sysex::Command::requestInfo; }));
     EXPECT_TRUE (device->takeInfoChanged()) << "the editor still hears of the information";
 }
 
@@ -228,7 +232,8 @@ TEST_F (ConnectedDeviceTest, AnAnswerOwedLongerThanAnyWaitNeverPassesForTheNextR
         EXPECT_TRUE (runJob ([&] (juce::Thread& t) { return c.next (*device, t); }));
         ASSERT_TRUE (synth.waitUntilIdle());
         EXPECT_EQ (synth.countReceived (c.command), c.sends);
-        EXPECT_EQ (synth.countReceived (Sysex::Command::requestInfo), settleQuestions);
+        EXPECT_GE (synth.countReceived (Sysex::Command::requestInfo), settleQuestions);
+        EXPECT_LE (synth.countReceived (Sysex::Command::requestInfo), settleQuestionsAtMost);
     }
 }
 
@@ -251,7 +256,8 @@ TEST_F (ConnectedDeviceTest, AQuestionUnansweredWithinTheWaitIsAskedOnceMore)
     const Case cases[] = {
         // Delete 5's answer comes only once a second round of questions went
         // out (the two unanswered that settle it, and one more); the answers
-        // to the first round after it, which settle delete 5.
+        // to the first round after it, which settle delete 5 (perhaps with
+        // one more question, asked as the first of them comes).
         { "no answer within one wait", [] (MidiDevice&) {}, true, 5000.0 - 50.0, settleQuestions + 3 },
         { "the job told to exit", [] (MidiDevice& d) { d.signalJobExit(); }, false, 0.0, settleQuestions },
     };
@@ -287,14 +293,16 @@ TEST_F (ConnectedDeviceTest, AQuestionUnansweredWithinTheWaitIsAskedOnceMore)
         }
         ASSERT_TRUE (synth.waitUntilIdle());
         EXPECT_EQ (synth.countReceived (Sysex::Command::deleteSlot), c.sent ? 1 + 3 : 1);
-        EXPECT_EQ (synth.countReceived (Sysex::Command::requestInfo), c.questions + (c.sent ? 0 : 1));
+        const auto questions = c.questions + (c.sent ? 0 : 1);
+        EXPECT_GE (synth.countReceived (Sysex::Command::requestInfo), questions);
+        EXPECT_LE (synth.countReceived (Sysex::Command::requestInfo), questions + (c.sent ? 1 : 0));
     }
 }
 
 // A question the device never answered (the answer lost on its way, or sent
 // while the ports were closed) must not hold up the questions asked once the
-// ports reopen: each takes an answer meant for a later one, so one more is
-// asked for each, and none waits out the device's silence.
+// ports reopen: the stopped request gave its questions up, so none takes an
+// answer meant for a later one, and none waits out the device's silence.
 TEST_F (ConnectedDeviceTest, AQuestionWhoseAnswerWasLostHoldsUpNothingOnceThePortsReopen)
 {
     synth.fillWithPresets();
@@ -316,7 +324,8 @@ TEST_F (ConnectedDeviceTest, AQuestionWhoseAnswerWasLostHoldsUpNothingOnceThePor
     EXPECT_LT (nowMs() - start, 2500.0) << "it waited out the device's silence";
     EXPECT_TRUE (synth.isSlotFree (7));
     EXPECT_FALSE (synth.isSlotFree (6));
-    EXPECT_EQ (synth.countReceived (Sysex::Command::requestInfo), settleQuestions + settleQuestions + settleQuestions);
+    EXPECT_GE (synth.countReceived (Sysex::Command::requestInfo), settleQuestions + settleQuestions);
+    EXPECT_LE (synth.countReceived (Sysex::Command::requestInfo), settleQuestions + settleQuestionsAtMost);
 }
 
 // Device information that answers some other question, or none, may come
