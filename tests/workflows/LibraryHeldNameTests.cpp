@@ -97,35 +97,64 @@ TEST_F (FileActions, ANameHeldByAnythingButAPresetFileIsAskedAboutOrRefused)
 
 // "Overwrite" and "Replace" answer for the file that held the name when the
 // question was asked: one that took the name while the prompt was open (a
-// download's, another program's) is asked about before it is replaced.
+// download's, another program's) is asked about before it is replaced. So
+// when another program saves by deleting the file and writing it anew, which
+// the file system may give the deleted file's number.
 TEST_F (FileActions, AnAnswerCoversTheFileItWasAskedAboutNotOneThatTookItsNameSince)
 {
+    enum class Action { rename, saveAs, exportBank };
     struct Case
     {
-        bool rename; // else a Save as whose chooser gave the name without its extension
+        Action action; // a Save as or export whose chooser gave the name without its extension
+        bool writtenAnew; // else moved over the name
         const char* answer;
     };
-    const Case cases[] = { { true, "Overwrite" }, { false, "Replace" } };
+    const Case cases[] = {
+        { Action::rename, false, "Overwrite" },   { Action::rename, true, "Overwrite" },
+        { Action::saveAs, false, "Replace" },     { Action::saveAs, true, "Replace" },
+        { Action::exportBank, false, "Replace" }, { Action::exportBank, true, "Replace" },
+    };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.rename ? "rename" : "save as");
+        SCOPED_TRACE (juce::String (c.action == Action::rename ? "rename" : c.action == Action::saveAs ? "save as" : "export")
+                      + (c.writtenAnew ? ", written anew" : ", moved over"));
         for (const auto& f : library().findChildFiles (juce::File::findFiles, false, "*"))
             f.deleteFile();
         const auto mine = writePreset (library(), "Mine.syx", "Mine", 1);
         const auto taken = writePreset (library(), "Taken.syx", "Taken", 2);
         rescan();
 
-        if (c.rename)
+        if (c.action == Action::rename)
+        {
             rename ("Mine.syx", "Taken");
-        else
+        }
+        else if (c.action == Action::saveAs)
+        {
             saveAs ("Mine.syx", library().getChildFile ("Taken"));
+        }
+        else
+        {
+            selectFiles ({ "Mine.syx", "Taken.syx" });
+            bench.fileDialogs.queueAnswer ({ library().getChildFile ("Taken") });
+            bench.getEditor().setStatusText ("Ready");
+            bench.getEditor().doExportPresets();
+        }
         ASSERT_TRUE (waitForPrompt ("File already exists").has_value());
 
-        // Meanwhile another file takes the name.
+        // Meanwhile another program puts another file under the name.
         const auto newer = writePreset (library().getParentDirectory(), "Newer.syx", "Newer", 3);
-        ASSERT_TRUE (newer.moveFileTo (taken));
-        const auto newerBytes = readAll (taken);
+        const auto newerBytes = readAll (newer);
+        if (c.writtenAnew)
+        {
+            ASSERT_TRUE (taken.deleteFile());
+            ASSERT_TRUE (taken.replaceWithData (newerBytes.getData(), newerBytes.getSize()));
+            ASSERT_TRUE (newer.deleteFile());
+        }
+        else
+        {
+            ASSERT_TRUE (newer.moveFileTo (taken));
+        }
 
         bench.pressPromptButton (c.answer);
         const auto again = waitForPrompt ("File already exists");
@@ -134,9 +163,22 @@ TEST_F (FileActions, AnAnswerCoversTheFileItWasAskedAboutNotOneThatTookItsNameSi
         EXPECT_EQ (readAll (taken), newerBytes);
 
         bench.pressPromptButton (c.answer);
-        EXPECT_EQ (waitForStatus(), c.rename ? juce::String ("Renamed preset to Taken") : "Saved preset to " + taken.getFullPathName());
-        EXPECT_EQ (presetNameIn (taken), c.rename ? "Taken" : "Mine");
-        EXPECT_EQ (mine.existsAsFile(), ! c.rename);
+        const auto status = waitForStatus();
+        if (c.action == Action::rename)
+        {
+            EXPECT_EQ (status, "Renamed preset to Taken");
+            EXPECT_EQ (presetNameIn (taken), "Taken");
+        }
+        else if (c.action == Action::saveAs)
+        {
+            EXPECT_EQ (status, "Saved preset to " + taken.getFullPathName());
+            EXPECT_EQ (presetNameIn (taken), "Mine");
+        }
+        else
+        {
+            EXPECT_TRUE (status.startsWith ("Exported 2 presets to " + taken.getFullPathName())) << status;
+        }
+        EXPECT_EQ (mine.existsAsFile(), c.action != Action::rename);
     }
 }
 
@@ -196,5 +238,62 @@ TEST_F (FileActions, AnotherNameOfThePresetsFileIsAnotherEntry)
         const auto rows = rowFileNames (true);
         rescan();
         EXPECT_EQ (rows, rowFileNames (true)) << "the list as a rescan shows it";
+    }
+}
+
+// "Delete" moves the files the question was about: one another program put
+// under a name while the prompt was open (moved there, or written anew after
+// a delete, which may get the deleted file's number) stays with its row.
+TEST_F (FileActions, TheBinTakesTheFilesItWasAskedAboutNotOnesThatTookTheirNamesSince)
+{
+    enum class Meanwhile { nothing, movedOver, writtenAnew };
+    struct Case
+    {
+        Meanwhile meanwhile;
+        const char* status;
+    };
+    const Case cases[] = {
+        { Meanwhile::nothing, "Moved 2 presets to Bin" },
+        { Meanwhile::movedOver, "Moved 1 preset to Bin (1 file was replaced since and kept)" },
+        { Meanwhile::writtenAnew, "Moved 1 preset to Bin (1 file was replaced since and kept)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (static_cast<int> (c.meanwhile));
+        for (const auto& f : library().findChildFiles (juce::File::findFiles, false, "*"))
+            f.deleteFile();
+        const auto binned = bench.bin.getBinnedFiles().size();
+        const auto other = writePreset (library(), "Other.syx", "Other", 1);
+        const auto mine = writePreset (library(), "Mine.syx", "Mine", 2);
+        rescan();
+        selectFiles ({ "Mine.syx", "Other.syx" });
+        bench.getEditor().doLibraryDelete();
+        ASSERT_TRUE (waitForPrompt ("Delete requested").has_value());
+
+        const auto newer = writePreset (library().getParentDirectory(), "Newer.syx", "Newer", 3);
+        const auto newerBytes = readAll (newer);
+        if (c.meanwhile == Meanwhile::writtenAnew)
+        {
+            ASSERT_TRUE (mine.deleteFile());
+            ASSERT_TRUE (mine.replaceWithData (newerBytes.getData(), newerBytes.getSize()));
+        }
+        if (c.meanwhile == Meanwhile::movedOver)
+        {
+            ASSERT_TRUE (newer.moveFileTo (mine));
+        }
+        newer.deleteFile();
+
+        bench.pressPromptButton ("Delete");
+        EXPECT_EQ (bench.getStatusText(), c.status);
+        EXPECT_FALSE (other.exists());
+        const auto kept = c.meanwhile != Meanwhile::nothing;
+        EXPECT_EQ (mine.existsAsFile(), kept);
+        if (kept)
+        {
+            EXPECT_EQ (readAll (mine), newerBytes);
+        }
+        EXPECT_EQ (bench.bin.getBinnedFiles().size(), binned + (kept ? 1 : 2));
+        EXPECT_EQ (rowFileNames (true), kept ? "Mine.syx" : "");
     }
 }
