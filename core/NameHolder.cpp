@@ -32,7 +32,7 @@ public:
 
     void close()
     {
-        const std::scoped_lock held (lock);
+        const std::scoped_lock guard (lock);
        #if JUCE_WINDOWS
         if (handle != INVALID_HANDLE_VALUE)
             CloseHandle (handle);
@@ -48,7 +48,7 @@ public:
     // file any more, though it keeps its number while held.
     bool isStillNamed() const
     {
-        const std::scoped_lock held (lock);
+        const std::scoped_lock guard (lock);
        #if JUCE_WINDOWS
         FILE_STANDARD_INFO info {};
         return handle != INVALID_HANDLE_VALUE && GetFileInformationByHandleEx (handle, FileStandardInfo, &info, sizeof (info)) != 0
@@ -257,6 +257,17 @@ void NameHolder::release() const
 {
     if (held != nullptr)
         held->close();
+}
+
+NameHolder NameHolder::lookAgain (const juce::File& name) const
+{
+    auto now = of (name);
+    if (held != nullptr && now.isTaken() && ! now.identity.has_value())
+    {
+        release();
+        now = of (name);
+    }
+    return now;
 }
 
 std::optional<juce::File> NameHolder::findFreeSibling (const juce::File& file)

@@ -45,6 +45,11 @@ public:
     // Lets the entry go, for every copy of this holder, once the answer it
     // stood for is used: Windows will not replace or move a file held open.
     void release() const;
+    // What holds the name now, to compare with this holder. A name that
+    // nothing can hold may be this very entry, deleted: Windows keeps its
+    // name, and opens it for no one, until its last holder lets go; so this
+    // holder lets go and the name is looked at again.
+    NameHolder lookAgain (const juce::File& name) const;
 
     // On Windows, lets go every holder's entry that this name reaches now,
     // before the program itself replaces, moves or deletes it: Windows would

@@ -455,7 +455,7 @@ bool PresetFileWriter::placeWritten (const juce::MemoryBlock& bytes, bool sync)
     {
         auto same = false;
         {
-            const auto now = NameHolder::of (target);
+            const auto now = answered->lookAgain (target);
             if (now.isTaken())
             {
                 same = answered->isSameEntryAs (now);

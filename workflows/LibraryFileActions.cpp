@@ -363,26 +363,24 @@ void LibraryFileActions::moveLibraryPresetsToBin (int result, const juce::Array<
     // and is not counted as moved; its row goes all the same, since it
     // stands for nothing any more.
     juce::Array<juce::File> moved, gone;
-    int replaced = 0;
     auto& bin = RecycleBin::getCurrent();
     for (int i = 0; i < presets.size(); ++i)
     {
         // Only the preset file itself goes: a folder put in its place
         // meanwhile is not the file the user asked to move, nor is a file
         // another program made under its name since (one saved by deleting
-        // and writing anew). A file never told apart goes as named.
+        // and writing anew), which stays, as a locked file does. A file
+        // never told apart goes as named.
         const auto& preset = presets.getReference (i);
         const auto* before = static_cast<size_t> (i) < asked.size() ? &asked[static_cast<size_t> (i)] : nullptr;
+        const auto now = before != nullptr ? before->lookAgain (preset.file) : NameHolder::of (preset.file);
         if (! preset.file.existsAsFile())
         {
             gone.add (preset.file);
             continue;
         }
-        if (before != nullptr && before->getIdentity().has_value() && ! before->isSameEntryAs (NameHolder::of (preset.file)))
-        {
-            ++replaced;
+        if (before != nullptr && before->getIdentity().has_value() && ! before->isSameEntryAs (now))
             continue;
-        }
         NameHolder::letGoOf (preset.file);
         if (bin.moveToBin (preset.file))
             moved.add (preset.file);
@@ -410,7 +408,5 @@ void LibraryFileActions::moveLibraryPresetsToBin (int result, const juce::Array<
     auto text = "Moved " + countText (moved.size(), "preset", "presets") + " to Bin";
     if (! gone.isEmpty())
         text << " (" << countText (gone.size(), "file was", "files were") << " already gone)";
-    if (replaced > 0)
-        text << " (" << countText (replaced, "file was", "files were") << " replaced since and kept)";
     editor.setStatusText (text);
 }

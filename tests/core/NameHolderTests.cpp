@@ -81,7 +81,7 @@ TEST (NameHolder, AnEntryIsTheSameOnlyWhileItIsTheOneUnderTheName)
     const auto writeAnew = [&name]
     {
         EXPECT_TRUE (name.deleteFile());
-        EXPECT_TRUE (name.replaceWithText ("new"));
+        EXPECT_NE (name.replaceWithText ("new"), heldFileKeepsItsName);
     };
     const Case cases[] = {
         { "nothing", [] (const NameHolder&) {}, true },

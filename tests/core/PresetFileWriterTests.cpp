@@ -428,9 +428,14 @@ TEST (PresetFileWriter, AnAnsweredReplaceTakesOnlyTheEntryItWasGivenFor)
           {
               const auto other = folder.getChildFile ("other");
               writeMessages (other, makePresetDump (tolvane(), "Other"));
-              EXPECT_TRUE (other.moveFileTo (t));
+              EXPECT_NE (other.moveFileTo (t), heldFileKeepsItsName);
+              if (heldFileKeepsItsName)
+              {
+                  EXPECT_EQ (readPresetHeader (tolvane(), other).name, "Other") << "the refused file is whole";
+                  EXPECT_TRUE (other.deleteFile());
+              }
           },
-          false, true },
+          heldFileKeepsItsName, ! heldFileKeepsItsName },
         { "the name freed", [] (const juce::File& t) { EXPECT_TRUE (t.deleteFile()); }, true, false },
         // Saved by deleting and writing anew, as many programs save: the file
         // system may give the new file the deleted one's number.
@@ -438,9 +443,10 @@ TEST (PresetFileWriter, AnAnsweredReplaceTakesOnlyTheEntryItWasGivenFor)
           [] (const juce::File& t)
           {
               EXPECT_TRUE (t.deleteFile());
-              writeMessages (t, makePresetDump (tolvane(), "Other"));
+              const auto other = joinMessages (makePresetDump (tolvane(), "Other"));
+              EXPECT_NE (t.replaceWithData (other.getData(), other.getSize()), heldFileKeepsItsName);
           },
-          false, true },
+          heldFileKeepsItsName, ! heldFileKeepsItsName },
         { "renamed away, and another file renamed onto the name",
           [&folder] (const juce::File& t)
           {
@@ -470,6 +476,9 @@ TEST (PresetFileWriter, AnAnsweredReplaceTakesOnlyTheEntryItWasGivenFor)
         {
             EXPECT_EQ (readAll (target), before);
         }
+        // Done with, as a caller drops an answer: a file deleted while it
+        // was held goes only now on Windows.
+        asked.release();
         EXPECT_EQ (listFolder (folder.getFile()), juce::StringArray ("Pad.syx")) << "no hidden file left";
     }
 }

@@ -19,5 +19,14 @@ private:
     JUCE_DECLARE_NON_COPYABLE (TemporaryFolder)
 };
 
+// Whether another program is refused a file under the name of one held open
+// (an answer holds its file) until the holder lets go: Windows refuses a
+// rename over it, and keeps the name of the held file after its deletion.
+#if JUCE_WINDOWS
+constexpr bool heldFileKeepsItsName = true;
+#else
+constexpr bool heldFileKeepsItsName = false;
+#endif
+
 // Where tests write files meant for people to look at (the build folder when known).
 juce::File getTestOutputFolder();

@@ -99,87 +99,110 @@ TEST_F (FileActions, ANameHeldByAnythingButAPresetFileIsAskedAboutOrRefused)
 // question was asked: one that took the name while the prompt was open (a
 // download's, another program's) is asked about before it is replaced. So
 // when another program saves by deleting the file and writing it anew, which
-// the file system may give the deleted file's number.
+// the file system may give the deleted file's number. Where the file asked
+// about cannot be replaced while the answer holds it (Windows), the answer
+// takes it and the other program's file is left whole.
 TEST_F (FileActions, AnAnswerCoversTheFileItWasAskedAboutNotOneThatTookItsNameSince)
 {
     enum class Action { rename, saveAs, exportBank };
+    enum class Meanwhile { movedOver, writtenAnew, movedAwayAndAnotherMovedOn };
     struct Case
     {
         Action action; // a Save as or export whose chooser gave the name without its extension
-        bool writtenAnew; // else moved over the name
         const char* answer;
     };
-    const Case cases[] = {
-        { Action::rename, false, "Overwrite" },   { Action::rename, true, "Overwrite" },
-        { Action::saveAs, false, "Replace" },     { Action::saveAs, true, "Replace" },
-        { Action::exportBank, false, "Replace" }, { Action::exportBank, true, "Replace" },
-    };
+    const Case actions[] = { { Action::rename, "Overwrite" }, { Action::saveAs, "Replace" }, { Action::exportBank, "Replace" } };
 
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (juce::String (c.action == Action::rename ? "rename" : c.action == Action::saveAs ? "save as" : "export")
-                      + (c.writtenAnew ? ", written anew" : ", moved over"));
-        for (const auto& f : library().findChildFiles (juce::File::findFiles, false, "*"))
-            f.deleteFile();
-        const auto mine = writePreset (library(), "Mine.syx", "Mine", 1);
-        const auto taken = writePreset (library(), "Taken.syx", "Taken", 2);
-        rescan();
+    for (const auto& c : actions)
+        for (const auto meanwhile : { Meanwhile::movedOver, Meanwhile::writtenAnew, Meanwhile::movedAwayAndAnotherMovedOn })
+        {
+            SCOPED_TRACE (juce::String (c.action == Action::rename ? "rename" : c.action == Action::saveAs ? "save as" : "export")
+                          + (meanwhile == Meanwhile::movedOver     ? ", moved over"
+                             : meanwhile == Meanwhile::writtenAnew ? ", written anew"
+                                                                   : ", moved away and another moved on"));
+            for (const auto& f : library().findChildFiles (juce::File::findFiles, false, "*"))
+                f.deleteFile();
+            const auto mine = writePreset (library(), "Mine.syx", "Mine", 1);
+            const auto taken = writePreset (library(), "Taken.syx", "Taken", 2);
+            rescan();
 
-        if (c.action == Action::rename)
-        {
-            rename ("Mine.syx", "Taken");
-        }
-        else if (c.action == Action::saveAs)
-        {
-            saveAs ("Mine.syx", library().getChildFile ("Taken"));
-        }
-        else
-        {
-            selectFiles ({ "Mine.syx", "Taken.syx" });
-            bench.fileDialogs.queueAnswer ({ library().getChildFile ("Taken") });
-            bench.getEditor().setStatusText ("Ready");
-            bench.getEditor().doExportPresets();
-        }
-        ASSERT_TRUE (waitForPrompt ("File already exists").has_value());
+            if (c.action == Action::rename)
+            {
+                rename ("Mine.syx", "Taken");
+            }
+            else if (c.action == Action::saveAs)
+            {
+                saveAs ("Mine.syx", library().getChildFile ("Taken"));
+            }
+            else
+            {
+                selectFiles ({ "Mine.syx", "Taken.syx" });
+                bench.fileDialogs.queueAnswer ({ library().getChildFile ("Taken") });
+                bench.getEditor().setStatusText ("Ready");
+                bench.getEditor().doExportPresets();
+            }
+            ASSERT_TRUE (waitForPrompt ("File already exists").has_value());
 
-        // Meanwhile another program puts another file under the name.
-        const auto newer = writePreset (library().getParentDirectory(), "Newer.syx", "Newer", 3);
-        const auto newerBytes = readAll (newer);
-        if (c.writtenAnew)
-        {
-            ASSERT_TRUE (taken.deleteFile());
-            ASSERT_TRUE (taken.replaceWithData (newerBytes.getData(), newerBytes.getSize()));
-            ASSERT_TRUE (newer.deleteFile());
-        }
-        else
-        {
-            ASSERT_TRUE (newer.moveFileTo (taken));
-        }
+            // Meanwhile another program puts another file under the name.
+            const auto newer = writePreset (library().getParentDirectory(), "Newer.syx", "Newer", 3);
+            const auto newerBytes = readAll (newer);
+            const auto away = library().getParentDirectory().getChildFile ("Away.syx");
+            auto tookName = true;
+            if (meanwhile == Meanwhile::writtenAnew)
+            {
+                ASSERT_TRUE (taken.deleteFile());
+                tookName = taken.replaceWithData (newerBytes.getData(), newerBytes.getSize());
+            }
+            else if (meanwhile == Meanwhile::movedOver)
+            {
+                tookName = newer.moveFileTo (taken);
+            }
+            else
+            {
+                ASSERT_TRUE (taken.moveFileTo (away));
+                ASSERT_TRUE (newer.moveFileTo (taken));
+            }
+            EXPECT_EQ (tookName, meanwhile == Meanwhile::movedAwayAndAnotherMovedOn || ! heldFileKeepsItsName);
 
-        bench.pressPromptButton (c.answer);
-        const auto again = waitForPrompt ("File already exists");
-        ASSERT_TRUE (again.has_value()) << "the newer file was replaced unasked";
-        EXPECT_TRUE (again->message.startsWith ("\"Taken.syx\" already exists"));
-        EXPECT_EQ (readAll (taken), newerBytes);
+            bench.pressPromptButton (c.answer);
+            if (tookName)
+            {
+                const auto again = waitForPrompt ("File already exists");
+                ASSERT_TRUE (again.has_value()) << "the newer file was replaced unasked";
+                EXPECT_TRUE (again->message.startsWith ("\"Taken.syx\" already exists"));
+                EXPECT_EQ (readAll (taken), newerBytes);
+                bench.pressPromptButton (c.answer);
+            }
+            else
+            {
+                // Refused, the other program's file is its own still.
+                EXPECT_EQ (readAll (newer), newerBytes);
+            }
 
-        bench.pressPromptButton (c.answer);
-        const auto status = waitForStatus();
-        if (c.action == Action::rename)
-        {
-            EXPECT_EQ (status, "Renamed preset to Taken");
-            EXPECT_EQ (presetNameIn (taken), "Taken");
+            const auto status = waitForStatus();
+            EXPECT_EQ (bench.findPrompt(), nullptr);
+            if (c.action == Action::rename)
+            {
+                EXPECT_EQ (status, "Renamed preset to Taken");
+                EXPECT_EQ (presetNameIn (taken), "Taken");
+            }
+            else if (c.action == Action::saveAs)
+            {
+                EXPECT_EQ (status, "Saved preset to " + taken.getFullPathName());
+                EXPECT_EQ (presetNameIn (taken), "Mine");
+            }
+            else
+            {
+                EXPECT_TRUE (status.startsWith ("Exported 2 presets to " + taken.getFullPathName())) << status;
+            }
+            EXPECT_EQ (mine.existsAsFile(), c.action != Action::rename);
+            if (meanwhile == Meanwhile::movedAwayAndAnotherMovedOn)
+            {
+                EXPECT_EQ (presetNameIn (away), "Taken") << "the file moved away is left as it is";
+            }
+            newer.deleteFile();
+            away.deleteFile();
         }
-        else if (c.action == Action::saveAs)
-        {
-            EXPECT_EQ (status, "Saved preset to " + taken.getFullPathName());
-            EXPECT_EQ (presetNameIn (taken), "Mine");
-        }
-        else
-        {
-            EXPECT_TRUE (status.startsWith ("Exported 2 presets to " + taken.getFullPathName())) << status;
-        }
-        EXPECT_EQ (mine.existsAsFile(), c.action != Action::rename);
-    }
 }
 
 // A link, or a hard link, under another name reaches the preset's file but
@@ -243,24 +266,14 @@ TEST_F (FileActions, AnotherNameOfThePresetsFileIsAnotherEntry)
 
 // "Delete" moves the files the question was about: one another program put
 // under a name while the prompt was open (moved there, or written anew after
-// a delete, which may get the deleted file's number) stays with its row.
+// a delete, which may get the deleted file's number) stays with its row and
+// is not counted.
 TEST_F (FileActions, TheBinTakesTheFilesItWasAskedAboutNotOnesThatTookTheirNamesSince)
 {
-    enum class Meanwhile { nothing, movedOver, writtenAnew };
-    struct Case
+    enum class Meanwhile { nothing, movedOver, writtenAnew, movedAwayAndAnotherMovedOn };
+    for (const auto meanwhile : { Meanwhile::nothing, Meanwhile::movedOver, Meanwhile::writtenAnew, Meanwhile::movedAwayAndAnotherMovedOn })
     {
-        Meanwhile meanwhile;
-        const char* status;
-    };
-    const Case cases[] = {
-        { Meanwhile::nothing, "Moved 2 presets to Bin" },
-        { Meanwhile::movedOver, "Moved 1 preset to Bin (1 file was replaced since and kept)" },
-        { Meanwhile::writtenAnew, "Moved 1 preset to Bin (1 file was replaced since and kept)" },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (static_cast<int> (c.meanwhile));
+        SCOPED_TRACE (static_cast<int> (meanwhile));
         for (const auto& f : library().findChildFiles (juce::File::findFiles, false, "*"))
             f.deleteFile();
         const auto binned = bench.bin.getBinnedFiles().size();
@@ -273,27 +286,51 @@ TEST_F (FileActions, TheBinTakesTheFilesItWasAskedAboutNotOnesThatTookTheirNames
 
         const auto newer = writePreset (library().getParentDirectory(), "Newer.syx", "Newer", 3);
         const auto newerBytes = readAll (newer);
-        if (c.meanwhile == Meanwhile::writtenAnew)
+        const auto away = library().getParentDirectory().getChildFile ("Away.syx");
+        auto tookName = meanwhile != Meanwhile::nothing;
+        if (meanwhile == Meanwhile::writtenAnew)
         {
             ASSERT_TRUE (mine.deleteFile());
-            ASSERT_TRUE (mine.replaceWithData (newerBytes.getData(), newerBytes.getSize()));
+            tookName = mine.replaceWithData (newerBytes.getData(), newerBytes.getSize());
         }
-        if (c.meanwhile == Meanwhile::movedOver)
+        else if (meanwhile == Meanwhile::movedOver)
         {
+            tookName = newer.moveFileTo (mine);
+        }
+        else if (meanwhile == Meanwhile::movedAwayAndAnotherMovedOn)
+        {
+            ASSERT_TRUE (mine.moveFileTo (away));
             ASSERT_TRUE (newer.moveFileTo (mine));
         }
-        newer.deleteFile();
+        EXPECT_EQ (tookName, meanwhile == Meanwhile::movedAwayAndAnotherMovedOn
+                                 || (meanwhile != Meanwhile::nothing && ! heldFileKeepsItsName));
+        // Where the other program was refused, its file is its own still.
+        const auto newerKept = newer.existsAsFile() ? readAll (newer) : juce::MemoryBlock();
 
         bench.pressPromptButton ("Delete");
-        EXPECT_EQ (bench.getStatusText(), c.status);
+        // Deleted, and refused a new file under its name, Mine is gone by the time it would go.
+        const auto gone = meanwhile == Meanwhile::writtenAnew && ! tookName;
+        const auto status = tookName ? juce::String ("Moved 1 preset to Bin")
+                            : gone   ? juce::String ("Moved 1 preset to Bin (1 file was already gone)")
+                                     : juce::String ("Moved 2 presets to Bin");
+        EXPECT_EQ (bench.getStatusText(), status);
         EXPECT_FALSE (other.exists());
-        const auto kept = c.meanwhile != Meanwhile::nothing;
-        EXPECT_EQ (mine.existsAsFile(), kept);
-        if (kept)
+        EXPECT_EQ (mine.existsAsFile(), tookName);
+        if (tookName)
         {
             EXPECT_EQ (readAll (mine), newerBytes);
         }
-        EXPECT_EQ (bench.bin.getBinnedFiles().size(), binned + (kept ? 1 : 2));
-        EXPECT_EQ (rowFileNames (true), kept ? "Mine.syx" : "");
+        else if (meanwhile != Meanwhile::nothing)
+        {
+            EXPECT_EQ (newerKept, newerBytes);
+        }
+        if (meanwhile == Meanwhile::movedAwayAndAnotherMovedOn)
+        {
+            EXPECT_EQ (presetNameIn (away), "Mine") << "the file moved away is left as it is";
+        }
+        EXPECT_EQ (bench.bin.getBinnedFiles().size(), binned + (tookName || gone ? 1 : 2));
+        EXPECT_EQ (rowFileNames (true), tookName ? "Mine.syx" : "");
+        newer.deleteFile();
+        away.deleteFile();
     }
 }
