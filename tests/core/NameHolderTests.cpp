@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #if ! JUCE_WINDOWS
  #include <sys/stat.h>
@@ -118,6 +119,56 @@ TEST (NameHolder, AnEntryIsTheSameOnlyWhileItIsTheOneUnderTheName)
         {
             EXPECT_NE (now.getIdentity(), looked.getIdentity()) << "a file made since has a number of its own";
         }
+    }
+}
+
+// A held entry is closed with the last copy of its holder, or with
+// release(), and never before: a program that asks about many files would
+// otherwise run out of descriptors or handles, and on Windows keep others
+// from replacing the files for good.
+TEST (NameHolder, AHeldEntryIsClosedWithItsLastHolder)
+{
+    TemporaryFolder folder;
+    const auto name = folder.getChildFile ("Pad.syx");
+    const auto other = folder.getChildFile ("Other.syx");
+    ASSERT_TRUE (name.replaceWithText ("old"));
+
+    // Whether anything in this process holds the entry under the name open.
+    const auto isHeld = [&]
+    {
+       #if JUCE_WINDOWS
+        // Windows refuses a rename over a file held open.
+        EXPECT_TRUE (other.replaceWithText ("other"));
+        const auto held = ! other.moveFileTo (name);
+        other.deleteFile();
+        return held;
+       #else
+        int open = 0;
+        for (const auto& fd : juce::File ("/proc/self/fd").findChildFiles (juce::File::findFiles, false))
+            if (fd.getLinkedTarget() == name)
+                ++open;
+        EXPECT_LE (open, 1) << "copies share one descriptor";
+        return open > 0;
+       #endif
+    };
+
+    for (const auto releasedFirst : { false, true })
+    {
+        SCOPED_TRACE (releasedFirst ? "released" : "dropped");
+        {
+            std::optional<NameHolder> looked (NameHolder::of (name));
+            ASSERT_TRUE (looked->getIdentity().has_value());
+            const auto copy = *looked;
+            EXPECT_TRUE (isHeld());
+            looked.reset();
+            EXPECT_TRUE (isHeld()) << "a copy still holds it";
+            if (releasedFirst)
+            {
+                copy.release();
+                EXPECT_FALSE (isHeld());
+            }
+        }
+        EXPECT_FALSE (isHeld());
     }
 }
 
