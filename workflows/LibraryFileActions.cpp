@@ -384,6 +384,9 @@ void LibraryFileActions::moveLibraryPresetsToBin (int result, const juce::Array<
         NameHolder::letGoOf (preset.file);
         if (bin.moveToBin (preset.file))
             moved.add (preset.file);
+        // Deleted by another program while held, a file goes on Windows only once let go.
+        else if (! preset.file.exists())
+            gone.add (preset.file);
     }
 
     // The rows go by file: a rescan while the prompt was open (a device of

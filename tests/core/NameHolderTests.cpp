@@ -6,7 +6,9 @@
 #include <functional>
 #include <optional>
 
-#if ! JUCE_WINDOWS
+#if JUCE_WINDOWS
+ #include <windows.h>
+#else
  #include <sys/stat.h>
 #endif
 
@@ -82,13 +84,14 @@ TEST (NameHolder, AnEntryIsTheSameOnlyWhileItIsTheOneUnderTheName)
     const auto writeAnew = [&name]
     {
         EXPECT_TRUE (name.deleteFile());
-        EXPECT_NE (name.replaceWithText ("new"), heldFileKeepsItsName);
+        EXPECT_TRUE (name.replaceWithText ("new"));
     };
     const Case cases[] = {
         { "nothing", [] (const NameHolder&) {}, true },
         { "rewritten in place", [&name] (const NameHolder&) { EXPECT_TRUE (name.appendText ("more")); }, true },
         { "renamed away and back", [&] (const NameHolder&) { EXPECT_TRUE (name.moveFileTo (away) && away.moveFileTo (name)); }, true },
-        { "deleted", [&name] (const NameHolder&) { EXPECT_TRUE (name.deleteFile()); }, false },
+        // Windows keeps a file deleted while held, whole and under its name, until the holder lets go.
+        { "deleted", [&name] (const NameHolder&) { EXPECT_TRUE (name.deleteFile()); }, heldFileKeepsItsName },
         { "deleted and written anew", [&] (const NameHolder&) { writeAnew(); }, false, true },
         { "renamed away, and a new file under the name",
           [&] (const NameHolder&)
@@ -139,7 +142,9 @@ TEST (NameHolder, AHeldEntryIsClosedWithItsLastHolder)
        #if JUCE_WINDOWS
         // Windows refuses a rename over a file held open.
         EXPECT_TRUE (other.replaceWithText ("other"));
-        const auto held = ! other.moveFileTo (name);
+        const auto held = MoveFileExW (other.getFullPathName().toWideCharPointer(), name.getFullPathName().toWideCharPointer(),
+                                       MOVEFILE_REPLACE_EXISTING)
+                          == 0;
         other.deleteFile();
         return held;
        #else

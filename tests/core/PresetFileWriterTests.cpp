@@ -443,10 +443,9 @@ TEST (PresetFileWriter, AnAnsweredReplaceTakesOnlyTheEntryItWasGivenFor)
           [] (const juce::File& t)
           {
               EXPECT_TRUE (t.deleteFile());
-              const auto other = joinMessages (makePresetDump (tolvane(), "Other"));
-              EXPECT_NE (t.replaceWithData (other.getData(), other.getSize()), heldFileKeepsItsName);
+              writeMessages (t, makePresetDump (tolvane(), "Other"));
           },
-          heldFileKeepsItsName, ! heldFileKeepsItsName },
+          false, true },
         { "renamed away, and another file renamed onto the name",
           [&folder] (const juce::File& t)
           {

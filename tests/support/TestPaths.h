@@ -19,9 +19,9 @@ private:
     JUCE_DECLARE_NON_COPYABLE (TemporaryFolder)
 };
 
-// Whether another program is refused a file under the name of one held open
-// (an answer holds its file) until the holder lets go: Windows refuses a
-// rename over it, and keeps the name of the held file after its deletion.
+// Whether a file held open (as an answer holds its file) keeps its name
+// until the holder lets go: Windows refuses a rename over it, and keeps it
+// under its name even once another program has deleted it.
 #if JUCE_WINDOWS
 constexpr bool heldFileKeepsItsName = true;
 #else

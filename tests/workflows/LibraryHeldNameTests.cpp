@@ -162,7 +162,7 @@ TEST_F (FileActions, AnAnswerCoversTheFileItWasAskedAboutNotOneThatTookItsNameSi
                 ASSERT_TRUE (taken.moveFileTo (away));
                 ASSERT_TRUE (newer.moveFileTo (taken));
             }
-            EXPECT_EQ (tookName, meanwhile == Meanwhile::movedAwayAndAnotherMovedOn || ! heldFileKeepsItsName);
+            EXPECT_EQ (tookName, meanwhile != Meanwhile::movedOver || ! heldFileKeepsItsName);
 
             bench.pressPromptButton (c.answer);
             if (tookName)
@@ -302,14 +302,14 @@ TEST_F (FileActions, TheBinTakesTheFilesItWasAskedAboutNotOnesThatTookTheirNames
             ASSERT_TRUE (mine.moveFileTo (away));
             ASSERT_TRUE (newer.moveFileTo (mine));
         }
-        EXPECT_EQ (tookName, meanwhile == Meanwhile::movedAwayAndAnotherMovedOn
-                                 || (meanwhile != Meanwhile::nothing && ! heldFileKeepsItsName));
+        EXPECT_EQ (tookName, meanwhile != Meanwhile::nothing && (meanwhile != Meanwhile::movedOver || ! heldFileKeepsItsName));
         // Where the other program was refused, its file is its own still.
         const auto newerKept = newer.existsAsFile() ? readAll (newer) : juce::MemoryBlock();
 
         bench.pressPromptButton ("Delete");
-        // Deleted, and refused a new file under its name, Mine is gone by the time it would go.
-        const auto gone = meanwhile == Meanwhile::writtenAnew && ! tookName;
+        // A move over deletes the name first: refused the move, the other
+        // program has still deleted Mine, which goes once it is let go.
+        const auto gone = meanwhile == Meanwhile::movedOver && ! tookName;
         const auto status = tookName ? juce::String ("Moved 1 preset to Bin")
                             : gone   ? juce::String ("Moved 1 preset to Bin (1 file was already gone)")
                                      : juce::String ("Moved 2 presets to Bin");
