@@ -10,6 +10,10 @@
 // the same folder the job writes to. "plain" opens, writes and closes each
 // file (and, for comparison, forces it to the disk, or writes it under a
 // hidden name and renames it); "safe write" is the job's file step alone.
+//
+// "keep both" downloads 300 slots that all hold "Init" into a folder that
+// already holds Init.syx to Init(10000).syx, answering "Keep both" once for
+// the job: each preset takes the next free numbered name.
 
 #include "core/PresetFileWriter.h"
 #include "support/DumpFixtures.h"
@@ -134,6 +138,88 @@ void BM_Download360 (benchmark::State& state)
     state.counters["window_s_per_preset"] = windowSeconds / static_cast<double> (state.iterations() * slotCount);
 }
 BENCHMARK (BM_Download360)->Arg (0)->Arg (1)->UseManualTime()->Unit (benchmark::kMillisecond);
+
+constexpr int sameNamedSlots = 300;
+constexpr int sameNamedFiles = 10000;
+
+void BM_DownloadKeepBothBesideSameNamed (benchmark::State& state)
+{
+    EditorBench bench;
+    auto& synth = bench.getSynth();
+    const auto dump = makePresetDump (synth.getModel(), "Init", 3, 0, 140, 1);
+    for (int slot = 1; slot <= sameNamedSlots; ++slot)
+        synth.setPreset (slot, dump);
+    if (! bench.waitUntil ([&] { return ! EditorTestAccess::loadingSlotNames (bench.getEditor()) && bench.devicePane().allSlots.size() > 0; },
+                           "the names", 10000))
+    {
+        state.SkipWithError ("not connected");
+        return;
+    }
+    synth.setAnswersInline (true);
+    auto& editor = bench.getEditor();
+
+    TemporaryFolder folder;
+    const auto nameOf = [] (int n) { return n == 1 ? juce::String ("Init.syx") : "Init(" + juce::String (n) + ").syx"; };
+    const auto bytes = joinMessages (dump);
+    for (int n = 1; n <= sameNamedFiles; ++n)
+        folder.getChildFile (nameOf (n)).replaceWithData (bytes.getData(), bytes.getSize());
+
+    const auto summary = "Downloaded " + juce::String (sameNamedSlots) + " presets to library";
+    for (auto _ : state)
+    {
+        editor.setStatusText ({});
+        DownloadWorkflow::Job job;
+        job.editor = &editor;
+        job.folder = folder.getFile();
+        job.deviceKey = synth.describe().deviceKey;
+        job.modelId = synth.getModel().modelId;
+        for (int slot = 1; slot <= sameNamedSlots; ++slot)
+        {
+            job.names.add ("Init");
+            job.slots.add (slot);
+        }
+
+        std::atomic<double> jobSeconds { 0.0 };
+        std::atomic<double> promptSeconds { 0.0 };
+        editor.runTransferJob ([job, &jobSeconds] (juce::Thread& thread)
+                               {
+                                   const auto jobStart = Clock::now();
+                                   DownloadWorkflow::downloadPresetsJob (job, thread);
+                                   jobSeconds = secondsSince (jobStart);
+                               });
+        // The one question, answered "Keep both" for the rest of the job as
+        // the user would; the time it stays open is not the job's.
+        const auto asked = Clock::now();
+        while (bench.findPrompt() == nullptr && bench.getStatusText() != summary)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        if (auto* prompt = bench.findPrompt())
+        {
+            for (auto* child : prompt->getChildren())
+                if (auto* toggle = dynamic_cast<juce::ToggleButton*> (child))
+                    toggle->setToggleState (true, juce::sendNotification);
+            promptSeconds = secondsSince (asked);
+            bench.pressPromptButton ("Keep both");
+        }
+        while (bench.getStatusText() != summary)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        while (EditorTestAccess::device (editor).isJobRunning())
+            juce::Thread::sleep (1);
+
+        state.SetIterationTime (juce::jmax (0.0, jobSeconds.load() - promptSeconds.load()));
+
+        state.PauseTiming();
+        const auto last = folder.getChildFile (nameOf (sameNamedFiles + sameNamedSlots));
+        if (readAll (last) != bytes || folder.getChildFile (nameOf (sameNamedFiles + sameNamedSlots + 1)).exists())
+            state.SkipWithError ("the presets are not under the next free names");
+        for (int n = sameNamedFiles + 1; n <= sameNamedFiles + sameNamedSlots; ++n)
+            folder.getChildFile (nameOf (n)).deleteFile();
+        state.ResumeTiming();
+    }
+
+    state.SetLabel ("keep both beside 10,000 of one name");
+    PerPresetTiming::perPreset (state, sameNamedSlots);
+}
+BENCHMARK (BM_DownloadKeepBothBesideSameNamed)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (3);
 
 // Arg 0: open, write, close; 1: and fsync; 2: the least a write beside the
 // target costs: the same into a hidden name, then one rename.

@@ -33,22 +33,9 @@ std::optional<FileIdentity> FileIdentity::query (const juce::File& file, bool fo
     if (handle == INVALID_HANDLE_VALUE)
         return std::nullopt;
 
-    WindowsAnswer answer;
-    FILE_ID_INFO idInfo {};
-    if (GetFileInformationByHandleEx (handle, FileIdInfo, &idInfo, sizeof (idInfo)) != 0)
-    {
-        WindowsAnswer::IdInfo given;
-        given.volume = idInfo.VolumeSerialNumber;
-        std::copy (std::begin (idInfo.FileId.Identifier), std::end (idInfo.FileId.Identifier), given.id.begin());
-        answer.idInfo = given;
-    }
-    BY_HANDLE_FILE_INFORMATION info {};
-    if (GetFileInformationByHandle (handle, &info) != 0)
-        answer.handleInfo = WindowsAnswer::HandleInfo { info.dwVolumeSerialNumber,
-                                                        (static_cast<juce::uint64> (info.nFileIndexHigh) << 32) | info.nFileIndexLow,
-                                                        info.nNumberOfLinks };
+    const auto identity = ofOpenFile (handle);
     CloseHandle (handle);
-    return fromWindowsAnswer (answer);
+    return identity;
    #else
     struct stat info {};
     const auto path = file.getFullPathName().toRawUTF8();
@@ -58,6 +45,36 @@ std::optional<FileIdentity> FileIdentity::query (const juce::File& file, bool fo
                          static_cast<juce::uint32> (info.st_nlink));
    #endif
 }
+
+#if JUCE_WINDOWS
+std::optional<FileIdentity> FileIdentity::ofOpenFile (void* handle)
+{
+    WindowsAnswer answer;
+    FILE_ID_INFO idInfo {};
+    if (GetFileInformationByHandleEx (static_cast<HANDLE> (handle), FileIdInfo, &idInfo, sizeof (idInfo)) != 0)
+    {
+        WindowsAnswer::IdInfo given;
+        given.volume = idInfo.VolumeSerialNumber;
+        std::copy (std::begin (idInfo.FileId.Identifier), std::end (idInfo.FileId.Identifier), given.id.begin());
+        answer.idInfo = given;
+    }
+    BY_HANDLE_FILE_INFORMATION info {};
+    if (GetFileInformationByHandle (static_cast<HANDLE> (handle), &info) != 0)
+        answer.handleInfo = WindowsAnswer::HandleInfo { info.dwVolumeSerialNumber,
+                                                        (static_cast<juce::uint64> (info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+                                                        info.nNumberOfLinks };
+    return fromWindowsAnswer (answer);
+}
+#else
+std::optional<FileIdentity> FileIdentity::ofOpenFile (int descriptor)
+{
+    struct stat info {};
+    if (fstat (descriptor, &info) != 0)
+        return std::nullopt;
+    return FileIdentity (Source::posix, static_cast<juce::uint64> (info.st_dev), 0, static_cast<juce::uint64> (info.st_ino),
+                         static_cast<juce::uint32> (info.st_nlink));
+}
+#endif
 
 std::optional<FileIdentity> FileIdentity::fromWindowsAnswer (const WindowsAnswer& answer)
 {

@@ -23,6 +23,13 @@ public:
     // The same for the directory entry itself: a link is the link, never the
     // file it leads to, so a link whose target is gone has one too.
     static std::optional<FileIdentity> ofEntry (const juce::File& file);
+    // The same for the entry an open handle (Windows) or descriptor holds:
+    // while it stays open, its number is given to no other file.
+   #if JUCE_WINDOWS
+    static std::optional<FileIdentity> ofOpenFile (void* handle);
+   #else
+    static std::optional<FileIdentity> ofOpenFile (int descriptor);
+   #endif
 
     // Whether the two names are one directory entry, so that writing under
     // one rewrites the other: the same path, or one entry reached through

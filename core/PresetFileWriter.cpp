@@ -441,7 +441,10 @@ PresetFileWriter::FileSystemStandIn::~FileSystemStandIn()
 bool PresetFileWriter::placeWritten (const juce::MemoryBlock& bytes, bool sync)
 {
     if (placement == Placement::replace && ! answered.has_value())
+    {
+        NameHolder::letGoOf (target);
         return moveIntoPlace (temporary, target);
+    }
 
     // The program's own writes never come between the look at the name and
     // the move; another program's can, in that instant: no file system moves
@@ -450,15 +453,29 @@ bool PresetFileWriter::placeWritten (const juce::MemoryBlock& bytes, bool sync)
     const std::scoped_lock lock (placing);
     if (answered.has_value())
     {
-        const auto now = NameHolder::of (target);
-        if (now.isTaken())
+        auto same = false;
         {
-            if (answered->isSameEntryAs (now))
-                return moveIntoPlace (temporary, target);
-            // Only a file told apart from the one asked about is asked about
-            // in turn: one the file system does not identify would be again.
-            nameTaken = ! answered->isTaken() || (answered->getIdentity().has_value() && now.getIdentity().has_value());
-            return false;
+            const auto now = answered->lookAgain (target);
+            if (now.isTaken())
+            {
+                same = answered->isSameEntryAs (now);
+                // Another file is asked about in turn (as is one under a name
+                // that was free, or whose answer held nothing), so that an
+                // answer can cover it; one that cannot be held would be
+                // again, and is not.
+                if (! same)
+                {
+                    nameTaken = ! answered->isTaken() || now.getIdentity().has_value();
+                    return false;
+                }
+            }
+        }
+        // The answer is used: its entry is let go, or Windows would refuse to replace it.
+        answered->release();
+        if (same)
+        {
+            NameHolder::letGoOf (target);
+            return moveIntoPlace (temporary, target);
         }
     }
 

@@ -81,7 +81,9 @@ public:
     // then, or places without replacing where the name is free now. Another
     // file under the name is left as it is: the commit fails and
     // wasNameTaken() says so, so that it can be asked about. An entry whose
-    // identity the file system does not give is never replaced.
+    // identity the file system does not give, or that could not be held
+    // open since the question, is never replaced. The commit lets the entry
+    // go (NameHolder::release) once it has been compared.
     void replaceOnly (const NameHolder& askedAbout)
     {
         placement = Placement::replace;

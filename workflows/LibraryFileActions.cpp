@@ -268,7 +268,15 @@ void LibraryFileActions::renameLibraryFile (int id, const juce::File& oldFile, c
     const auto samePath = oldFile.getFullPathName() == newFile.getFullPathName();
     const auto sameEntry = FileIdentity::isSameEntry (oldFile, newFile);
     const auto replaceable = sameEntry && ! samePath ? std::optional<NameHolder> (NameHolder::of (newFile)) : askedAbout;
-    const auto source = FileIdentity::ofEntry (oldFile);
+    // Held from before the read: the old name is deleted only while it
+    // still holds the file the preset was read from, not one another program
+    // made there since (which a freed number would let pass for it).
+    const auto source = sameEntry ? std::optional<NameHolder>() : std::optional<NameHolder> (NameHolder::of (oldFile));
+    // A hard link under the new name is the same file: on Windows the write
+    // lets go of it, and only its number is left to tell it by. The old name
+    // still holds it then, so that number cannot have passed to another file.
+    const auto sourceId = source.has_value() ? source->getIdentity() : std::nullopt;
+    const auto newIsSameFile = sourceId.has_value() && FileIdentity::ofEntry (newFile) == sourceId;
 
     bool nameTaken = false;
     if (! renamePresetFile (editor.currentDevice, oldFile, newFile, name, samePath || replaceable.has_value(), &nameTaken,
@@ -285,11 +293,14 @@ void LibraryFileActions::renameLibraryFile (int id, const juce::File& oldFile, c
         return;
     }
 
-    // A replaced name might yet have been another way to the old entry (a
-    // hard link told by letter case the file system ignores): the old name
-    // is deleted only while it holds the entry the preset was read from.
+    // A replaced name might also have been another way to the old entry (a
+    // hard link told by letter case the file system ignores).
     auto& pane = editor.libraryPane;
-    const auto oldIsItself = ! replaceable.has_value() || (source.has_value() && FileIdentity::ofEntry (oldFile) == source);
+    const auto oldIsItself = source.has_value()
+                             && (source->isSameEntryAs (NameHolder::of (oldFile))
+                                 || (newIsSameFile && FileIdentity::ofEntry (oldFile) == sourceId));
+    if (oldIsItself)
+        NameHolder::letGoOf (oldFile);
     if (! sameEntry && (! oldIsItself || ! oldFile.deleteFile()))
     {
         editor.setLibraryFolder (pane.currentFolder);
@@ -330,15 +341,20 @@ void LibraryFileActions::doLibraryDelete()
     auto* prompt = EditorPrompt::create (editor, "Delete requested", message);
     prompt->addButton ("Delete", 1, juce::KeyPress (juce::KeyPress::returnKey));
     prompt->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    prompt->enterModalState (true, juce::ModalCallbackFunction::create ([safe = editor.safeThis, presets] (int result)
+    // The answer covers the files there as the question is asked.
+    std::vector<NameHolder> asked;
+    for (const auto& preset : presets)
+        asked.push_back (NameHolder::of (preset.file));
+    prompt->enterModalState (true, juce::ModalCallbackFunction::create ([safe = editor.safeThis, presets, asked] (int result)
                                                                         {
                                                                             if (auto* e = safe.getComponent())
-                                                                                LibraryFileActions (*e).moveLibraryPresetsToBin (result, presets);
+                                                                                LibraryFileActions (*e).moveLibraryPresetsToBin (result, presets, asked);
                                                                         }),
                              true);
 }
 
-void LibraryFileActions::moveLibraryPresetsToBin (int result, const juce::Array<LibraryPreset>& presets)
+void LibraryFileActions::moveLibraryPresetsToBin (int result, const juce::Array<LibraryPreset>& presets,
+                                                  const std::vector<NameHolder>& asked)
 {
     if (result != 1)
         return;
@@ -348,14 +364,29 @@ void LibraryFileActions::moveLibraryPresetsToBin (int result, const juce::Array<
     // stands for nothing any more.
     juce::Array<juce::File> moved, gone;
     auto& bin = RecycleBin::getCurrent();
-    for (const auto& preset : presets)
+    for (int i = 0; i < presets.size(); ++i)
     {
         // Only the preset file itself goes: a folder put in its place
-        // meanwhile is not the file the user asked to move.
+        // meanwhile is not the file the user asked to move, nor is a file
+        // another program made under its name since (one saved by deleting
+        // and writing anew), which stays, as a locked file does. A file
+        // never told apart goes as named.
+        const auto& preset = presets.getReference (i);
+        const auto* before = static_cast<size_t> (i) < asked.size() ? &asked[static_cast<size_t> (i)] : nullptr;
+        const auto now = before != nullptr ? before->lookAgain (preset.file) : NameHolder::of (preset.file);
         if (! preset.file.existsAsFile())
+        {
             gone.add (preset.file);
-        else if (bin.moveToBin (preset.file))
+            continue;
+        }
+        if (before != nullptr && before->getIdentity().has_value() && ! before->isSameEntryAs (now))
+            continue;
+        NameHolder::letGoOf (preset.file);
+        if (bin.moveToBin (preset.file))
             moved.add (preset.file);
+        // Deleted by another program while held, a file goes on Windows only once let go.
+        else if (! preset.file.exists())
+            gone.add (preset.file);
     }
 
     // The rows go by file: a rescan while the prompt was open (a device of

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class PelmoraAudioProcessorEditor;
 
@@ -36,7 +37,9 @@ public:
                             const std::optional<NameHolder>& askedAbout = std::nullopt);
 
     void doLibraryDelete();
-    void moveLibraryPresetsToBin (int result, const juce::Array<LibraryPreset>& presets);
+    // asked: what held each preset's name when the question was asked, in
+    // the same order; a file made under a name since is not moved.
+    void moveLibraryPresetsToBin (int result, const juce::Array<LibraryPreset>& presets, const std::vector<NameHolder>& asked);
 
     // ---- shared with the import and the export ----
 

@@ -428,10 +428,34 @@ TEST (PresetFileWriter, AnAnsweredReplaceTakesOnlyTheEntryItWasGivenFor)
           {
               const auto other = folder.getChildFile ("other");
               writeMessages (other, makePresetDump (tolvane(), "Other"));
-              EXPECT_TRUE (other.moveFileTo (t));
+              EXPECT_NE (other.moveFileTo (t), heldFileKeepsItsName);
+              if (heldFileKeepsItsName)
+              {
+                  EXPECT_EQ (readPresetHeader (tolvane(), other).name, "Other") << "the refused file is whole";
+                  EXPECT_TRUE (other.deleteFile());
+              }
+          },
+          heldFileKeepsItsName, ! heldFileKeepsItsName },
+        { "the name freed", [] (const juce::File& t) { EXPECT_TRUE (t.deleteFile()); }, true, false },
+        // Saved by deleting and writing anew, as many programs save: the file
+        // system may give the new file the deleted one's number.
+        { "deleted and written anew",
+          [] (const juce::File& t)
+          {
+              EXPECT_TRUE (t.deleteFile());
+              writeMessages (t, makePresetDump (tolvane(), "Other"));
           },
           false, true },
-        { "the name freed", [] (const juce::File& t) { EXPECT_TRUE (t.deleteFile()); }, true, false },
+        { "renamed away, and another file renamed onto the name",
+          [&folder] (const juce::File& t)
+          {
+              EXPECT_TRUE (t.moveFileTo (folder.getChildFile ("away")));
+              const auto other = folder.getChildFile ("other");
+              writeMessages (other, makePresetDump (tolvane(), "Other"));
+              EXPECT_TRUE (other.moveFileTo (t));
+              EXPECT_TRUE (folder.getChildFile ("away").deleteFile());
+          },
+          false, true },
     };
     for (const auto& c : cases)
     {
@@ -451,6 +475,31 @@ TEST (PresetFileWriter, AnAnsweredReplaceTakesOnlyTheEntryItWasGivenFor)
         {
             EXPECT_EQ (readAll (target), before);
         }
+        // Done with, as a caller drops an answer: a file deleted while it
+        // was held goes only now on Windows.
+        asked.release();
         EXPECT_EQ (listFolder (folder.getFile()), juce::StringArray ("Pad.syx")) << "no hidden file left";
     }
+}
+
+// An answer is used once: the commit lets its entry go, and a second writer
+// given the same answer replaces nothing, whatever holds the name.
+TEST (PresetFileWriter, AnAnswerIsUsedOnce)
+{
+    TemporaryFolder folder;
+    const auto target = folder.getChildFile ("Pad.syx");
+    writeMessages (target, makePresetDump (tolvane(), "Old"));
+    const auto asked = NameHolder::of (target);
+    {
+        PresetFileWriter writer (target);
+        writer.replaceOnly (asked);
+        ASSERT_TRUE (writer.commit (makePresetDump (tolvane(), "New")));
+    }
+    EXPECT_FALSE (asked.isSameEntryAs (NameHolder::of (target)));
+
+    PresetFileWriter again (target);
+    again.replaceOnly (asked);
+    EXPECT_FALSE (again.commit (makePresetDump (tolvane(), "Newer")));
+    EXPECT_TRUE (again.wasNameTaken()) << "what is there is asked about";
+    EXPECT_EQ (readPresetHeader (tolvane(), target).name, "New");
 }

@@ -19,5 +19,14 @@ private:
     JUCE_DECLARE_NON_COPYABLE (TemporaryFolder)
 };
 
+// Whether a file held open (as an answer holds its file) keeps its name
+// until the holder lets go: Windows refuses a rename over it, and keeps it
+// under its name even once another program has deleted it.
+#if JUCE_WINDOWS
+constexpr bool heldFileKeepsItsName = true;
+#else
+constexpr bool heldFileKeepsItsName = false;
+#endif
+
 // Where tests write files meant for people to look at (the build folder when known).
 juce::File getTestOutputFolder();

@@ -155,3 +155,73 @@ TEST_F (DownloadTest, AnOverwriteCoversTheFileItWasGivenForNotOneRenamedOntoItsN
         EXPECT_EQ (sibling.existsAsFile(), ! c.replaced && juce::String (c.status).startsWith ("Downloaded"));
     }
 }
+
+// "Overwrite" answers for the file under the name when it was given, even
+// when that file is renamed away and another file takes the name while the
+// dump is awaited, with no question of its own (the name was free). The file
+// system may give that file the number the answered one had freed.
+TEST_F (DownloadTest, AnOverwriteNeverCoversAFileThatTookTheNameOfOneRenamedAway)
+{
+    const auto bass = putPreset (2, "Bass");
+    ASSERT_TRUE (connect());
+
+    struct Case
+    {
+        const char* answer; // to the question about Mine's preset under Bass.syx
+        const char* status;
+        bool replaced;
+    };
+    const Case cases[] = {
+        { "Overwrite", "Downloaded 1 preset to library", true },
+        { "Keep both", "Downloaded 1 preset to library", false },
+        { "Cancel", "Download cancelled - saved 0 presets", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.answer);
+        emptyShownFolder();
+        const auto target = addLibraryFile ("Bass.syx", "Old Bass");
+        const auto mine = addLibraryFile ("Mine.syx", "Mine");
+        const auto oldBassId = rowIdOf (target);
+        const auto mineId = rowIdOf (mine);
+        ASSERT_GE (oldBassId, 0);
+        ASSERT_GE (mineId, 0);
+
+        // While Bass's dump is awaited: the old Bass goes to "Bass 2", and
+        // Mine takes the free name "Bass".
+        auto acted = std::make_shared<std::atomic<bool>> (false);
+        synth().setReceivedHook ([this, acted, mine, oldBassId, mineId] (const SynthProtocol::Message& m)
+                                 {
+                                     if (m[4] != requestDump || slotOf (m) != 2 || acted->exchange (true))
+                                         return;
+                                     juce::MessageManager::callAsync ([this, oldBassId, mineId]
+                                                                      {
+                                                                          LibraryFileActions (editor()).doLibraryRename (oldBassId, "Bass 2");
+                                                                          LibraryFileActions (editor()).doLibraryRename (mineId, "Bass");
+                                                                      });
+                                     juce::WaitableEvent slice;
+                                     const auto until = juce::Time::getMillisecondCounter() + patientWaitMs;
+                                     while (mine.exists() && juce::Time::getMillisecondCounter() < until)
+                                         slice.wait (2);
+                                 });
+
+        download ({ 2 }, false);
+        ASSERT_TRUE (waitForPrompt ("File already exists"));
+        ASSERT_TRUE (bench.pressPromptButton ("Overwrite"));
+        ASSERT_TRUE (bench.waitUntil ([&] { return ! mine.exists(); }, "the renames"));
+        const auto renamedMine = readAll (target);
+        EXPECT_EQ (readPresetHeader (model(), target).name, "Bass");
+
+        // The download now meets another file than the one it was answered for.
+        ASSERT_TRUE (waitForPrompt ("File already exists")) << "Mine's preset was replaced unasked";
+        EXPECT_EQ (bench.readPrompt()->message, "\"Bass.syx\" already exists in the library folder");
+        ASSERT_TRUE (bench.pressPromptButton (c.answer));
+        ASSERT_TRUE (waitForStatus (c.status));
+        synth().setReceivedHook ({});
+
+        EXPECT_EQ (readAll (target), c.replaced ? joinMessages (bass) : renamedMine);
+        EXPECT_EQ (readPresetHeader (model(), shownFolder().getChildFile ("Bass 2.syx")).name, "Bass 2");
+        EXPECT_EQ (shownFolder().getChildFile ("Bass(2).syx").existsAsFile(), juce::String (c.answer) == "Keep both");
+    }
+}

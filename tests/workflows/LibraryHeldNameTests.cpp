@@ -97,47 +97,112 @@ TEST_F (FileActions, ANameHeldByAnythingButAPresetFileIsAskedAboutOrRefused)
 
 // "Overwrite" and "Replace" answer for the file that held the name when the
 // question was asked: one that took the name while the prompt was open (a
-// download's, another program's) is asked about before it is replaced.
+// download's, another program's) is asked about before it is replaced. So
+// when another program saves by deleting the file and writing it anew, which
+// the file system may give the deleted file's number. Where the file asked
+// about cannot be replaced while the answer holds it (Windows), the answer
+// takes it and the other program's file is left whole.
 TEST_F (FileActions, AnAnswerCoversTheFileItWasAskedAboutNotOneThatTookItsNameSince)
 {
+    enum class Action { rename, saveAs, exportBank };
+    enum class Meanwhile { movedOver, writtenAnew, movedAwayAndAnotherMovedOn };
     struct Case
     {
-        bool rename; // else a Save as whose chooser gave the name without its extension
+        Action action; // a Save as or export whose chooser gave the name without its extension
         const char* answer;
     };
-    const Case cases[] = { { true, "Overwrite" }, { false, "Replace" } };
+    const Case actions[] = { { Action::rename, "Overwrite" }, { Action::saveAs, "Replace" }, { Action::exportBank, "Replace" } };
 
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.rename ? "rename" : "save as");
-        for (const auto& f : library().findChildFiles (juce::File::findFiles, false, "*"))
-            f.deleteFile();
-        const auto mine = writePreset (library(), "Mine.syx", "Mine", 1);
-        const auto taken = writePreset (library(), "Taken.syx", "Taken", 2);
-        rescan();
+    for (const auto& c : actions)
+        for (const auto meanwhile : { Meanwhile::movedOver, Meanwhile::writtenAnew, Meanwhile::movedAwayAndAnotherMovedOn })
+        {
+            SCOPED_TRACE (juce::String (c.action == Action::rename ? "rename" : c.action == Action::saveAs ? "save as" : "export")
+                          + (meanwhile == Meanwhile::movedOver     ? ", moved over"
+                             : meanwhile == Meanwhile::writtenAnew ? ", written anew"
+                                                                   : ", moved away and another moved on"));
+            for (const auto& f : library().findChildFiles (juce::File::findFiles, false, "*"))
+                f.deleteFile();
+            const auto mine = writePreset (library(), "Mine.syx", "Mine", 1);
+            const auto taken = writePreset (library(), "Taken.syx", "Taken", 2);
+            rescan();
 
-        if (c.rename)
-            rename ("Mine.syx", "Taken");
-        else
-            saveAs ("Mine.syx", library().getChildFile ("Taken"));
-        ASSERT_TRUE (waitForPrompt ("File already exists").has_value());
+            if (c.action == Action::rename)
+            {
+                rename ("Mine.syx", "Taken");
+            }
+            else if (c.action == Action::saveAs)
+            {
+                saveAs ("Mine.syx", library().getChildFile ("Taken"));
+            }
+            else
+            {
+                selectFiles ({ "Mine.syx", "Taken.syx" });
+                bench.fileDialogs.queueAnswer ({ library().getChildFile ("Taken") });
+                bench.getEditor().setStatusText ("Ready");
+                bench.getEditor().doExportPresets();
+            }
+            ASSERT_TRUE (waitForPrompt ("File already exists").has_value());
 
-        // Meanwhile another file takes the name.
-        const auto newer = writePreset (library().getParentDirectory(), "Newer.syx", "Newer", 3);
-        ASSERT_TRUE (newer.moveFileTo (taken));
-        const auto newerBytes = readAll (taken);
+            // Meanwhile another program puts another file under the name.
+            const auto newer = writePreset (library().getParentDirectory(), "Newer.syx", "Newer", 3);
+            const auto newerBytes = readAll (newer);
+            const auto away = library().getParentDirectory().getChildFile ("Away.syx");
+            auto tookName = true;
+            if (meanwhile == Meanwhile::writtenAnew)
+            {
+                ASSERT_TRUE (taken.deleteFile());
+                tookName = taken.replaceWithData (newerBytes.getData(), newerBytes.getSize());
+            }
+            else if (meanwhile == Meanwhile::movedOver)
+            {
+                tookName = newer.moveFileTo (taken);
+            }
+            else
+            {
+                ASSERT_TRUE (taken.moveFileTo (away));
+                ASSERT_TRUE (newer.moveFileTo (taken));
+            }
+            EXPECT_EQ (tookName, meanwhile != Meanwhile::movedOver || ! heldFileKeepsItsName);
 
-        bench.pressPromptButton (c.answer);
-        const auto again = waitForPrompt ("File already exists");
-        ASSERT_TRUE (again.has_value()) << "the newer file was replaced unasked";
-        EXPECT_TRUE (again->message.startsWith ("\"Taken.syx\" already exists"));
-        EXPECT_EQ (readAll (taken), newerBytes);
+            bench.pressPromptButton (c.answer);
+            if (tookName)
+            {
+                const auto again = waitForPrompt ("File already exists");
+                ASSERT_TRUE (again.has_value()) << "the newer file was replaced unasked";
+                EXPECT_TRUE (again->message.startsWith ("\"Taken.syx\" already exists"));
+                EXPECT_EQ (readAll (taken), newerBytes);
+                bench.pressPromptButton (c.answer);
+            }
+            else
+            {
+                // Refused, the other program's file is its own still.
+                EXPECT_EQ (readAll (newer), newerBytes);
+            }
 
-        bench.pressPromptButton (c.answer);
-        EXPECT_EQ (waitForStatus(), c.rename ? juce::String ("Renamed preset to Taken") : "Saved preset to " + taken.getFullPathName());
-        EXPECT_EQ (presetNameIn (taken), c.rename ? "Taken" : "Mine");
-        EXPECT_EQ (mine.existsAsFile(), ! c.rename);
-    }
+            const auto status = waitForStatus();
+            EXPECT_EQ (bench.findPrompt(), nullptr);
+            if (c.action == Action::rename)
+            {
+                EXPECT_EQ (status, "Renamed preset to Taken");
+                EXPECT_EQ (presetNameIn (taken), "Taken");
+            }
+            else if (c.action == Action::saveAs)
+            {
+                EXPECT_EQ (status, "Saved preset to " + taken.getFullPathName());
+                EXPECT_EQ (presetNameIn (taken), "Mine");
+            }
+            else
+            {
+                EXPECT_TRUE (status.startsWith ("Exported 2 presets to " + taken.getFullPathName())) << status;
+            }
+            EXPECT_EQ (mine.existsAsFile(), c.action != Action::rename);
+            if (meanwhile == Meanwhile::movedAwayAndAnotherMovedOn)
+            {
+                EXPECT_EQ (presetNameIn (away), "Taken") << "the file moved away is left as it is";
+            }
+            newer.deleteFile();
+            away.deleteFile();
+        }
 }
 
 // A link, or a hard link, under another name reaches the preset's file but
@@ -196,5 +261,76 @@ TEST_F (FileActions, AnotherNameOfThePresetsFileIsAnotherEntry)
         const auto rows = rowFileNames (true);
         rescan();
         EXPECT_EQ (rows, rowFileNames (true)) << "the list as a rescan shows it";
+    }
+}
+
+// "Delete" moves the files the question was about: one another program put
+// under a name while the prompt was open (moved there, or written anew after
+// a delete, which may get the deleted file's number) stays with its row and
+// is not counted.
+TEST_F (FileActions, TheBinTakesTheFilesItWasAskedAboutNotOnesThatTookTheirNamesSince)
+{
+    enum class Meanwhile { nothing, movedOver, writtenAnew, movedAwayAndAnotherMovedOn };
+    for (const auto meanwhile : { Meanwhile::nothing, Meanwhile::movedOver, Meanwhile::writtenAnew, Meanwhile::movedAwayAndAnotherMovedOn })
+    {
+        SCOPED_TRACE (static_cast<int> (meanwhile));
+        for (const auto& f : library().findChildFiles (juce::File::findFiles, false, "*"))
+            f.deleteFile();
+        const auto binned = bench.bin.getBinnedFiles().size();
+        const auto other = writePreset (library(), "Other.syx", "Other", 1);
+        const auto mine = writePreset (library(), "Mine.syx", "Mine", 2);
+        rescan();
+        selectFiles ({ "Mine.syx", "Other.syx" });
+        bench.getEditor().doLibraryDelete();
+        ASSERT_TRUE (waitForPrompt ("Delete requested").has_value());
+
+        const auto newer = writePreset (library().getParentDirectory(), "Newer.syx", "Newer", 3);
+        const auto newerBytes = readAll (newer);
+        const auto away = library().getParentDirectory().getChildFile ("Away.syx");
+        auto tookName = meanwhile != Meanwhile::nothing;
+        if (meanwhile == Meanwhile::writtenAnew)
+        {
+            ASSERT_TRUE (mine.deleteFile());
+            tookName = mine.replaceWithData (newerBytes.getData(), newerBytes.getSize());
+        }
+        else if (meanwhile == Meanwhile::movedOver)
+        {
+            tookName = newer.moveFileTo (mine);
+        }
+        else if (meanwhile == Meanwhile::movedAwayAndAnotherMovedOn)
+        {
+            ASSERT_TRUE (mine.moveFileTo (away));
+            ASSERT_TRUE (newer.moveFileTo (mine));
+        }
+        EXPECT_EQ (tookName, meanwhile != Meanwhile::nothing && (meanwhile != Meanwhile::movedOver || ! heldFileKeepsItsName));
+        // Where the other program was refused, its file is its own still.
+        const auto newerKept = newer.existsAsFile() ? readAll (newer) : juce::MemoryBlock();
+
+        bench.pressPromptButton ("Delete");
+        // A move over deletes the name first: refused the move, the other
+        // program has still deleted Mine, which goes once it is let go.
+        const auto gone = meanwhile == Meanwhile::movedOver && ! tookName;
+        const auto status = tookName ? juce::String ("Moved 1 preset to Bin")
+                            : gone   ? juce::String ("Moved 1 preset to Bin (1 file was already gone)")
+                                     : juce::String ("Moved 2 presets to Bin");
+        EXPECT_EQ (bench.getStatusText(), status);
+        EXPECT_FALSE (other.exists());
+        EXPECT_EQ (mine.existsAsFile(), tookName);
+        if (tookName)
+        {
+            EXPECT_EQ (readAll (mine), newerBytes);
+        }
+        else if (meanwhile != Meanwhile::nothing)
+        {
+            EXPECT_EQ (newerKept, newerBytes);
+        }
+        if (meanwhile == Meanwhile::movedAwayAndAnotherMovedOn)
+        {
+            EXPECT_EQ (presetNameIn (away), "Mine") << "the file moved away is left as it is";
+        }
+        EXPECT_EQ (bench.bin.getBinnedFiles().size(), binned + (tookName || gone ? 1 : 2));
+        EXPECT_EQ (rowFileNames (true), tookName ? "Mine.syx" : "");
+        newer.deleteFile();
+        away.deleteFile();
     }
 }
