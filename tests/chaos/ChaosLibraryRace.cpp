@@ -1,9 +1,9 @@
 #include "ChaosLibraryRace.h"
 
-#include "ChaosActions.h"
+#include "ChaosRaceWrites.h"
 #include "support/DumpFixtures.h"
 
-#include "core/PresetFile.h"
+#include "core/FileIdentity.h"
 #include "workflows/DownloadWorkflow.h"
 
 using Kind = ChaosStep::Kind;
@@ -17,11 +17,6 @@ bool isDownload (const ChaosStep& step)
     return step.during == ChaosStep::During::libraryWrite && (step.kind == Kind::download || step.kind == Kind::dragToLibrary);
 }
 } // namespace
-
-bool ChaosLibraryRace::isShown (const juce::File& folder)
-{
-    return ctx.shownFolder().getFullPathName() == folder.getFullPathName();
-}
 
 void ChaosLibraryRace::prepare (const ChaosStep&, ChaosLicence&)
 {
@@ -46,7 +41,7 @@ void ChaosLibraryRace::beforeDownload (const ChaosStep& step, ChaosLicence& lice
         for (const auto& entry : ctx.device().allSlots)
             if (entry.slot == slot && entry.name.trim().isNotEmpty())
                 names.add (grant.folder.getChildFile (DownloadWorkflow::makeFileName (entry.name.trimEnd(), slot, prefix)));
-    if (names.isEmpty() || ! grant.folder.isDirectory())
+    if (names.isEmpty() || ! grant.folder.isDirectory() || raceOf (step) == Race::freeAtStart)
         return;
     for (const auto& f : names)
         if (f.exists() || f.isSymbolicLink())
@@ -60,6 +55,9 @@ void ChaosLibraryRace::beforeDownload (const ChaosStep& step, ChaosLicence& lice
     ChaosModel::readEntry (file, ctx.model.folder (grant.folder));
     ctx.model.staleNames[grant.folder.getFullPathName()].insert (file.getFileName());
     licence.events.add ("the user has a " + file.getFileName() + " already");
+    // Listed, as a file there before the program last looked is: the user may rename it away.
+    if (raceOf (step) == Race::takenThenMoved && ctx.shownFolder() == grant.folder && ctx.user.chooseFromAppMenu ("Refresh Library"))
+        licence.events.add ("the library refreshed");
 }
 
 void ChaosLibraryRace::endOfStep()
@@ -92,31 +90,39 @@ bool ChaosLibraryRace::during (const ChaosStep& step, ChaosSettler::Moment momen
     const auto prefix = ctx.bench.getProcessor().addSlotNumPrefix;
     const auto target = licence.download->folder.getChildFile (DownloadWorkflow::makeFileName (listed, slot, prefix));
 
-    taken.reset();
+    juce::MemoryBlock taken;
     const auto isTaken = target.existsAsFile() && ! target.isSymbolicLink() && target.loadFileAsData (taken) && taken.getSize() > 0;
+    const auto isFree = ! target.exists() && ! target.isSymbolicLink();
+    const auto race = raceOf (step);
     const auto last = static_cast<int> (requestsPassed) >= juce::jmin (6, licence.download->slots.size());
-    if (! isTaken && ! last)
+    if ((race == Race::freeAtStart ? ! isFree : ! isTaken) && ! last)
     {
         synth.releaseHeld();
         synth.injectFaultFirst (Command::requestDump, Fault::held());
         return false;
     }
+    if (! isTaken)
+        taken.reset();
 
+    ChaosRaceWrites writes (ctx, taken);
     auto done = false;
     if (listed.isEmpty() || (target.exists() && ! isTaken))
     {
         licence.events.add ("no race: " + target.getFileName() + (listed.isEmpty() ? " unlisted" : " is no file"));
         done = true;
     }
-    // The ways the user may put a file under that name, the chosen one
-    // first; an import never takes a name that is there.
-    auto written = false;
-    for (int k = 0, way = step.pick (6, 3); k < 3 && ! done; ++k, way = (way + 1) % 3)
-        done = written = way == 0 ? rename (step, target, listed, licence)
-                         : way == 1 ? saveAs (step, target, licence)
-                                    : ! isTaken && ! target.isSymbolicLink() && import (step, target, licence);
-    if (! done)
+    // The file the download's answer was for goes first, and with it, maybe, its number.
+    const auto number = FileIdentity::ofEntry (target);
+    if (! done && isTaken && race == Race::takenThenMoved && ! writes.moveAway (step, target, licence))
+    {
+        licence.events.add ("no race: " + target.getFileName() + " stayed");
+        done = true;
+    }
+    const auto written = ! done && writes.placeOnto (step, target, listed, licence);
+    if (! done && ! written)
         licence.events.add ("no library write to " + target.getFileName());
+    if (written && race == Race::takenThenMoved && number.has_value() && FileIdentity::ofEntry (target) == number)
+        licence.events.add ("the new " + target.getFileName() + " has the number of the one asked about");
 
     // From here on the file is the user's, as if it had been there before
     // the step: the download may change it only on an "Overwrite" for it,
@@ -129,51 +135,6 @@ bool ChaosLibraryRace::during (const ChaosStep& step, ChaosSettler::Moment momen
 
     synth.releaseHeld();
     return true;
-}
-
-bool ChaosLibraryRace::rename (const ChaosStep& step, const juce::File& target, const juce::String& name, ChaosLicence& licence)
-{
-    // A rename keeps the old file's slot prefix: only a row without one, in
-    // the target's folder, gives the download's name.
-    auto& pane = ctx.library();
-    if (! isShown (target.getParentDirectory()) || name.length() > ctx.currentModel().nameLength)
-        return false;
-    juce::Array<int> rows;
-    const auto slotCount = ctx.currentModel().slotCount;
-    for (int row = 0; row < ChaosUser::rowCount (pane); ++row)
-    {
-        const auto file = pane.visibleLibrary[row].file;
-        const auto prefix = parseSlotPrefix (file, slotCount) >= 1 ? file.getFileNameWithoutExtension().substring (0, 4) : juce::String();
-        if (file != target && file.getSiblingFile (prefix + makeLegalPresetFileName (name.trim()) + ".syx") == target)
-            rows.add (row);
-    }
-    if (rows.isEmpty())
-        return false;
-
-    const auto row = rows[step.pick (5, rows.size())];
-    const auto source = pane.visibleLibrary[row].file;
-    ctx.user.clickRow (pane, row);
-    ctx.user.rightClickRow (pane, row);
-    if (! ctx.bench.tryPickMenuItem ("Rename", 500) && ctx.bench.isMenuOpen())
-        ctx.bench.dismissMenu();
-    if (! pane.renaming)
-        return false;
-
-    licence.events.add ("meanwhile renamed " + source.getFileName() + " to \"" + name + "\"");
-    juce::MemoryBlock was;
-    source.loadFileAsData (was);
-    const auto typedAll = ChaosActions (ctx).finishRename (pane, name, 0);
-    licence.libraryRenames.push_back ({ source, typedAll ? name.trim() : ChaosLicence::anyName, was });
-    // A link to nowhere under the name is asked about as a file.
-    if (! taken.isEmpty() || target.isSymbolicLink())
-        answerOverwrite (licence);
-    // The renamed preset may be byte for byte what the name held (a rename
-    // of a copy of it): its own file gone says it moved.
-    if (waitForChange (target, taken, source))
-        return true;
-    // The name typed may have met other text in the editor (a click that moved its caret): any name then.
-    licence.libraryRenames.back().name = ChaosLicence::anyName;
-    return false;
 }
 
 void ChaosLibraryRace::answerTheDownload (const ChaosStep& step, ChaosLicence& licence)
@@ -198,82 +159,4 @@ void ChaosLibraryRace::answerTheDownload (const ChaosStep& step, ChaosLicence& l
     licence.answers.push_back ({ read->title, read->message, "Overwrite", ticked, false });
     licence.events.add ("\"" + read->title + "\": Overwrite" + (ticked ? ", ticked" : "") + " (before the race)");
     ctx.bench.pressPromptButton ("Overwrite");
-}
-
-void ChaosLibraryRace::answerOverwrite (ChaosLicence& licence)
-{
-    if (! RealMouse::waitFor ([this] { return ctx.bench.findPrompt() != nullptr; }, 2000))
-        return;
-    const auto read = ctx.bench.readPrompt();
-    if (! read.has_value() || read->title != "File already exists" || ! read->buttons.contains ("Overwrite"))
-        return;
-    licence.answers.push_back ({ read->title, read->message, "Overwrite", false, true });
-    licence.events.add ("\"" + read->title + "\": Overwrite");
-    ctx.bench.pressPromptButton ("Overwrite");
-}
-
-bool ChaosLibraryRace::saveAs (const ChaosStep& step, const juce::File& target, ChaosLicence& licence)
-{
-    auto& pane = ctx.library();
-    const auto n = ChaosUser::rowCount (pane);
-    if (n == 0)
-        return false;
-    auto row = step.pick (4, n);
-    if (pane.visibleLibrary[row].file == target)
-        row = (row + 1) % n;
-    const auto source = pane.visibleLibrary[row].file;
-    if (source == target)
-        return false;
-    ctx.user.clickRow (pane, row);
-    ctx.user.rightClickRow (pane, row);
-    if (! ctx.bench.tryPickMenuItem ("Save as...", 500))
-    {
-        if (ctx.bench.isMenuOpen())
-            ctx.bench.dismissMenu();
-        return false;
-    }
-    if (! RealMouse::waitFor ([this] { return ctx.bench.fileDialogs.getPendingCount() > 0; }, 2000))
-        return false;
-
-    licence.saveSource = source;
-    licence.saveTarget = target;
-    licence.chooserAsked.add (target);
-    licence.events.add ("meanwhile saved " + source.getFileName() + " as " + target.getFileName());
-    ctx.bench.fileDialogs.answerPending ({ target });
-    return waitForChange (target, taken);
-}
-
-bool ChaosLibraryRace::import (const ChaosStep& step, const juce::File& target, ChaosLicence& licence)
-{
-    // A single preset keeps its own file name when imported.
-    if (! isShown (target.getParentDirectory()))
-        return false;
-    // Among the files to import, which the harness itself puts there.
-    const auto picked = ctx.world.incoming().getChildFile (target.getFileName());
-    const auto bytes = ctx.world.makePreset (0, "Imported", 1, 4, static_cast<int> (step.r[3] % 100000));
-    if (picked.isDirectory() || ! picked.replaceWithData (bytes.getData(), bytes.getSize()))
-        return false;
-    ctx.model.folder (ctx.world.incoming()).files[picked.getFileName()] = bytes;
-    ctx.world.importContents[picked.getFileName()] = { bytes };
-
-    licence.importPicked.add (picked);
-    licence.importFolder = ctx.shownFolder();
-    licence.events.add ("meanwhile imported " + picked.getFileName());
-    if (! ctx.user.chooseFromAppMenu ("Import Presets into Library...")
-        || ! RealMouse::waitFor ([this] { return ctx.bench.fileDialogs.getPendingCount() > 0; }, 2000))
-        return false;
-    ctx.bench.fileDialogs.answerPending ({ picked });
-    return waitForChange (target, {});
-}
-
-bool ChaosLibraryRace::waitForChange (const juce::File& target, const juce::MemoryBlock& was, const juce::File& movedFrom)
-{
-    return RealMouse::waitFor ([&]
-                               {
-                                   juce::MemoryBlock now;
-                                   return target.existsAsFile()
-                                          && (was.isEmpty() || (target.loadFileAsData (now) && now != was)
-                                              || (movedFrom != juce::File() && ! movedFrom.existsAsFile()));
-                               },
-                               2000);
 }
