@@ -113,6 +113,8 @@ bool ChaosLibraryRace::during (const ChaosStep& step, ChaosSettler::Moment momen
     }
     // The file the download's answer was for goes first, and with it, maybe, its number.
     const auto number = FileIdentity::ofEntry (target);
+    if (! done && isTaken && race == Race::takenThenMoved && writes.isShown (target.getParentDirectory()))
+        writes.prepareImport (step, target);
     if (! done && isTaken && race == Race::takenThenMoved && ! writes.moveAway (step, target, licence))
     {
         licence.events.add ("no race: " + target.getFileName() + " stayed");

@@ -164,17 +164,8 @@ bool ChaosRaceWrites::saveAs (const ChaosStep& step, const juce::File& target, C
 
 bool ChaosRaceWrites::import (const ChaosStep& step, const juce::File& target, ChaosLicence& licence)
 {
-    // A single preset keeps its own file name when imported.
-    if (! isShown (target.getParentDirectory()))
+    if (! isShown (target.getParentDirectory()) || (picked == juce::File() && ! prepareImport (step, target)))
         return false;
-    // Among the files to import, which the harness itself puts there.
-    const auto picked = ctx.world.incoming().getChildFile (target.getFileName());
-    const auto bytes = ctx.world.makePreset (0, "Imported", 1, 4, static_cast<int> (step.r[3] % 100000));
-    if (picked.isDirectory() || ! picked.replaceWithData (bytes.getData(), bytes.getSize()))
-        return false;
-    ctx.model.folder (ctx.world.incoming()).files[picked.getFileName()] = bytes;
-    ctx.world.importContents[picked.getFileName()] = { bytes };
-
     licence.importPicked.add (picked);
     licence.importFolder = ctx.shownFolder();
     licence.events.add ("meanwhile imported " + picked.getFileName());
@@ -183,6 +174,20 @@ bool ChaosRaceWrites::import (const ChaosStep& step, const juce::File& target, C
         return false;
     ctx.bench.fileDialogs.answerPending ({ picked });
     return waitForChange (target, {});
+}
+
+bool ChaosRaceWrites::prepareImport (const ChaosStep& step, const juce::File& target)
+{
+    // A single preset keeps its own file name when imported. Among the files
+    // to import, which the harness itself puts there.
+    const auto file = ctx.world.incoming().getChildFile (target.getFileName());
+    const auto bytes = ctx.world.makePreset (0, "Imported", 1, 4, static_cast<int> (step.r[3] % 100000));
+    if (file.isDirectory() || ! file.replaceWithData (bytes.getData(), bytes.getSize()))
+        return false;
+    ctx.model.folder (ctx.world.incoming()).files[file.getFileName()] = bytes;
+    ctx.world.importContents[file.getFileName()] = { bytes };
+    picked = file;
+    return true;
 }
 
 bool ChaosRaceWrites::waitForChange (const juce::File& target, const juce::MemoryBlock& was, const juce::File& movedFrom)

@@ -22,6 +22,10 @@ public:
     // may give its number to the next file made in the folder.
     bool moveAway (const ChaosStep& step, const juce::File& target, ChaosLicence& licence);
 
+    // The file to import under the target's name, made before the name is
+    // freed: made after, it would take the freed number itself.
+    bool prepareImport (const ChaosStep& step, const juce::File& target);
+
     bool isShown (const juce::File& folder);
 
 private:
@@ -39,4 +43,5 @@ private:
     ChaosContext& ctx;
     juce::MemoryBlock taken;
     juce::File movedTo; // the file renamed away, which is no other preset to put under the name
+    juce::File picked;  // the file to import, once made
 };
