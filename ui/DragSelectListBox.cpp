@@ -54,15 +54,27 @@ void DragSelectListBox::updateDragSelection()
         currentRow = lastMouse.y < 0 ? 0 : lastRow;
 
     selectRangeOfRows (anchorRow, currentRow);
-    shownSelection = getSelectedRows();
+    rememberShownSelection();
 }
 
 void DragSelectListBox::endDragSelection()
 {
     anchorRow = -1;
     dragging = false;
-    pressSource.reset();
     stopTimer();
+}
+
+void DragSelectListBox::endPress()
+{
+    endDragSelection();
+    pressedRow = -1;
+    pressSource.reset();
+}
+
+void DragSelectListBox::rememberShownSelection()
+{
+    shownSelection = getSelectedRows();
+    shownLastRow = getLastRowSelected();
 }
 
 void DragSelectListBox::followSelectionChange()
@@ -70,15 +82,16 @@ void DragSelectListBox::followSelectionChange()
     // The list's own release handling runs after the button went up; only
     // what happened while it was held counts as shown.
     if (pressSource.has_value() && pressSource->isDragging())
-        shownSelection = getSelectedRows();
+        rememberShownSelection();
 }
 
-void DragSelectListBox::followRebuiltRows (int newAnchorRow, int newCurrentRow)
+void DragSelectListBox::followRebuiltRows (int newPressedRow, int newAnchorRow, int newCurrentRow)
 {
     if (! pressSource.has_value())
         return;
 
-    shownSelection = getSelectedRows();
+    pressedRow = newPressedRow;
+    rememberShownSelection();
     if (anchorRow < 0)
         return;
 
@@ -94,6 +107,37 @@ void DragSelectListBox::followRebuiltRows (int newAnchorRow, int newCurrentRow)
     currentRow = newCurrentRow >= 0 ? newCurrentRow : newAnchorRow;
 }
 
+int DragSelectListBox::redirectReleaseClick (int row, const juce::MouseEvent& e)
+{
+    // A click made at the press, or by no press of this list's, is about the
+    // row it names; so is a release whose row still holds the pressed item.
+    if (! pressSource.has_value() || pressSource->isDragging() || e.source != *pressSource || row == pressedRow)
+        return row;
+
+    // Back to the selection the press showed, in steps, so that the row a
+    // shift-click extends from is that of the press too.
+    setSelectedRows ({}, juce::dontSendNotification);
+    if (shownLastRow >= 0)
+    {
+        juce::SparseSet<int> lastRow;
+        lastRow.addRange ({ shownLastRow, shownLastRow + 1 });
+        setSelectedRows (lastRow, juce::dontSendNotification);
+    }
+    setSelectedRows (shownSelection, juce::dontSendNotification);
+
+    // A press that became a drag leaves its selection to the drag's own
+    // release handling, and must not scroll back to where it began.
+    if (pressedRow >= 0 && ! pressBecameDrag)
+        selectRowsBasedOnModifierKeys (pressedRow, e.mods, true);
+
+    // The owner has heard of the selection made on the other row; when the
+    // click changed nothing it must hear of the one that stands.
+    if (getSelectedRows() == shownSelection)
+        if (auto* rows = getModel())
+            rows->selectedRowsChanged (getLastRowSelected());
+    return pressedRow;
+}
+
 void DragSelectListBox::timerCallback()
 {
     getViewport()->autoScroll (lastMouse.x, lastMouse.y, 20, 12);
@@ -103,17 +147,18 @@ void DragSelectListBox::timerCallback()
 void DragSelectListBox::Grabber::mouseDown (const juce::MouseEvent& e)
 {
     auto* component = e.eventComponent;
-    const auto qualifies = component != nullptr
-                           && ! isOnScrollBar (*list.getViewport(), component)
-                           && (component == &list || list.isParentOf (component))
-                           && e.mods.isLeftButtonDown();
-    const auto row = qualifies ? list.getRowAtPoint (e.getEventRelativeTo (&list).getPosition()) : -1;
+    const auto onRows = component != nullptr
+                        && ! isOnScrollBar (*list.getViewport(), component)
+                        && (component == &list || list.isParentOf (component));
+    const auto row = onRows ? list.getRowAtPoint (e.getEventRelativeTo (&list).getPosition()) : -1;
 
-    list.anchorRow = row;
-    list.currentRow = row;
+    list.pressedRow = row;
+    list.anchorRow = e.mods.isLeftButtonDown() ? row : -1;
+    list.currentRow = list.anchorRow;
     list.dragging = false;
+    list.pressBecameDrag = false;
     list.stopTimer();
-    list.shownSelection = list.getSelectedRows();
+    list.rememberShownSelection();
     if (row >= 0)
         list.pressSource = e.source;
     else
@@ -129,6 +174,7 @@ void DragSelectListBox::Grabber::mouseDrag (const juce::MouseEvent& e)
 
     if ((position.x < 0 || position.x >= list.getWidth()) && list.onDragOutside)
     {
+        list.pressBecameDrag = true;
         list.onDragOutside (e);
         list.endDragSelection();
         return;
@@ -139,6 +185,7 @@ void DragSelectListBox::Grabber::mouseDrag (const juce::MouseEvent& e)
         if (e.getDistanceFromDragStart() < 6)
             return;
         list.dragging = true;
+        list.pressBecameDrag = true;
     }
 
     // A mostly sideways move is on its way out to the other pane, not a selection.
@@ -163,5 +210,5 @@ void DragSelectListBox::Grabber::mouseUp (const juce::MouseEvent&)
         if (list.anchorRow >= 0 && list.currentRow >= 0)
             list.selectRangeOfRows (list.anchorRow, list.currentRow);
     }
-    list.endDragSelection();
+    list.endPress();
 }

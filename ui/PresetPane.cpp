@@ -282,8 +282,18 @@ void PresetPane::scrollBarMoved (juce::ScrollBar*, double)
     commitRename();
 }
 
-void PresetPane::listBoxItemClicked (int row, const juce::MouseEvent& event)
+void PresetPane::listBoxItemClicked (int clickedRow, const juce::MouseEvent& event)
 {
+    // A click the list takes at the release is about the pressed preset,
+    // wherever rows added or removed meanwhile have moved it; when it has
+    // gone the click does nothing.
+    const auto row = list.redirectReleaseClick (clickedRow, event);
+    if (row < 0)
+    {
+        lastClickedRow = -1;
+        return;
+    }
+
     if (event.mods.isRightButtonDown())
     {
         lastClickedRow = -1;

@@ -18,7 +18,8 @@ void PresetPaneRows::applyFilter()
     pane.cancelRename();
 
     const auto keys = selection.getKeys();
-    // Rows move under a drag-select that is held through the rebuild.
+    // Rows move under a press or a drag-select that is held through the rebuild.
+    const auto pressedKey = selection.getKeyOfRow (pane.list.getPressedRow());
     const auto anchorKey = selection.getKeyOfRow (pane.list.getAnchorRow());
     const auto currentKey = selection.getKeyOfRow (pane.list.getCurrentRow());
     const auto text = pane.searchField.getText().trim();
@@ -55,7 +56,7 @@ void PresetPaneRows::applyFilter()
     pane.list.updateContent();
     selection.selectRowsWithKeys (keys);
     const auto rowOf = [this] (int key) { return key >= 0 ? selection.findVisibleRowOfKey (key) : -1; };
-    pane.list.followRebuiltRows (rowOf (anchorKey), rowOf (currentKey));
+    pane.list.followRebuiltRows (rowOf (pressedKey), rowOf (anchorKey), rowOf (currentKey));
 
     pane.rebuilding = false;
     if (pane.onSelectionChanged)

@@ -157,7 +157,15 @@ void ChaosChangeJudge::judgeFolder (const juce::File& folder, ChaosLicence& lice
         }
         else if (! ChaosPresets::same (it->second, bytes) && ! ChaosOddEntries::isSameLink (name, before, after))
         {
-            if (! explainsNewContent (file, bytes, true, licence, tally))
+            if (licence.freedMeanwhile.contains (file))
+            {
+                // Gone and then written anew: the old file is judged as removed, the new one as appeared.
+                removed.push_back ({ file, it->second, before.links.count (name) > 0 ? before.links.at (name) : juce::String() });
+                if (! explainsNewContent (file, bytes, false, licence, tally))
+                    faults.add ("a file appeared that nothing in the step explains: " + where (file) + " ("
+                                + juce::String ((int) bytes.getSize()) + " bytes)");
+            }
+            else if (! explainsNewContent (file, bytes, true, licence, tally))
                 faults.add ("a library file changed that nothing in the step allowed: " + where (file) + " (was "
                             + juce::String ((int) it->second.getSize()) + " bytes, now " + juce::String ((int) bytes.getSize()) + ")");
         }

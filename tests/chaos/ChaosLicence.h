@@ -97,6 +97,10 @@ struct ChaosLicence
         size_t answersBefore = 0;
     };
     std::vector<Replaced> replacedMeanwhile;
+    // Files the user's rename was seen to take away while a download awaited
+    // its dump: a file under one of these names afterwards is a new file, and
+    // the old one must be accounted for as renamed.
+    juce::Array<juce::File> freedMeanwhile;
 
     std::vector<Answer> answers;
     juce::StringArray events;

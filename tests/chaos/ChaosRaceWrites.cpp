@@ -1,6 +1,7 @@
 #include "ChaosRaceWrites.h"
 
 #include "ChaosActions.h"
+#include "ChaosPresets.h"
 
 #include "core/PresetFile.h"
 
@@ -55,23 +56,48 @@ bool ChaosRaceWrites::renameAway (int row, const juce::File& target, ChaosLicenc
             name = candidate;
     }
     auto& pane = ctx.library();
-    if (name.isEmpty())
-        return false;
-    ctx.user.clickRow (pane, row);
-    ctx.user.rightClickRow (pane, row);
-    if (! ctx.bench.tryPickMenuItem ("Rename", 500) && ctx.bench.isMenuOpen())
-        ctx.bench.dismissMenu();
-    if (! pane.renaming)
+    if (name.isEmpty() || ! openRename (pane, row))
         return false;
 
     licence.events.add ("meanwhile renamed " + target.getFileName() + " away to \"" + name + "\"");
     const auto typedAll = ChaosActions (ctx).finishRename (pane, name, 0);
     licence.libraryRenames.push_back ({ target, typedAll ? name : ChaosLicence::anyName, taken });
-    movedTo = typedAll ? target.getSiblingFile (prefix + name + ".syx") : juce::File();
+    // Moved there only once the new name holds the preset renamed as typed;
+    // the old name gone says only that it moved, to whatever name the editor held.
+    const auto moved = target.getSiblingFile (prefix + name + ".syx");
+    const auto expected = ChaosPresets::renamed (ctx.currentModel(), taken, name);
+    if (typedAll && waitForRename (target, moved, expected))
+        movedTo = moved;
+    else
+        licence.libraryRenames.back().name = ChaosLicence::anyName;
     if (! RealMouse::waitFor ([&target] { return ! target.exists() && ! target.isSymbolicLink(); }, 2000))
         return false;
     taken.reset();
     return true;
+}
+
+bool ChaosRaceWrites::openRename (PresetPane& pane, int row)
+{
+    if (! closeRename (pane))
+        return false;
+    // The click may be the second on the row, which opens its rename with the name selected.
+    ctx.user.clickRow (pane, row);
+    if (! pane.renaming)
+    {
+        ctx.user.rightClickRow (pane, row);
+        if (! ctx.bench.tryPickMenuItem ("Rename", 500) && ctx.bench.isMenuOpen())
+            ctx.bench.dismissMenu();
+    }
+    return pane.renaming;
+}
+
+bool ChaosRaceWrites::closeRename (PresetPane& pane)
+{
+    // A click inside an open rename moves its caret, and the typing would
+    // join the name there: the user closes it first, unchanged.
+    if (pane.renaming && pane.renameEditor.hasKeyboardFocus (false))
+        ctx.user.pressKey (juce::KeyPress (juce::KeyPress::escapeKey));
+    return ! pane.renaming;
 }
 
 bool ChaosRaceWrites::rename (const ChaosStep& step, const juce::File& target, const juce::String& name, ChaosLicence& licence)
@@ -95,11 +121,7 @@ bool ChaosRaceWrites::rename (const ChaosStep& step, const juce::File& target, c
 
     const auto row = rows[step.pick (5, rows.size())];
     const auto source = pane.visibleLibrary[row].file;
-    ctx.user.clickRow (pane, row);
-    ctx.user.rightClickRow (pane, row);
-    if (! ctx.bench.tryPickMenuItem ("Rename", 500) && ctx.bench.isMenuOpen())
-        ctx.bench.dismissMenu();
-    if (! pane.renaming)
+    if (! openRename (pane, row))
         return false;
 
     licence.events.add ("meanwhile renamed " + source.getFileName() + " to \"" + name + "\"");
@@ -110,11 +132,18 @@ bool ChaosRaceWrites::rename (const ChaosStep& step, const juce::File& target, c
     // A link to nowhere under the name is asked about as a file.
     if (! taken.isEmpty() || target.isSymbolicLink())
         answerOverwrite (licence);
-    // The renamed preset may be byte for byte what the name held (a rename
-    // of a copy of it): its own file gone says it moved.
-    if (waitForChange (target, taken, source))
+    // Written there only once the name holds the preset renamed as typed:
+    // its own file gone says only that it moved, to whatever name the editor held.
+    const auto& model = ctx.currentModel();
+    const auto expected = ChaosPresets::renamed (model, was, name.substring (0, model.nameLength).trim());
+    if (typedAll && waitForRename (source, target, expected))
+    {
+        // Its old name is free now: a file the download puts there later is a new one.
+        if (! source.exists() && ! source.isSymbolicLink())
+            licence.freedMeanwhile.add (source);
         return true;
-    // The name typed may have met other text in the editor (a click that moved its caret): any name then.
+    }
+    // The name typed may have met other text in the editor: any name then.
     licence.libraryRenames.back().name = ChaosLicence::anyName;
     return false;
 }
@@ -141,9 +170,12 @@ bool ChaosRaceWrites::saveAs (const ChaosStep& step, const juce::File& target, C
     if (pane.visibleLibrary[row].file == target || pane.visibleLibrary[row].file == movedTo)
         row = (row + 1) % n;
     const auto source = pane.visibleLibrary[row].file;
-    if (source == target || source == movedTo)
+    if (source == target || source == movedTo || ! closeRename (pane))
         return false;
     ctx.user.clickRow (pane, row);
+    // The second click on the row opened its rename, over the row the menu is asked of.
+    if (! closeRename (pane))
+        return false;
     ctx.user.rightClickRow (pane, row);
     if (! ctx.bench.tryPickMenuItem ("Save as...", 500))
     {
@@ -190,14 +222,26 @@ bool ChaosRaceWrites::prepareImport (const ChaosStep& step, const juce::File& ta
     return true;
 }
 
-bool ChaosRaceWrites::waitForChange (const juce::File& target, const juce::MemoryBlock& was, const juce::File& movedFrom)
+bool ChaosRaceWrites::waitForRename (const juce::File& source, const juce::File& target, const juce::MemoryBlock& expected)
+{
+    // Bytes the name held already (a rename of a copy of them) say nothing
+    // until the old name is gone too.
+    const auto heldAlready = ChaosPresets::same (taken, expected);
+    return RealMouse::waitFor ([&]
+                               {
+                                   juce::MemoryBlock now;
+                                   return target.existsAsFile() && target.loadFileAsData (now) && ChaosPresets::same (now, expected)
+                                          && (! heldAlready || ! source.exists());
+                               },
+                               2000);
+}
+
+bool ChaosRaceWrites::waitForChange (const juce::File& target, const juce::MemoryBlock& was)
 {
     return RealMouse::waitFor ([&]
                                {
                                    juce::MemoryBlock now;
-                                   return target.existsAsFile()
-                                          && (was.isEmpty() || (target.loadFileAsData (now) && now != was)
-                                              || (movedFrom != juce::File() && ! movedFrom.existsAsFile()));
+                                   return target.existsAsFile() && (was.isEmpty() || (target.loadFileAsData (now) && now != was));
                                },
                                2000);
 }

@@ -36,9 +36,14 @@ private:
     bool renameAway (int row, const juce::File& target, ChaosLicence& licence);
     // Answers the prompt about the name taken, as the user who wants the write.
     void answerOverwrite (ChaosLicence& licence);
-    // Until the target holds a file other than `was`, or `movedFrom` is gone
-    // (the chooser's answer is delivered later).
-    bool waitForChange (const juce::File& target, const juce::MemoryBlock& was, const juce::File& movedFrom = {});
+    // Until the target holds a file other than `was` (the chooser's answer is delivered later).
+    bool waitForChange (const juce::File& target, const juce::MemoryBlock& was);
+    // Until the target holds the renamed preset, `expected`.
+    bool waitForRename (const juce::File& source, const juce::File& target, const juce::MemoryBlock& expected);
+    // Opens the row's rename, a rename left open closed first; false when none opened.
+    bool openRename (PresetPane& pane, int row);
+    // Closes a rename left open, unchanged; false when it stays open.
+    bool closeRename (PresetPane& pane);
 
     ChaosContext& ctx;
     juce::MemoryBlock taken;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-// Drag-selecting in the window's panes with the real mouse, where JUCE's
-// own click selection runs under the drag.
+// Drag-selecting and held clicks in the window's panes with the real mouse,
+// where JUCE's own click selection runs under the drag and at the release.
 
 namespace
 {
@@ -254,5 +254,153 @@ TEST (PaneDragSelect, ARowAddedAboveAHeldDragMovesItWithItsPresets)
 
             EXPECT_EQ (describe (selectedRowsOf (*pane)), describe (c.after));
         }
+    }
+}
+
+namespace
+{
+// What happens to the pane's rows while a press is held.
+enum class RowChange
+{
+    addAbove,     // a download's file, a store that names a slot the filter hid
+    removeAbove,  // a rescan that lost a file, a slot emptied under the filter
+    removePressed // the pressed preset itself goes
+};
+
+juce::StringArray selectedNamesOf (PresetPane& pane)
+{
+    juce::StringArray names;
+    const auto isLibrary = pane.kind == PresetPane::Kind::Library;
+    for (int row = 0; row < pane.getNumRows(); ++row)
+        if (pane.list.isRowSelected (row))
+            names.add (isLibrary ? pane.visibleLibrary.getReference (row).name : pane.visibleSlots.getReference (row).name);
+    return names;
+}
+
+// Twelve rows: "Preset 0" to "Preset 11" on the library pane, "Slot 2" to
+// "Slot 13" on the device pane, with free slot 1 hidden by the filter.
+void fillTwelveRows (EditorBench& bench, PresetPane& pane)
+{
+    bench.libraryPane().deselectAll();
+    bench.devicePane().deselectAll();
+    pane.searchField.clear();
+    if (pane.kind == PresetPane::Kind::Library)
+    {
+        pane.setLibraryPresets (makeLibraryRows (12));
+        return;
+    }
+    auto slots = makeSlots (13);
+    slots.getReference (0) = { 1, {}, -1 };
+    pane.setDeviceSlots (slots);
+    pane.searchField.editor.setText ("Slot", true);
+    ASSERT_TRUE (bench.waitUntil ([&pane] { return pane.visibleSlots.size() == 12; }, "the filter to hide slot 1"));
+}
+
+int keyOfRow (const PresetPane& pane, int row)
+{
+    return pane.kind == PresetPane::Kind::Library ? pane.visibleLibrary.getReference (row).id
+                                                  : pane.visibleSlots.getReference (row).slot;
+}
+
+void pressRow (EditorBench& bench, PresetPane& pane, int row, juce::ModifierKeys::Flags button, juce::ModifierKeys keys = {})
+{
+    const auto at = pane.list.getRowPosition (row, true).getCentre();
+    EditorBench::activateWindowOf (pane.list);
+    bench.placePointer (pane.list, at);
+    bench.mouse.press (pane.list, at, button, keys);
+}
+
+void changeRows (PresetPane& pane, RowChange change, int pressedRow)
+{
+    if (pane.kind == PresetPane::Kind::Library)
+    {
+        if (change == RowChange::addAbove)
+            pane.addLibraryPreset ({ 0, juce::File ("/nowhere/first.syx"), "A first", 1 });
+        else
+            pane.removeLibraryPresets ({ pane.visibleLibrary.getReference (change == RowChange::removeAbove ? 0 : pressedRow).id });
+        return;
+    }
+    // Slot 1 is free and hidden by the filter until a store names it.
+    if (change == RowChange::addAbove)
+        pane.updateDeviceSlot (1, "Slot 1", 1);
+    else
+        pane.updateDeviceSlot (pane.visibleSlots.getReference (change == RowChange::removeAbove ? 0 : pressedRow).slot, {}, -1);
+}
+} // namespace
+
+// A click on a selected row is taken by the list at the release. When rows
+// appear or go above the held press meanwhile, the release still acts on the
+// preset the press was made on, never on whichever preset its row now holds.
+TEST (PaneHeldClick, TheReleaseActsOnThePressedPreset)
+{
+    EditorBench bench { EditorBench::ConnectionTimer::held };
+    bench.getEditor().setConnectionState (1);
+
+    const auto left = juce::ModifierKeys::leftButtonModifier;
+    const auto right = juce::ModifierKeys::rightButtonModifier;
+    struct Case
+    {
+        const char* label;
+        juce::ModifierKeys::Flags button;
+        juce::ModifierKeys keys;
+        RowChange change;
+        std::vector<int> after; // rows as they were before the change
+    };
+    // Rows 1 and 3 are selected and the press is on row 3.
+    const Case cases[] = {
+        { "a plain click keeps the pressed preset alone", left, {}, RowChange::addAbove, { 3 } },
+        { "a ctrl-click drops the pressed preset", left, juce::ModifierKeys::commandModifier, RowChange::addAbove, { 1 } },
+        { "a shift-click extends to the pressed preset", left, juce::ModifierKeys::shiftModifier, RowChange::removeAbove, { 1, 2, 3 } },
+        { "a right click leaves the selection to its menu", right, {}, RowChange::addAbove, { 1, 3 } },
+        { "a click on a preset gone meanwhile changes nothing", left, {}, RowChange::removePressed, { 1 } },
+    };
+
+    for (auto* pane : { &bench.libraryPane(), &bench.devicePane() })
+    {
+        const auto isLibrary = pane == &bench.libraryPane();
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (isLibrary ? "library pane, " : "device pane, ") + c.label);
+            fillTwelveRows (bench, *pane);
+            selectRows (*pane, { 1, 3 });
+
+            juce::StringArray expected;
+            for (auto row : c.after)
+                expected.add (isLibrary ? pane->visibleLibrary.getReference (row).name : pane->visibleSlots.getReference (row).name);
+
+            pressRow (bench, *pane, 3, c.button, c.keys);
+            changeRows (*pane, c.change, 3);
+            bench.mouse.release();
+            juce::PopupMenu::dismissAllActiveMenus();
+            RealMouse::pump (20);
+
+            EXPECT_EQ (selectedNamesOf (*pane).joinIntoString (", "), expected.joinIntoString (", "));
+            EXPECT_EQ (bench.getStatusText(), juce::String (expected.size()) + " selected - press Esc to clear")
+                << "the last report is of the selection that stands";
+        }
+    }
+}
+
+// The row menu of a held right click renames the preset pressed on.
+TEST (PaneHeldClick, TheMenuOfAHeldRightClickIsThePressedPresets)
+{
+    EditorBench bench { EditorBench::ConnectionTimer::held };
+    bench.getEditor().setConnectionState (1);
+
+    for (auto* pane : { &bench.libraryPane(), &bench.devicePane() })
+    {
+        SCOPED_TRACE (pane == &bench.libraryPane() ? "library pane" : "device pane");
+        fillTwelveRows (bench, *pane);
+        selectRows (*pane, { 3 });
+        const auto pressedKey = keyOfRow (*pane, 3);
+
+        pressRow (bench, *pane, 3, juce::ModifierKeys::rightButtonModifier);
+        changeRows (*pane, RowChange::addAbove, 3);
+        bench.mouse.release();
+        ASSERT_TRUE (bench.pickMenuItem ("Rename"));
+
+        EXPECT_TRUE (pane->renaming);
+        EXPECT_EQ (pane->renameKey, pressedKey);
+        pane->cancelRename();
     }
 }
