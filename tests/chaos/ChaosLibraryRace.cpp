@@ -21,6 +21,7 @@ bool isDownload (const ChaosStep& step)
 void ChaosLibraryRace::prepare (const ChaosStep&, ChaosLicence&)
 {
     requestsPassed = 0;
+    racesRun = 0;
 }
 
 void ChaosLibraryRace::beforeDownload (const ChaosStep& step, ChaosLicence& licence)
@@ -47,14 +48,22 @@ void ChaosLibraryRace::beforeDownload (const ChaosStep& step, ChaosLicence& lice
         if (f.exists() || f.isSymbolicLink())
             return;
 
-    // Among the first few the race looks at.
-    const auto file = names[step.pick (7, juce::jmin (6, names.size()))];
-    const auto bytes = ctx.world.makePreset (0, file.getFileNameWithoutExtension(), 1, 8, static_cast<int> (step.r[7] % 100000));
-    if (! file.replaceWithData (bytes.getData(), bytes.getSize()))
+    // Among the first few the race looks at; one for each race of the step.
+    const auto first = juce::jmin (6, names.size());
+    auto made = 0;
+    for (int k = 0, at = step.pick (7, first); k < juce::jmin (first, racesOf (step)); ++k, at = (at + 1) % first)
+    {
+        const auto file = names[at];
+        const auto bytes = ctx.world.makePreset (0, file.getFileNameWithoutExtension(), 1, 8, static_cast<int> ((step.r[7] + static_cast<juce::uint32> (k)) % 100000));
+        if (file.exists() || file.isSymbolicLink() || ! file.replaceWithData (bytes.getData(), bytes.getSize()))
+            continue;
+        ChaosModel::readEntry (file, ctx.model.folder (grant.folder));
+        ctx.model.staleNames[grant.folder.getFullPathName()].insert (file.getFileName());
+        licence.events.add ("the user has a " + file.getFileName() + " already");
+        ++made;
+    }
+    if (made == 0)
         return;
-    ChaosModel::readEntry (file, ctx.model.folder (grant.folder));
-    ctx.model.staleNames[grant.folder.getFullPathName()].insert (file.getFileName());
-    licence.events.add ("the user has a " + file.getFileName() + " already");
     // Listed, as a file there before the program last looked is: the user may rename it away.
     if (raceOf (step) == Race::takenThenMoved && ctx.shownFolder() == grant.folder && ctx.user.chooseFromAppMenu ("Refresh Library"))
         licence.events.add ("the library refreshed");
@@ -95,11 +104,19 @@ bool ChaosLibraryRace::during (const ChaosStep& step, ChaosSettler::Moment momen
     const auto isFree = ! target.exists() && ! target.isSymbolicLink();
     const auto race = raceOf (step);
     const auto last = static_cast<int> (requestsPassed) >= juce::jmin (6, licence.download->slots.size());
-    if ((race == Race::freeAtStart ? ! isFree : ! isTaken) && ! last)
+    const auto holdNext = [&synth]
     {
         synth.releaseHeld();
         synth.injectFaultFirst (Command::requestDump, Fault::held());
         return false;
+    };
+    if ((race == Race::freeAtStart ? ! isFree : ! isTaken) && ! last)
+        return holdNext();
+    // A later race of the step only on a name of its kind.
+    if ((race == Race::freeAtStart ? ! isFree : ! isTaken) && racesRun > 0)
+    {
+        synth.releaseHeld();
+        return true;
     }
     if (! isTaken)
         taken.reset();
@@ -115,7 +132,9 @@ bool ChaosLibraryRace::during (const ChaosStep& step, ChaosSettler::Moment momen
     const auto number = FileIdentity::ofEntry (target);
     if (! done && isTaken && race == Race::takenThenMoved && writes.isShown (target.getParentDirectory()))
         writes.prepareImport (step, target);
-    if (! done && isTaken && race == Race::takenThenMoved && ! writes.moveAway (step, target, licence))
+    // In the window or by another program, by turns from the step's draw.
+    const auto inWindow = (step.mix (5, 17) + static_cast<juce::uint32> (racesRun)) % 2 != 0;
+    if (! done && isTaken && race == Race::takenThenMoved && ! writes.moveAway (target, inWindow, licence))
     {
         licence.events.add ("no race: " + target.getFileName() + " stayed");
         done = true;
@@ -135,6 +154,8 @@ bool ChaosLibraryRace::during (const ChaosStep& step, ChaosSettler::Moment momen
     if (written)
         licence.replacedMeanwhile.push_back ({ target.getFileName(), licence.answers.size() });
 
+    if (++racesRun < racesOf (step) && ! last)
+        return holdNext();
     synth.releaseHeld();
     return true;
 }

@@ -53,8 +53,12 @@ private:
         const auto n = step.mix (7, 40) % 6;
         return n == 0 ? Race::takenFromStart : n < 3 ? Race::freeAtStart : Race::takenThenMoved;
     }
+    // A moved file's number goes to whichever file the folder gets next, so
+    // a step races several names that way: each is a new chance.
+    static int racesOf (const ChaosStep& step) { return raceOf (step) == Race::takenThenMoved ? 3 : 1; }
     void answerTheDownload (const ChaosStep& step, ChaosLicence& licence);
 
     ChaosContext& ctx;
     size_t requestsPassed = 0; // the dump requests of the step let through unraced
+    int racesRun = 0;
 };

@@ -12,7 +12,7 @@ bool ChaosRaceWrites::isShown (const juce::File& folder)
 
 bool ChaosRaceWrites::placeOnto (const ChaosStep& step, const juce::File& target, const juce::String& name, ChaosLicence& licence)
 {
-    const auto free = taken.isEmpty();
+    const auto free = taken.isEmpty() || deleteArmed;
     for (int k = 0, way = step.pick (6, 3); k < 3; ++k, way = (way + 1) % 3)
         if (way == 0 ? rename (step, target, name, licence)
             : way == 1 ? saveAs (step, target, licence)
@@ -21,10 +21,10 @@ bool ChaosRaceWrites::placeOnto (const ChaosStep& step, const juce::File& target
     return false;
 }
 
-bool ChaosRaceWrites::moveAway (const ChaosStep& step, const juce::File& target, ChaosLicence& licence)
+bool ChaosRaceWrites::moveAway (const juce::File& target, bool inWindow, ChaosLicence& licence)
 {
-    // Most often in the window; a rename begun and not done ends the race.
-    if (step.mix (5, 17) % 4 != 0)
+    // A rename begun and not done ends the race.
+    if (inWindow)
     {
         auto& pane = ctx.library();
         for (int row = 0; row < ChaosUser::rowCount (pane) && isShown (target.getParentDirectory()); ++row)
@@ -32,7 +32,17 @@ bool ChaosRaceWrites::moveAway (const ChaosStep& step, const juce::File& target,
                 return renameAway (row, target, licence);
     }
 
-    // Another program that deletes the file outright: nothing keeps its number.
+    // Another program that deletes the file outright, nothing keeping its
+    // number: as late as it can be, right before the write that may take it.
+    deleteArmed = true;
+    return true;
+}
+
+bool ChaosRaceWrites::deleteNow (const juce::File& target, ChaosLicence& licence)
+{
+    if (! deleteArmed)
+        return true;
+    deleteArmed = false;
     if (! target.deleteFile())
         return false;
     ctx.model.folder (target.getParentDirectory()).files.erase (target.getFileName());
@@ -127,7 +137,7 @@ bool ChaosRaceWrites::rename (const ChaosStep& step, const juce::File& target, c
     licence.events.add ("meanwhile renamed " + source.getFileName() + " to \"" + name + "\"");
     juce::MemoryBlock was;
     source.loadFileAsData (was);
-    const auto typedAll = ChaosActions (ctx).finishRename (pane, name, 0);
+    const auto typedAll = ChaosActions (ctx).finishRename (pane, name, 0, [&] { deleteNow (target, licence); });
     licence.libraryRenames.push_back ({ source, typedAll ? name.trim() : ChaosLicence::anyName, was });
     // A link to nowhere under the name is asked about as a file.
     if (! taken.isEmpty() || target.isSymbolicLink())
@@ -186,6 +196,8 @@ bool ChaosRaceWrites::saveAs (const ChaosStep& step, const juce::File& target, C
     if (! RealMouse::waitFor ([this] { return ctx.bench.fileDialogs.getPendingCount() > 0; }, 2000))
         return false;
 
+    // The name was taken as the user chose it: the chooser asked about it.
+    deleteNow (target, licence);
     licence.saveSource = source;
     licence.saveTarget = target;
     licence.chooserAsked.add (target);
@@ -204,6 +216,12 @@ bool ChaosRaceWrites::import (const ChaosStep& step, const juce::File& target, C
     if (! ctx.user.chooseFromAppMenu ("Import Presets into Library...")
         || ! RealMouse::waitFor ([this] { return ctx.bench.fileDialogs.getPendingCount() > 0; }, 2000))
         return false;
+    // An import onto a name still taken would take another name.
+    if (! deleteNow (target, licence))
+    {
+        ctx.bench.fileDialogs.answerPending ({});
+        return false;
+    }
     ctx.bench.fileDialogs.answerPending ({ picked });
     return waitForChange (target, {});
 }

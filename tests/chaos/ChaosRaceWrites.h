@@ -18,9 +18,10 @@ public:
     // the name; an import never takes a name that is there.
     bool placeOnto (const ChaosStep& step, const juce::File& target, const juce::String& name, ChaosLicence& licence);
     // Frees the name of the file there, the one a download's answer was for:
-    // renamed in the window, or deleted by another program. The file system
+    // renamed in the window, or deleted by another program right before the
+    // user's write hands the program its answer (placeOnto). The file system
     // may give its number to the next file made in the folder.
-    bool moveAway (const ChaosStep& step, const juce::File& target, ChaosLicence& licence);
+    bool moveAway (const juce::File& target, bool inWindow, ChaosLicence& licence);
 
     // The file to import under the target's name, made before the name is
     // freed: made after, it would take the freed number itself.
@@ -34,6 +35,8 @@ private:
     bool import (const ChaosStep& step, const juce::File& target, ChaosLicence& licence);
     // Renames the target's row to a free name; false when it stayed.
     bool renameAway (int row, const juce::File& target, ChaosLicence& licence);
+    // The deletion moveAway left for the last moment, if any; false when the file stayed.
+    bool deleteNow (const juce::File& target, ChaosLicence& licence);
     // Answers the prompt about the name taken, as the user who wants the write.
     void answerOverwrite (ChaosLicence& licence);
     // Until the target holds a file other than `was` (the chooser's answer is delivered later).
@@ -49,4 +52,5 @@ private:
     juce::MemoryBlock taken;
     juce::File movedTo; // the file renamed away, which is no other preset to put under the name
     juce::File picked;  // the file to import, once made
+    bool deleteArmed = false;
 };
