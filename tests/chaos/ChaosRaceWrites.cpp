@@ -212,7 +212,6 @@ bool ChaosRaceWrites::import (const ChaosStep& step, const juce::File& target, C
         return false;
     licence.importPicked.add (picked);
     licence.importFolder = ctx.shownFolder();
-    licence.events.add ("meanwhile imported " + picked.getFileName());
     if (! ctx.user.chooseFromAppMenu ("Import Presets into Library...")
         || ! RealMouse::waitFor ([this] { return ctx.bench.fileDialogs.getPendingCount() > 0; }, 2000))
         return false;
@@ -222,6 +221,7 @@ bool ChaosRaceWrites::import (const ChaosStep& step, const juce::File& target, C
         ctx.bench.fileDialogs.answerPending ({});
         return false;
     }
+    licence.events.add ("meanwhile imported " + picked.getFileName());
     ctx.bench.fileDialogs.answerPending ({ picked });
     return waitForChange (target, {});
 }
