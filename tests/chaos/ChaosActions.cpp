@@ -278,7 +278,7 @@ bool ChaosActions::openRename (PresetPane& pane, int row, bool byMenu)
     return pane.renaming;
 }
 
-bool ChaosActions::finishRename (PresetPane& pane, const juce::String& name, int how)
+bool ChaosActions::finishRename (PresetPane& pane, const juce::String& name, int how, const std::function<void()>& beforeEnd)
 {
     ctx.user.typeText (name);
     // The window may lose the focus while the name is typed (its menu or a
@@ -286,6 +286,8 @@ bool ChaosActions::finishRename (PresetPane& pane, const juce::String& name, int
     // committed with what was typed so far, as a click elsewhere would.
     if (! pane.renaming)
         return false;
+    if (beforeEnd)
+        beforeEnd();
     if (how < 6)
         ctx.user.pressKey (juce::KeyPress (juce::KeyPress::returnKey));
     else if (how < 8)

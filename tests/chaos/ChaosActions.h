@@ -21,7 +21,8 @@ public:
     void grantOpenRenames (ChaosLicence& licence);
     // Types the name and ends the rename: Return, Escape, or a click
     // elsewhere. False when the rename closed before the name was all typed.
-    bool finishRename (PresetPane& pane, const juce::String& name, int how);
+    // `beforeEnd` runs once the name is typed, right before the rename ends.
+    bool finishRename (PresetPane& pane, const juce::String& name, int how, const std::function<void()>& beforeEnd = {});
 
     // Grants for what the step's selections ask of the device, as they stand now.
     void grantUpload (ChaosLicence& licence);

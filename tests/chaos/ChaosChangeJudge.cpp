@@ -213,7 +213,8 @@ bool ChaosChangeJudge::explainsNewContent (const juce::File& file, const juce::M
     for (const auto& rename : licence.libraryRenames)
     {
         const auto source = rename.bytes.isEmpty() ? modelBytes (rename.source) : rename.bytes;
-        if (sameFile (folder, rename.source.getParentDirectory()) && isRenameOf (source, bytes, rename.name))
+        if (sameFile (folder, rename.source.getParentDirectory()) && isRenameOf (source, bytes, rename.name)
+            && (! replacing || askedSinceItCame (file, licence)))
         {
             if (ctx.model.folder (folder).readOnly.count (rename.source.getFileName()) > 0 && ! ChaosModel::isReadOnly (file))
                 faults.add ("a read-only preset renamed lost its mode: " + where (rename.source) + " to " + file.getFileName());
@@ -221,7 +222,8 @@ bool ChaosChangeJudge::explainsNewContent (const juce::File& file, const juce::M
         }
     }
 
-    if (licence.saveTarget != juce::File() && sameFile (file, licence.saveTarget) && ChaosPresets::same (bytes, modelBytes (licence.saveSource)))
+    if (licence.saveTarget != juce::File() && sameFile (file, licence.saveTarget) && ChaosPresets::same (bytes, modelBytes (licence.saveSource))
+        && (! replacing || askedSinceItCame (file, licence)))
         return true;
 
     if (! replacing && licence.importFolder != juce::File() && sameFile (folder, licence.importFolder))
@@ -237,7 +239,8 @@ bool ChaosChangeJudge::explainsNewContent (const juce::File& file, const juce::M
         }
     }
 
-    if (licence.exportTarget != juce::File() && sameFile (file, licence.exportTarget) && isExportedBank (bytes, licence))
+    if (licence.exportTarget != juce::File() && sameFile (file, licence.exportTarget) && (! replacing || askedSinceItCame (file, licence))
+        && isExportedBank (bytes, licence))
         return true;
 
     return false;
@@ -394,6 +397,25 @@ bool ChaosChangeJudge::mayReplace (const juce::File& file, const ChaosLicence& l
         if (sameFile (rename.source, file))
             return true;
     return licence.chooserAsked.contains (file);
+}
+
+bool ChaosChangeJudge::askedSinceItCame (const juce::File& file, const ChaosLicence& licence)
+{
+    const auto name = file.getFileName();
+    for (const auto& r : licence.replacedMeanwhile)
+    {
+        if (r.name != name)
+            continue;
+        auto asked = false;
+        for (auto k = r.answersBefore; k < licence.answers.size(); ++k)
+        {
+            const auto& a = licence.answers[k];
+            asked = asked || (a.title == "File already exists" && (a.button == "Overwrite" || a.button == "Replace") && quotedName (a.message) == name);
+        }
+        if (! asked)
+            return false;
+    }
+    return true;
 }
 
 bool ChaosChangeJudge::renamedThenOverwritten (const juce::File& source, const juce::String& name)

@@ -37,6 +37,9 @@ private:
     bool renamedThenOverwritten (const juce::File& source, const juce::String& name);
     // Whether the step had the user's word to put a file in place of whatever is under this name.
     bool mayReplace (const juce::File& file, const ChaosLicence& licence);
+    // Whether a file put under this name during the step was asked about
+    // since it came: the answers before it were for the file there then.
+    bool askedSinceItCame (const juce::File& file, const ChaosLicence& licence);
     bool isExportedBank (const juce::MemoryBlock& bytes, const ChaosLicence& licence);
     juce::MemoryBlock modelBytes (const juce::File& file);
 

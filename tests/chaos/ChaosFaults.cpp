@@ -246,6 +246,33 @@ void ChaosFaults::fileFault (juce::uint32 r, ChaosLicence& licence)
     licence.events.add ("changed " + file.getFileName());
 }
 
+bool ChaosFaults::remakeAskedAbout (const ChaosStep& step, ChaosLicence& licence)
+{
+    const auto read = ctx.bench.readPrompt();
+    if (! read.has_value() || read->title != "File already exists" || step.kind == Kind::download || step.kind == Kind::dragToLibrary)
+        return false;
+    const auto name = read->message.fromFirstOccurrenceOf ("\"", false, false).upToFirstOccurrenceOf ("\"", false, false);
+    for (const auto& file : { ctx.shownFolder().getChildFile (name), licence.saveTarget, licence.exportTarget })
+    {
+        auto& model = ctx.model.folder (file.getParentDirectory());
+        if (file.getFileName() != name || ! file.existsAsFile() || file.isSymbolicLink() || model.links.count (name) > 0)
+            continue;
+        // Deleted first, so that the new file may get the freed number.
+        const auto bytes = ctx.world.makePreset (0, "Saved Again", 1, 2, static_cast<int> (step.r[6] % 100000));
+        if (! file.deleteFile())
+            return false;
+        file.create();
+        file.appendData (bytes.getData(), bytes.getSize());
+        ChaosModel::readEntry (file, model);
+        ctx.model.staleNames[file.getParentDirectory().getFullPathName()].insert (name);
+        // The answer the prompt is about to get was for the file deleted.
+        licence.replacedMeanwhile.push_back ({ name, licence.answers.size() + 1 });
+        licence.events.add ("another program saved " + name + " anew under the prompt");
+        return true;
+    }
+    return false;
+}
+
 void ChaosFaults::prepare (const ChaosStep& step, ChaosLicence& licence)
 {
     race.prepare (step, licence);
@@ -329,6 +356,8 @@ bool ChaosFaults::during (const ChaosStep& step, ChaosSettler::Moment moment, Ch
         case During::fileFault:
             if (moment != Moment::promptOpen)
                 return false;
+            if (step.mix (6, 29) % 2 == 0 && remakeAskedAbout (step, licence))
+                return true;
             fileFault (step.r[6], licence);
             return true;
 

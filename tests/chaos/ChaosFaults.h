@@ -34,6 +34,9 @@ private:
     void fileFaultStep (const ChaosStep& step, ChaosLicence& licence);
     // Changes one file of a library folder (the shown one, mostly).
     void fileFault (juce::uint32 r, ChaosLicence& licence);
+    // Another program's save of the file the open prompt of a rename, save
+    // as or export asks about: deleted and made anew, maybe with its number.
+    bool remakeAskedAbout (const ChaosStep& step, ChaosLicence& licence);
     // The synth a fault hits: the current one mostly.
     int pickSynth (juce::uint32 r);
 

@@ -1,10 +1,9 @@
 #include "ChaosLibraryRace.h"
 
-#include "ChaosActions.h"
-#include "ChaosPresets.h"
+#include "ChaosRaceWrites.h"
 #include "support/DumpFixtures.h"
 
-#include "core/PresetFile.h"
+#include "core/FileIdentity.h"
 #include "workflows/DownloadWorkflow.h"
 
 using Kind = ChaosStep::Kind;
@@ -19,14 +18,10 @@ bool isDownload (const ChaosStep& step)
 }
 } // namespace
 
-bool ChaosLibraryRace::isShown (const juce::File& folder)
-{
-    return ctx.shownFolder().getFullPathName() == folder.getFullPathName();
-}
-
 void ChaosLibraryRace::prepare (const ChaosStep&, ChaosLicence&)
 {
     requestsPassed = 0;
+    racesRun = 0;
 }
 
 void ChaosLibraryRace::beforeDownload (const ChaosStep& step, ChaosLicence& licence)
@@ -47,20 +42,31 @@ void ChaosLibraryRace::beforeDownload (const ChaosStep& step, ChaosLicence& lice
         for (const auto& entry : ctx.device().allSlots)
             if (entry.slot == slot && entry.name.trim().isNotEmpty())
                 names.add (grant.folder.getChildFile (DownloadWorkflow::makeFileName (entry.name.trimEnd(), slot, prefix)));
-    if (names.isEmpty() || ! grant.folder.isDirectory())
+    if (names.isEmpty() || ! grant.folder.isDirectory() || raceOf (step) == Race::freeAtStart)
         return;
     for (const auto& f : names)
         if (f.exists() || f.isSymbolicLink())
             return;
 
-    // Among the first few the race looks at.
-    const auto file = names[step.pick (7, juce::jmin (6, names.size()))];
-    const auto bytes = ctx.world.makePreset (0, file.getFileNameWithoutExtension(), 1, 8, static_cast<int> (step.r[7] % 100000));
-    if (! file.replaceWithData (bytes.getData(), bytes.getSize()))
+    // Among the first few the race looks at; one for each race of the step.
+    const auto first = juce::jmin (6, names.size());
+    auto made = 0;
+    for (int k = 0, at = step.pick (7, first); k < juce::jmin (first, racesOf (step)); ++k, at = (at + 1) % first)
+    {
+        const auto file = names[at];
+        const auto bytes = ctx.world.makePreset (0, file.getFileNameWithoutExtension(), 1, 8, static_cast<int> ((step.r[7] + static_cast<juce::uint32> (k)) % 100000));
+        if (file.exists() || file.isSymbolicLink() || ! file.replaceWithData (bytes.getData(), bytes.getSize()))
+            continue;
+        ChaosModel::readEntry (file, ctx.model.folder (grant.folder));
+        ctx.model.staleNames[grant.folder.getFullPathName()].insert (file.getFileName());
+        licence.events.add ("the user has a " + file.getFileName() + " already");
+        ++made;
+    }
+    if (made == 0)
         return;
-    ChaosModel::readEntry (file, ctx.model.folder (grant.folder));
-    ctx.model.staleNames[grant.folder.getFullPathName()].insert (file.getFileName());
-    licence.events.add ("the user has a " + file.getFileName() + " already");
+    // Listed, as a file there before the program last looked is: the user may rename it away.
+    if (raceOf (step) == Race::takenThenMoved && ctx.shownFolder() == grant.folder && ctx.user.chooseFromAppMenu ("Refresh Library"))
+        licence.events.add ("the library refreshed");
 }
 
 void ChaosLibraryRace::endOfStep()
@@ -93,31 +99,51 @@ bool ChaosLibraryRace::during (const ChaosStep& step, ChaosSettler::Moment momen
     const auto prefix = ctx.bench.getProcessor().addSlotNumPrefix;
     const auto target = licence.download->folder.getChildFile (DownloadWorkflow::makeFileName (listed, slot, prefix));
 
-    taken.reset();
+    juce::MemoryBlock taken;
     const auto isTaken = target.existsAsFile() && ! target.isSymbolicLink() && target.loadFileAsData (taken) && taken.getSize() > 0;
+    const auto isFree = ! target.exists() && ! target.isSymbolicLink();
+    const auto race = raceOf (step);
     const auto last = static_cast<int> (requestsPassed) >= juce::jmin (6, licence.download->slots.size());
-    if (! isTaken && ! last)
+    const auto holdNext = [&synth]
     {
         synth.releaseHeld();
         synth.injectFaultFirst (Command::requestDump, Fault::held());
         return false;
+    };
+    if ((race == Race::freeAtStart ? ! isFree : ! isTaken) && ! last)
+        return holdNext();
+    // A later race of the step only on a name of its kind.
+    if ((race == Race::freeAtStart ? ! isFree : ! isTaken) && racesRun > 0)
+    {
+        synth.releaseHeld();
+        return true;
     }
+    if (! isTaken)
+        taken.reset();
 
+    ChaosRaceWrites writes (ctx, taken);
     auto done = false;
     if (listed.isEmpty() || (target.exists() && ! isTaken))
     {
         licence.events.add ("no race: " + target.getFileName() + (listed.isEmpty() ? " unlisted" : " is no file"));
         done = true;
     }
-    // The ways the user may put a file under that name, the chosen one
-    // first; an import never takes a name that is there.
-    auto written = false;
-    for (int k = 0, way = step.pick (6, 3); k < 3 && ! done; ++k, way = (way + 1) % 3)
-        done = written = way == 0 ? rename (step, target, listed, licence)
-                         : way == 1 ? saveAs (step, target, licence)
-                                    : ! isTaken && ! target.isSymbolicLink() && import (step, target, licence);
-    if (! done)
+    // The file the download's answer was for goes first, and with it, maybe, its number.
+    const auto number = FileIdentity::ofEntry (target);
+    if (! done && isTaken && race == Race::takenThenMoved && writes.isShown (target.getParentDirectory()))
+        writes.prepareImport (step, target);
+    // In the window or by another program, by turns from the step's draw.
+    const auto inWindow = (step.mix (5, 17) + static_cast<juce::uint32> (racesRun)) % 2 != 0;
+    if (! done && isTaken && race == Race::takenThenMoved && ! writes.moveAway (target, inWindow, licence))
+    {
+        licence.events.add ("no race: " + target.getFileName() + " stayed");
+        done = true;
+    }
+    const auto written = ! done && writes.placeOnto (step, target, listed, licence);
+    if (! done && ! written)
         licence.events.add ("no library write to " + target.getFileName());
+    if (written && race == Race::takenThenMoved && number.has_value() && FileIdentity::ofEntry (target) == number)
+        licence.events.add ("the new " + target.getFileName() + " has the number of the one asked about");
 
     // From here on the file is the user's, as if it had been there before
     // the step: the download may change it only on an "Overwrite" for it,
@@ -128,75 +154,10 @@ bool ChaosLibraryRace::during (const ChaosStep& step, ChaosSettler::Moment momen
     if (written)
         licence.replacedMeanwhile.push_back ({ target.getFileName(), licence.answers.size() });
 
+    if (++racesRun < racesOf (step) && ! last)
+        return holdNext();
     synth.releaseHeld();
     return true;
-}
-
-bool ChaosLibraryRace::rename (const ChaosStep& step, const juce::File& target, const juce::String& name, ChaosLicence& licence)
-{
-    // A rename keeps the old file's slot prefix: only a row without one, in
-    // the target's folder, gives the download's name.
-    auto& pane = ctx.library();
-    if (! isShown (target.getParentDirectory()) || name.length() > ctx.currentModel().nameLength)
-        return false;
-    juce::Array<int> rows;
-    const auto slotCount = ctx.currentModel().slotCount;
-    for (int row = 0; row < ChaosUser::rowCount (pane); ++row)
-    {
-        const auto file = pane.visibleLibrary[row].file;
-        const auto prefix = parseSlotPrefix (file, slotCount) >= 1 ? file.getFileNameWithoutExtension().substring (0, 4) : juce::String();
-        if (file != target && file.getSiblingFile (prefix + makeLegalPresetFileName (name.trim()) + ".syx") == target)
-            rows.add (row);
-    }
-    if (rows.isEmpty())
-        return false;
-
-    const auto row = rows[step.pick (5, rows.size())];
-    const auto source = pane.visibleLibrary[row].file;
-    if (! closeRename (pane))
-        return false;
-    // The click may be the second on the row, which opens its rename with the name selected.
-    ctx.user.clickRow (pane, row);
-    if (! pane.renaming)
-    {
-        ctx.user.rightClickRow (pane, row);
-        if (! ctx.bench.tryPickMenuItem ("Rename", 500) && ctx.bench.isMenuOpen())
-            ctx.bench.dismissMenu();
-    }
-    if (! pane.renaming)
-        return false;
-
-    licence.events.add ("meanwhile renamed " + source.getFileName() + " to \"" + name + "\"");
-    juce::MemoryBlock was;
-    source.loadFileAsData (was);
-    const auto typedAll = ChaosActions (ctx).finishRename (pane, name, 0);
-    licence.libraryRenames.push_back ({ source, typedAll ? name.trim() : ChaosLicence::anyName, was });
-    // A link to nowhere under the name is asked about as a file.
-    if (! taken.isEmpty() || target.isSymbolicLink())
-        answerOverwrite (licence);
-    // Written there only once the name holds the preset renamed as typed:
-    // its own file gone says only that it moved, to whatever name the editor held.
-    const auto& model = ctx.currentModel();
-    const auto expected = ChaosPresets::renamed (model, was, name.substring (0, model.nameLength).trim());
-    if (typedAll && waitForRename (source, target, expected))
-    {
-        // Its old name is free now: a file the download puts there later is a new one.
-        if (! source.exists() && ! source.isSymbolicLink())
-            licence.freedMeanwhile.add (source);
-        return true;
-    }
-    // The name typed may have met other text in the editor: any name then.
-    licence.libraryRenames.back().name = ChaosLicence::anyName;
-    return false;
-}
-
-bool ChaosLibraryRace::closeRename (PresetPane& pane)
-{
-    // A click inside an open rename moves its caret, and the typing would
-    // join the name there: the user closes it first, unchanged.
-    if (pane.renaming && pane.renameEditor.hasKeyboardFocus (false))
-        ctx.user.pressKey (juce::KeyPress (juce::KeyPress::escapeKey));
-    return ! pane.renaming;
 }
 
 void ChaosLibraryRace::answerTheDownload (const ChaosStep& step, ChaosLicence& licence)
@@ -221,97 +182,4 @@ void ChaosLibraryRace::answerTheDownload (const ChaosStep& step, ChaosLicence& l
     licence.answers.push_back ({ read->title, read->message, "Overwrite", ticked, false });
     licence.events.add ("\"" + read->title + "\": Overwrite" + (ticked ? ", ticked" : "") + " (before the race)");
     ctx.bench.pressPromptButton ("Overwrite");
-}
-
-void ChaosLibraryRace::answerOverwrite (ChaosLicence& licence)
-{
-    if (! RealMouse::waitFor ([this] { return ctx.bench.findPrompt() != nullptr; }, 2000))
-        return;
-    const auto read = ctx.bench.readPrompt();
-    if (! read.has_value() || read->title != "File already exists" || ! read->buttons.contains ("Overwrite"))
-        return;
-    licence.answers.push_back ({ read->title, read->message, "Overwrite", false, true });
-    licence.events.add ("\"" + read->title + "\": Overwrite");
-    ctx.bench.pressPromptButton ("Overwrite");
-}
-
-bool ChaosLibraryRace::saveAs (const ChaosStep& step, const juce::File& target, ChaosLicence& licence)
-{
-    auto& pane = ctx.library();
-    const auto n = ChaosUser::rowCount (pane);
-    if (n == 0)
-        return false;
-    auto row = step.pick (4, n);
-    if (pane.visibleLibrary[row].file == target)
-        row = (row + 1) % n;
-    const auto source = pane.visibleLibrary[row].file;
-    if (source == target || ! closeRename (pane))
-        return false;
-    ctx.user.clickRow (pane, row);
-    // The second click on the row opened its rename, over the row the menu is asked of.
-    if (! closeRename (pane))
-        return false;
-    ctx.user.rightClickRow (pane, row);
-    if (! ctx.bench.tryPickMenuItem ("Save as...", 500))
-    {
-        if (ctx.bench.isMenuOpen())
-            ctx.bench.dismissMenu();
-        return false;
-    }
-    if (! RealMouse::waitFor ([this] { return ctx.bench.fileDialogs.getPendingCount() > 0; }, 2000))
-        return false;
-
-    licence.saveSource = source;
-    licence.saveTarget = target;
-    licence.chooserAsked.add (target);
-    licence.events.add ("meanwhile saved " + source.getFileName() + " as " + target.getFileName());
-    ctx.bench.fileDialogs.answerPending ({ target });
-    return waitForChange (target, taken);
-}
-
-bool ChaosLibraryRace::import (const ChaosStep& step, const juce::File& target, ChaosLicence& licence)
-{
-    // A single preset keeps its own file name when imported.
-    if (! isShown (target.getParentDirectory()))
-        return false;
-    // Among the files to import, which the harness itself puts there.
-    const auto picked = ctx.world.incoming().getChildFile (target.getFileName());
-    const auto bytes = ctx.world.makePreset (0, "Imported", 1, 4, static_cast<int> (step.r[3] % 100000));
-    if (picked.isDirectory() || ! picked.replaceWithData (bytes.getData(), bytes.getSize()))
-        return false;
-    ctx.model.folder (ctx.world.incoming()).files[picked.getFileName()] = bytes;
-    ctx.world.importContents[picked.getFileName()] = { bytes };
-
-    licence.importPicked.add (picked);
-    licence.importFolder = ctx.shownFolder();
-    licence.events.add ("meanwhile imported " + picked.getFileName());
-    if (! ctx.user.chooseFromAppMenu ("Import Presets into Library...")
-        || ! RealMouse::waitFor ([this] { return ctx.bench.fileDialogs.getPendingCount() > 0; }, 2000))
-        return false;
-    ctx.bench.fileDialogs.answerPending ({ picked });
-    return waitForChange (target, {});
-}
-
-bool ChaosLibraryRace::waitForRename (const juce::File& source, const juce::File& target, const juce::MemoryBlock& expected)
-{
-    // Bytes the name held already (a rename of a copy of them) say nothing
-    // until the old name is gone too.
-    const auto heldAlready = ChaosPresets::same (taken, expected);
-    return RealMouse::waitFor ([&]
-                               {
-                                   juce::MemoryBlock now;
-                                   return target.existsAsFile() && target.loadFileAsData (now) && ChaosPresets::same (now, expected)
-                                          && (! heldAlready || ! source.exists());
-                               },
-                               2000);
-}
-
-bool ChaosLibraryRace::waitForChange (const juce::File& target, const juce::MemoryBlock& was)
-{
-    return RealMouse::waitFor ([&]
-                               {
-                                   juce::MemoryBlock now;
-                                   return target.existsAsFile() && (was.isEmpty() || (target.loadFileAsData (now) && now != was));
-                               },
-                               2000);
 }

@@ -87,9 +87,10 @@ struct ChaosLicence
     // before it let an existing one be chosen.
     juce::Array<juce::File> chooserAsked;
 
-    // A file the user put under a name while a download awaited its dump:
-    // the answers before the first `answersBefore`, for this name or kept
-    // for the job, were for what was there before, and do not cover it.
+    // A file put under a name during the step (by the user while a download
+    // awaited its dump, or by another program while a prompt asked about the
+    // name): the answers before the first `answersBefore`, for this name or
+    // kept for the job, were for what was there before, and do not cover it.
     struct Replaced
     {
         juce::String name;
