@@ -45,6 +45,9 @@ public:
     void endOfStep();
     // What the window says of a job that met only these.
     juce::StringArray judge (const ChaosStep& step, const ChaosLicence& licence, const juce::String& status);
+    // The synth may owe answers it never gave (it was silent for a while):
+    // its next job is judged as one after a loss.
+    void noteMayOwe (int i) { mayOwe[static_cast<size_t> (i)] = true; }
 
 private:
     enum class Plan
@@ -65,6 +68,7 @@ private:
     bool fetches = false;
     bool infoArmed = false;
     std::array<int, ChaosWorld::synthCount> usedBefore {};
+    int lostWhileOffBefore = 0;
     bool sole = false;       // no fault but these shaped an answer in the step
     bool reached = false;    // the loss or the late answer came to pass
     bool infoLost = false;   // a device information reply was lost
