@@ -27,9 +27,10 @@
 // job anything.
 //
 // A job that met only these, with its synth present, must complete every
-// item it reached, bar the fetch whose answer was lost (a fetch is not asked
-// again) and the request the synth refused; a refused request is never
-// reported done. Faults a step armed and its job never reached are taken
+// item it reached (so must the next job of a synth that was switched off
+// for a while, see ChaosSilentSpell), bar the fetch whose answer was lost (a
+// fetch is not asked again) and the request the synth refused; a refused
+// request is never reported done. Faults a step armed and its job never reached are taken
 // back after the step, so each is judged in its own step.
 class ChaosLostMessages
 {
