@@ -334,3 +334,42 @@ TEST_F (FileActions, TheBinTakesTheFilesItWasAskedAboutNotOnesThatTookTheirNames
         away.deleteFile();
     }
 }
+
+#if JUCE_LINUX
+ #include <sys/resource.h>
+
+// A delete of more files than the process may hold open at once: those the
+// question could not hold are not told apart from files made under their
+// names since, and are left rather than taken unasked.
+TEST_F (FileActions, TheBinTakesNoFileItCouldNotHoldWhenAsked)
+{
+    constexpr int presets = 48;
+    juce::StringArray names;
+    for (int i = 0; i < presets; ++i)
+        names.add (writePreset (library(), "Many " + juce::String (i) + ".syx", "Many", i).getFileName());
+    rescan();
+    selectFiles (names);
+    const auto binned = bench.bin.getBinnedFiles().size();
+
+    rlimit before {};
+    ASSERT_EQ (getrlimit (RLIMIT_NOFILE, &before), 0);
+    const auto open = juce::File ("/proc/self/fd").getNumberOfChildFiles (juce::File::findFiles);
+    auto lowered = before;
+    // Room for half of them.
+    lowered.rlim_cur = static_cast<rlim_t> (open + presets / 2);
+    ASSERT_EQ (setrlimit (RLIMIT_NOFILE, &lowered), 0);
+    bench.getEditor().doLibraryDelete();
+    ASSERT_EQ (setrlimit (RLIMIT_NOFILE, &before), 0);
+    ASSERT_TRUE (waitForPrompt ("Delete requested").has_value());
+
+    // Every file is saved anew by another program, deleting it first.
+    const auto newer = presetBytes ("Newer", 99);
+    for (const auto& name : names)
+        writeFile (library().getChildFile (name), newer);
+
+    bench.pressPromptButton ("Delete");
+    EXPECT_EQ (bench.bin.getBinnedFiles().size(), binned) << "no file made since is taken";
+    for (const auto& name : names)
+        EXPECT_EQ (readAll (library().getChildFile (name)), newer) << name;
+}
+#endif
