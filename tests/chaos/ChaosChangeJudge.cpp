@@ -367,9 +367,19 @@ void ChaosChangeJudge::judgeBin (ChaosLicence& licence, ChaosTally& tally)
         // Renamed away: its renamed bytes must be there now under the new name.
         bool renamedAway = false;
         for (const auto& rename : licence.libraryRenames)
-            if (sameFile (file, rename.source))
-                for (const auto& [name, now] : ctx.model.folder (file.getParentDirectory()).files)
-                    renamedAway = renamedAway || isRenameOf (bytes, now, rename.name);
+        {
+            if (! sameFile (file, rename.source))
+                continue;
+            // A file the step put there may have been replaced since by a
+            // download told to overwrite it: the rename then moved what the
+            // download wrote, and what the model knew went under that licence.
+            const auto& moved = ! rename.bytes.isEmpty() && ! ChaosPresets::same (rename.bytes, bytes)
+                                        && explainsNewContent (file, rename.bytes, true, licence, tally)
+                                    ? rename.bytes
+                                    : bytes;
+            for (const auto& [name, now] : ctx.model.folder (file.getParentDirectory()).files)
+                renamedAway = renamedAway || isRenameOf (moved, now, rename.name);
+        }
         // Renamed, and the new file then replaced by a download the user told to overwrite that name.
         for (const auto& rename : licence.libraryRenames)
             if (sameFile (file, rename.source) && rename.name != ChaosLicence::anyName)
