@@ -100,7 +100,16 @@ void MidiDevice::noteAnswer (Reply reply, bool ok, Dump dump)
         const std::lock_guard<std::mutex> lock (owedLock);
         const auto it = std::find_if (owedAnswers.begin(), owedAnswers.end(), [reply] (const OwedPtr& o) { return o->reply == reply; });
         if (it == owedAnswers.end())
+        {
+            // A given-up question's answer shows a slow device still busy
+            // with what was sent before the request now waiting.
+            if (reply == Reply::info && retiredQuestions > 0)
+            {
+                --retiredQuestions;
+                lastAnswerAt.store (juce::Time::getMillisecondCounter());
+            }
             return; // nothing asked for it: the device spoke unasked, or a lost answer's elder came late
+        }
 
         // It answers *it or a later one of its kind whose elders' answers
         // were lost; either way nothing before *it can be answered any more,
@@ -461,9 +470,13 @@ void MidiDevice::retireQuestions (const std::vector<OwedPtr>& questions)
 {
     const std::lock_guard<std::mutex> lock (owedLock);
     auto isRetired = [&questions] (const OwedPtr& o) { return std::find (questions.begin(), questions.end(), o) != questions.end(); };
+    retiredQuestions = 0;
     for (const auto& q : owedAnswers)
         if (isRetired (q))
+        {
             q->state.store (Owed::passed);
+            ++retiredQuestions;
+        }
     owedAnswers.erase (std::remove_if (owedAnswers.begin(), owedAnswers.end(), isRetired), owedAnswers.end());
 }
 

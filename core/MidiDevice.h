@@ -79,7 +79,8 @@ public:
     // device stays silent for a wait. However it ends, its questions not
     // answered by then are given up, as the device may have dropped them, so
     // that none takes a later answer; should the answer to one still come, it
-    // counts as information sent unasked. A lost message or
+    // counts as information sent unasked, yet tells the wait of the request
+    // after the settle that the device is still busy. A lost message or
     // answer thus costs at most one wait; only within a store of several
     // parts, where nothing may come between the parts, each later part of
     // that store may wait once more. A part's wait begins only once the
@@ -203,6 +204,7 @@ private:
     // What is owed, oldest first: the messages whose answers may still come.
     mutable std::mutex owedLock;
     std::deque<OwedPtr> owedAnswers;
+    int retiredQuestions = 0; // given up by the last settle, their answers perhaps still to come
     std::atomic<juce::uint32> dumpTailsHeard { 0 }; // last parts of dumps whose part 1 was not heard
     std::atomic<juce::uint32> lastAnswerAt { juce::Time::getMillisecondCounter() };
     std::atomic<juce::uint32> questionsAnswered { 0 }; // information matched to a question

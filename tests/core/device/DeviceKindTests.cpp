@@ -323,3 +323,37 @@ TEST_F (DeviceKindTest, InformationSentUnaskedNeverLetsARequestTakeAnotherOnesAn
         }
     }
 }
+
+// A device slower than the round trip, though well within what the window
+// allows it, is still answering the questions of a settle that has ended
+// when the request after it goes out: that request's answer comes behind
+// theirs, and its wait must not run out while the device is busy with them.
+TEST_F (DeviceKindTest, EveryKindSlowerThanTheRoundTripCompletesTheFetchAfterALostDump)
+{
+    constexpr int answerMs = 1500;
+    auto rigs = plugInEveryKind();
+    std::vector<std::future<std::vector<bool>>> jobs;
+    for (auto& rig : rigs)
+    {
+        auto& synth = rig->synth;
+        auto& device = *rig->device;
+        synth.injectFault (C::requestDump, Fault::lostAnswer (1));
+        synth.injectFault (C::requestDump, Fault::delay (answerMs));
+        synth.injectFault (C::requestInfo, Fault::delay (answerMs));
+        ASSERT_TRUE (device.connectPorts());
+        jobs.push_back (startJobOn (device, [&synth, &device] (juce::Thread& t)
+        {
+            std::vector<bool> fetched;
+            for (const int slot : { 20, 21, 22 })
+                fetched.push_back (device.requestPresetDump (slot, t) == synth.getPreset (slot));
+            return fetched;
+        }));
+    }
+    for (size_t r = 0; r < rigs.size(); ++r)
+    {
+        auto& rig = *rigs[r];
+        SCOPED_TRACE (rig.kind.what);
+        EXPECT_EQ (finish (jobs[r], *rig.device), (std::vector<bool> { false, true, true }));
+        ASSERT_TRUE (rig.synth.waitUntilIdle());
+    }
+}
