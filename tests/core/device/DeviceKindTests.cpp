@@ -203,6 +203,7 @@ TEST_F (DeviceKindTest, EveryKindCompletesItsFirstRequestOnceItAnswersAgainAfter
             }));
         }
 
+        std::vector<int> givenUp;
         for (size_t r = 0; r < rigs.size(); ++r)
         {
             auto& rig = *rigs[r];
@@ -214,6 +215,8 @@ TEST_F (DeviceKindTest, EveryKindCompletesItsFirstRequestOnceItAnswersAgainAfter
                 rig.device->signalJobExit();
             }
             EXPECT_TRUE (finish (silentSpells[r], *rig.device));
+            // A stopped request's questions may yet be answered by a slow device, as far as it can tell.
+            givenUp.push_back (stopped ? rig.synth.countLostWhileOff() - 2 : 0);
             EXPECT_EQ (rig.synth.countReceived (C::requestDump), 0);
             rig.synth.switchOn();
         }
@@ -247,9 +250,11 @@ TEST_F (DeviceKindTest, EveryKindCompletesItsFirstRequestOnceItAnswersAgainAfter
             EXPECT_TRUE (rig.synth.isSlotFree (30));
             // Only the first fetch asks: three questions, one for the
             // window's still owed, and one more for each of the two answers
-            // that may come before the second of its own. The silent
+            // that may come before the second of its own; and, after a
+            // stopped request, one more and its follower for each of its
+            // questions, whose late answers are allowed for. The silent
             // request's questions take none of the answers.
-            EXPECT_LE (rig.synth.countReceived (C::requestInfo) - questionsBefore[r], settleQuestions + 1 + 2);
+            EXPECT_LE (rig.synth.countReceived (C::requestInfo) - questionsBefore[r], settleQuestions + 1 + 2 + 2 * givenUp[r]);
         }
     }
 }
