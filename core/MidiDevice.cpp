@@ -468,17 +468,20 @@ int MidiDevice::countQuestionsOwed (const OwedPtr& upTo) const
     return count;
 }
 
-void MidiDevice::retireQuestions (const std::vector<OwedPtr>& questions, bool met)
+void MidiDevice::retireQuestions (const std::vector<OwedPtr>& questions, SettleEnd end)
 {
     const std::lock_guard<std::mutex> lock (owedLock);
-    if (met)
+    // Met, the device's own answer came after any late one; silent for a
+    // whole wait, the device dropped what it was asked.
+    if (end != SettleEnd::stopped)
         givenUpSentAt.clear();
     auto isRetired = [&questions] (const OwedPtr& o) { return std::find (questions.begin(), questions.end(), o) != questions.end(); };
     for (const auto& q : owedAnswers)
         if (isRetired (q))
         {
             q->state.store (Owed::passed);
-            givenUpSentAt.push_back (q->sentAt);
+            if (end != SettleEnd::silent)
+                givenUpSentAt.push_back (q->sentAt);
         }
     while (givenUpSentAt.size() > maxLateAnswers)
         givenUpSentAt.pop_front();
@@ -512,11 +515,11 @@ bool MidiDevice::settleOwedAnswers (juce::Thread& thread)
     // burst, so each question answered that leaves it unsettled is followed
     // at once by one more; a device silent for a whole wait is asked again, once.
     std::vector<OwedPtr> asked;
-    bool settled = false;
+    auto settleEnd = SettleEnd::stopped;
     // However the settle ends, its questions still owed can take no later
     // answer: one the device dropped would take the answer to a later
     // question, and settle what that question was asked for too early.
-    const juce::ScopeGuard retire { [this, &asked, &settled] { retireQuestions (asked, settled); } };
+    const juce::ScopeGuard retire { [this, &asked, &settleEnd] { retireQuestions (asked, settleEnd); } };
     // Answers to questions given up earlier may still come, and take these
     // questions' places: one more answer is wanted for each.
     const auto lateAnswers = countLateAnswersDue();
@@ -549,7 +552,7 @@ bool MidiDevice::settleOwedAnswers (juce::Thread& thread)
                                          juce::Time::getMillisecondCounter(), deviceToleranceMs, thread);
         if (met())
         {
-            settled = true;
+            settleEnd = SettleEnd::met;
             discardDumpParts();
             return true;
         }
@@ -558,7 +561,10 @@ bool MidiDevice::settleOwedAnswers (juce::Thread& thread)
         if (end == WaitEnd::timedOut)
         {
             if (round++ == settleRounds)
+            {
+                settleEnd = SettleEnd::silent;
                 return false; // the device stayed silent
+            }
             if (! ask (countQuestionsOwed (asked[key]) + 1))
                 return false;
             continue;

@@ -156,9 +156,10 @@ private:
     // information question sent, when the device stays silent.
     bool settleOwedAnswers (juce::Thread& thread);
     // Questions whose answers nobody waits for any more: none is credited to them.
-    // `met`: the settle heard the device's own answer, so no answer to an
-    // earlier question given up can still come.
-    void retireQuestions (const std::vector<OwedPtr>& questions, bool met);
+    enum class SettleEnd { met, silent, stopped };
+    // Gives up the settle's questions still owed, noting those whose answers
+    // a slow device may still send.
+    void retireQuestions (const std::vector<OwedPtr>& questions, SettleEnd end);
     // The answers to questions given up that may still come, within the
     // device's tolerance of their sending.
     int countLateAnswersDue();
