@@ -24,6 +24,8 @@ constexpr int deviceToleranceMs = 5000;
 constexpr int settleQuestions = 3;
 constexpr int maxSettleQuestions = 8;
 constexpr int settleRounds = 2;
+// Questions given up whose answers a settle allows for, at most.
+constexpr size_t maxLateAnswers = 16;
 // Older messages than these are taken as answered long ago.
 constexpr size_t maxOwedAnswers = 1024;
 
@@ -100,7 +102,16 @@ void MidiDevice::noteAnswer (Reply reply, bool ok, Dump dump)
         const std::lock_guard<std::mutex> lock (owedLock);
         const auto it = std::find_if (owedAnswers.begin(), owedAnswers.end(), [reply] (const OwedPtr& o) { return o->reply == reply; });
         if (it == owedAnswers.end())
+        {
+            // A given-up question's answer shows a slow device still busy
+            // with what was sent before the request now waiting.
+            if (reply == Reply::info && ! givenUpSentAt.empty())
+            {
+                givenUpSentAt.pop_front();
+                lastAnswerAt.store (juce::Time::getMillisecondCounter());
+            }
             return; // nothing asked for it: the device spoke unasked, or a lost answer's elder came late
+        }
 
         // It answers *it or a later one of its kind whose elders' answers
         // were lost; either way nothing before *it can be answered any more,
@@ -457,14 +468,33 @@ int MidiDevice::countQuestionsOwed (const OwedPtr& upTo) const
     return count;
 }
 
-void MidiDevice::retireQuestions (const std::vector<OwedPtr>& questions)
+void MidiDevice::retireQuestions (const std::vector<OwedPtr>& questions, SettleEnd end)
 {
     const std::lock_guard<std::mutex> lock (owedLock);
+    // Met, the device's own answer came after any late one; silent for a
+    // whole wait, the device dropped what it was asked.
+    if (end != SettleEnd::stopped)
+        givenUpSentAt.clear();
     auto isRetired = [&questions] (const OwedPtr& o) { return std::find (questions.begin(), questions.end(), o) != questions.end(); };
     for (const auto& q : owedAnswers)
         if (isRetired (q))
+        {
             q->state.store (Owed::passed);
+            if (end != SettleEnd::silent)
+                givenUpSentAt.push_back (q->sentAt);
+        }
+    while (givenUpSentAt.size() > maxLateAnswers)
+        givenUpSentAt.pop_front();
     owedAnswers.erase (std::remove_if (owedAnswers.begin(), owedAnswers.end(), isRetired), owedAnswers.end());
+}
+
+int MidiDevice::countLateAnswersDue()
+{
+    const std::lock_guard<std::mutex> lock (owedLock);
+    // A device silent that long after a question dropped it.
+    while (! givenUpSentAt.empty() && msSince (givenUpSentAt.front()) > deviceToleranceMs)
+        givenUpSentAt.pop_front();
+    return static_cast<int> (givenUpSentAt.size());
 }
 
 bool MidiDevice::settleOwedAnswers (juce::Thread& thread)
@@ -485,13 +515,18 @@ bool MidiDevice::settleOwedAnswers (juce::Thread& thread)
     // burst, so each question answered that leaves it unsettled is followed
     // at once by one more; a device silent for a whole wait is asked again, once.
     std::vector<OwedPtr> asked;
+    auto settleEnd = SettleEnd::stopped;
     // However the settle ends, its questions still owed can take no later
     // answer: one the device dropped would take the answer to a later
     // question, and settle what that question was asked for too early.
-    const juce::ScopeGuard retire { [this, &asked] { retireQuestions (asked); } };
+    const juce::ScopeGuard retire { [this, &asked, &settleEnd] { retireQuestions (asked, settleEnd); } };
+    // Answers to questions given up earlier may still come, and take these
+    // questions' places: one more answer is wanted for each.
+    const auto lateAnswers = countLateAnswersDue();
+    const auto key = static_cast<size_t> (1 + lateAnswers);
     auto ask = [&] (int questions)
     {
-        for (int i = 0; i < juce::jmin (questions, maxSettleQuestions); ++i)
+        for (int i = 0; i < juce::jmin (questions, maxSettleQuestions + lateAnswers); ++i)
         {
             OwedPtr question;
             if (shouldStopWaiting (thread) || ! send (buildRequest (descriptor, Sysex::Command::requestInfo, {}), &thread, &question)
@@ -501,22 +536,23 @@ bool MidiDevice::settleOwedAnswers (juce::Thread& thread)
         }
         return true;
     };
-    auto met = [&asked] { return asked.size() >= 2 && asked[1]->state.load() != Owed::owed; };
+    auto met = [&asked, key] { return asked.size() > key && asked[key]->state.load() != Owed::owed; };
 
     answerEvent.reset();
     auto heard = questionsAnswered.load();
-    if (! ask (countQuestionsOwed (nullptr) + settleQuestions))
+    if (! ask (countQuestionsOwed (nullptr) + settleQuestions + lateAnswers))
         return false;
     // Each answer settles at least one of the questions owed up to the
-    // second, so that many more are enough; the bound holds off a device
+    // key one, so that many more are enough; the bound holds off a device
     // that keeps answering what nobody asked.
-    const auto mostAsked = asked.size() + static_cast<size_t> (countQuestionsOwed (asked[1]) + maxSettleQuestions);
+    const auto mostAsked = asked.size() + static_cast<size_t> (countQuestionsOwed (asked[key]) + maxSettleQuestions);
     for (int round = 1;;)
     {
         const auto end = waitForAnswers ([&] { return met() || questionsAnswered.load() != heard; },
                                          juce::Time::getMillisecondCounter(), deviceToleranceMs, thread);
         if (met())
         {
+            settleEnd = SettleEnd::met;
             discardDumpParts();
             return true;
         }
@@ -525,8 +561,11 @@ bool MidiDevice::settleOwedAnswers (juce::Thread& thread)
         if (end == WaitEnd::timedOut)
         {
             if (round++ == settleRounds)
+            {
+                settleEnd = SettleEnd::silent;
                 return false; // the device stayed silent
-            if (! ask (countQuestionsOwed (asked[1]) + 1))
+            }
+            if (! ask (countQuestionsOwed (asked[key]) + 1))
                 return false;
             continue;
         }

@@ -79,7 +79,11 @@ public:
     // device stays silent for a wait. However it ends, its questions not
     // answered by then are given up, as the device may have dropped them, so
     // that none takes a later answer; should the answer to one still come, it
-    // counts as information sent unasked. A lost message or
+    // tells the wait of the request after the settle that the device is
+    // still busy. As a slow device may still answer them, the next settle
+    // within the device's tolerance wants one answer more for each, so that
+    // such late answers and one sent unasked never pass for the device's
+    // own. A lost message or
     // answer thus costs at most one wait; only within a store of several
     // parts, where nothing may come between the parts, each later part of
     // that store may wait once more. A part's wait begins only once the
@@ -128,6 +132,7 @@ private:
         explicit Owed (Reply r) : reply (r) {}
 
         const Reply reply;
+        const juce::uint32 sentAt = juce::Time::getMillisecondCounter();
         bool ok = false; // an acknowledgement with status 0
         Dump dump;
         std::atomic<int> state { owed };
@@ -151,7 +156,13 @@ private:
     // information question sent, when the device stays silent.
     bool settleOwedAnswers (juce::Thread& thread);
     // Questions whose answers nobody waits for any more: none is credited to them.
-    void retireQuestions (const std::vector<OwedPtr>& questions);
+    enum class SettleEnd { met, silent, stopped };
+    // Gives up the settle's questions still owed, noting those whose answers
+    // a slow device may still send.
+    void retireQuestions (const std::vector<OwedPtr>& questions, SettleEnd end);
+    // The answers to questions given up that may still come, within the
+    // device's tolerance of their sending.
+    int countLateAnswersDue();
     bool isAnythingOwed() const;
     bool isAcknowledgementOwedBefore (const OwedPtr& entry) const;
     // Information questions owed, up to and including upTo (all without it).
@@ -203,6 +214,7 @@ private:
     // What is owed, oldest first: the messages whose answers may still come.
     mutable std::mutex owedLock;
     std::deque<OwedPtr> owedAnswers;
+    std::deque<juce::uint32> givenUpSentAt; // when each question given up went out, oldest first
     std::atomic<juce::uint32> dumpTailsHeard { 0 }; // last parts of dumps whose part 1 was not heard
     std::atomic<juce::uint32> lastAnswerAt { juce::Time::getMillisecondCounter() };
     std::atomic<juce::uint32> questionsAnswered { 0 }; // information matched to a question

@@ -203,6 +203,7 @@ TEST_F (DeviceKindTest, EveryKindCompletesItsFirstRequestOnceItAnswersAgainAfter
             }));
         }
 
+        std::vector<int> givenUp;
         for (size_t r = 0; r < rigs.size(); ++r)
         {
             auto& rig = *rigs[r];
@@ -214,6 +215,8 @@ TEST_F (DeviceKindTest, EveryKindCompletesItsFirstRequestOnceItAnswersAgainAfter
                 rig.device->signalJobExit();
             }
             EXPECT_TRUE (finish (silentSpells[r], *rig.device));
+            // A stopped request's questions may yet be answered by a slow device, as far as it can tell.
+            givenUp.push_back (stopped ? rig.synth.countLostWhileOff() - 2 : 0);
             EXPECT_EQ (rig.synth.countReceived (C::requestDump), 0);
             rig.synth.switchOn();
         }
@@ -247,9 +250,11 @@ TEST_F (DeviceKindTest, EveryKindCompletesItsFirstRequestOnceItAnswersAgainAfter
             EXPECT_TRUE (rig.synth.isSlotFree (30));
             // Only the first fetch asks: three questions, one for the
             // window's still owed, and one more for each of the two answers
-            // that may come before the second of its own. The silent
+            // that may come before the second of its own; and, after a
+            // stopped request, one more and its follower for each of its
+            // questions, whose late answers are allowed for. The silent
             // request's questions take none of the answers.
-            EXPECT_LE (rig.synth.countReceived (C::requestInfo) - questionsBefore[r], settleQuestions + 1 + 2);
+            EXPECT_LE (rig.synth.countReceived (C::requestInfo) - questionsBefore[r], settleQuestions + 1 + 2 + 2 * givenUp[r]);
         }
     }
 }
@@ -321,5 +326,39 @@ TEST_F (DeviceKindTest, InformationSentUnaskedNeverLetsARequestTakeAnotherOnesAn
                 ASSERT_TRUE (synth.waitUntilIdle());
             }
         }
+    }
+}
+
+// A device slower than the round trip, though well within what the window
+// allows it, is still answering the questions of a settle that has ended
+// when the request after it goes out: that request's answer comes behind
+// theirs, and its wait must not run out while the device is busy with them.
+TEST_F (DeviceKindTest, EveryKindSlowerThanTheRoundTripCompletesTheFetchAfterALostDump)
+{
+    constexpr int answerMs = 1500;
+    auto rigs = plugInEveryKind();
+    std::vector<std::future<std::vector<bool>>> jobs;
+    for (auto& rig : rigs)
+    {
+        auto& synth = rig->synth;
+        auto& device = *rig->device;
+        synth.injectFault (C::requestDump, Fault::lostAnswer (1));
+        synth.injectFault (C::requestDump, Fault::delay (answerMs));
+        synth.injectFault (C::requestInfo, Fault::delay (answerMs));
+        ASSERT_TRUE (device.connectPorts());
+        jobs.push_back (startJobOn (device, [&synth, &device] (juce::Thread& t)
+        {
+            std::vector<bool> fetched;
+            for (const int slot : { 20, 21, 22 })
+                fetched.push_back (device.requestPresetDump (slot, t) == synth.getPreset (slot));
+            return fetched;
+        }));
+    }
+    for (size_t r = 0; r < rigs.size(); ++r)
+    {
+        auto& rig = *rigs[r];
+        SCOPED_TRACE (rig.kind.what);
+        EXPECT_EQ (finish (jobs[r], *rig.device), (std::vector<bool> { false, true, true }));
+        ASSERT_TRUE (rig.synth.waitUntilIdle());
     }
 }

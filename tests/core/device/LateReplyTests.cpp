@@ -325,7 +325,8 @@ TEST_F (ConnectedDeviceTest, AQuestionWhoseAnswerWasLostHoldsUpNothingOnceThePor
     EXPECT_TRUE (synth.isSlotFree (7));
     EXPECT_FALSE (synth.isSlotFree (6));
     EXPECT_GE (synth.countReceived (Sysex::Command::requestInfo), settleQuestions + settleQuestions);
-    EXPECT_LE (synth.countReceived (Sysex::Command::requestInfo), settleQuestions + settleQuestionsAtMost);
+    // One more, and its follower, for each question the stopped request gave up: a slow device might still answer it.
+    EXPECT_LE (synth.countReceived (Sysex::Command::requestInfo), settleQuestions + settleQuestionsAtMost + 2 * settleQuestions);
 }
 
 // Device information that answers some other question, or none, may come
