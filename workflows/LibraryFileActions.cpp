@@ -381,11 +381,6 @@ void LibraryFileActions::moveLibraryPresetsToBin (int result, const juce::Array<
         }
         if (before != nullptr && before->getIdentity().has_value() && ! before->isSameEntryAs (now))
             continue;
-        // One that could not be held when asked (out of descriptors, say)
-        // where the file system tells files apart cannot be told from a file
-        // made under its name since: it stays too.
-        if (before != nullptr && before->isTaken() && ! before->getIdentity().has_value() && now.getIdentity().has_value())
-            continue;
         NameHolder::letGoOf (preset.file);
         if (bin.moveToBin (preset.file))
             moved.add (preset.file);
