@@ -272,19 +272,12 @@ int EmulatedSynth::countLostWhileOff() const
     return lostWhileOff;
 }
 
-std::vector<EmulatedSynth::Message> EmulatedSynth::getLostWhileOff() const
-{
-    const std::lock_guard<std::mutex> lock (stateMutex);
-    return lostMessages;
-}
-
-bool EmulatedSynth::loseWhileOff (const Message& message)
+bool EmulatedSynth::loseWhileOff()
 {
     const std::lock_guard<std::mutex> lock (stateMutex);
     if (! switchedOff)
         return false;
     ++lostWhileOff;
-    lostMessages.push_back (message);
     if (offForMessages > 0 && --offForMessages == 0)
         switchedOff = false;
     return true;
@@ -413,7 +406,6 @@ void EmulatedSynth::clearRecords()
     sent.clear();
     storedSlots.clear();
     deletedSlots.clear();
-    lostMessages.clear();
     faultsUsed = 0;
     faultsUsedByTag.clear();
 }
@@ -556,10 +548,10 @@ void EmulatedSynth::runOutOfTurn()
 
 void EmulatedSynth::receive (const juce::uint8* data, int size)
 {
-    Task task { true, Message (data, data + size), 0 };
-    if (loseWhileOff (task.bytes))
+    if (loseWhileOff())
         return;
 
+    Task task { true, Message (data, data + size), 0 };
     noteArrivalForOutOfTurn (task.bytes);
 
     bool inlineAnswer = false;
@@ -662,7 +654,7 @@ void EmulatedSynth::recordUnanswered (const Task& task)
 void EmulatedSynth::perform (const Task& task)
 {
     // Taken in before it was switched off, and lost all the same.
-    if (task.fromProgram && loseWhileOff (task.bytes))
+    if (task.fromProgram && loseWhileOff())
         return;
 
     if (! task.fromProgram)
