@@ -283,12 +283,17 @@ juce::StringArray ChaosLostMessages::judge (const ChaosStep& step, const ChaosLi
     if (fetches && reached && fetchFailure)
         return faults;
 
+    // A selected file that could not be read (an odd entry left under its
+    // name by an earlier step) fails its item without the device's doing.
+    const auto unreadable = licence.upload.has_value()
+                                ? licence.upload->files.size() - static_cast<int> (licence.upload->contents.size())
+                                : 0;
     auto partial = false;
     for (const auto* pattern : { "^Uploaded (\\d+) of (\\d+) presets? to ", "^Deleted (\\d+) of (\\d+)$" })
     {
         std::smatch m;
         if (matches (text, pattern, m) && std::stoi (m[1]) < std::stoi (m[2]))
-            partial = true;
+            partial = std::stoi (m[2]) - std::stoi (m[1]) > (pattern[1] == 'U' ? unreadable : 0);
     }
     if (partial || fetchFailure || status.startsWith ("Failed") || status.startsWith ("Couldn't") || status.contains (" stopped - "))
         faults.add ("a job failed whose synth stayed and answered, and only " + said + ": \"" + status + "\"");
