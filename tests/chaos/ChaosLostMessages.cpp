@@ -46,7 +46,9 @@ void ChaosLostMessages::prepare (const ChaosStep& step, ChaosLicence& licence)
                                  || step.kind == Kind::deleteKey;
     strict = step.during == During::nothing || step.during == During::lostMessage;
     const auto asIfNothing = storesOrDeletes && (step.during == During::diskFull || step.during == During::libraryWrite);
-    if (i < 0 || ! ctx.world.isPluggedIn (i) || ctx.connectionState() != 1 || ! mayRunAJob (step.kind) || ! (strict || stopped || asIfNothing))
+    // A synth switched off loses whatever these would meet.
+    if (i < 0 || ! ctx.world.isPluggedIn (i) || ctx.connectionState() != 1 || ! mayRunAJob (step.kind) || ! (strict || stopped || asIfNothing)
+        || ctx.world.synth (i).isSwitchedOff())
         return;
 
     // The step's own numbers, apart from those its action uses.
@@ -55,6 +57,7 @@ void ChaosLostMessages::prepare (const ChaosStep& step, ChaosLicence& licence)
     for (int s = 0; s < ChaosWorld::synthCount; ++s)
         usedBefore[static_cast<size_t> (s)] = ctx.world.synth (s).countFaultsUsed();
     unasked = -device.countSentOutOfTurn();
+    lostWhileOffBefore = device.countLostWhileOff();
     synth = i;
     owedBefore = mayOwe[static_cast<size_t> (i)];
 
@@ -217,8 +220,9 @@ void ChaosLostMessages::endOfStep()
     if (plan == Plan::loss && reached)
         mayOwe[static_cast<size_t> (synth)] = true;
 
-    // Each use of a fault is counted, so one fault of the world used in part shows too.
-    sole = true;
+    // Each use of a fault is counted, so one fault of the world used in part
+    // shows too; so does a message lost to a synth switched off.
+    sole = device.countLostWhileOff() == lostWhileOffBefore;
     for (int s = 0; s < ChaosWorld::synthCount; ++s)
         sole = sole && ctx.world.synth (s).countFaultsUsed() - usedBefore[static_cast<size_t> (s)] == (s == synth ? used + heldUsed + infoUsed : 0);
 
@@ -263,7 +267,7 @@ juce::StringArray ChaosLostMessages::judge (const ChaosStep& step, const ChaosLi
     if (unasked > 0)
         met.add ("sent information unasked");
     if (owedBefore)
-        met.add ("may still have owed an answer since a loss some steps before");
+        met.add ("may still have owed an answer since a loss or a silent spell some steps before");
     const auto said = "synth " + juce::String (i) + " " + met.joinIntoString (", ");
     // The refused request fails, and only that one.
     if (plan == Plan::lateAnswer && reached)
@@ -279,12 +283,17 @@ juce::StringArray ChaosLostMessages::judge (const ChaosStep& step, const ChaosLi
     if (fetches && reached && fetchFailure)
         return faults;
 
+    // A selected file that could not be read (an odd entry left under its
+    // name by an earlier step) fails its item without the device's doing.
+    const auto unreadable = licence.upload.has_value()
+                                ? licence.upload->files.size() - static_cast<int> (licence.upload->contents.size())
+                                : 0;
     auto partial = false;
     for (const auto* pattern : { "^Uploaded (\\d+) of (\\d+) presets? to ", "^Deleted (\\d+) of (\\d+)$" })
     {
         std::smatch m;
         if (matches (text, pattern, m) && std::stoi (m[1]) < std::stoi (m[2]))
-            partial = true;
+            partial = std::stoi (m[2]) - std::stoi (m[1]) > (pattern[1] == 'U' ? unreadable : 0);
     }
     if (partial || fetchFailure || status.startsWith ("Failed") || status.startsWith ("Couldn't") || status.contains (" stopped - "))
         faults.add ("a job failed whose synth stayed and answered, and only " + said + ": \"" + status + "\"");

@@ -27,9 +27,10 @@
 // job anything.
 //
 // A job that met only these, with its synth present, must complete every
-// item it reached, bar the fetch whose answer was lost (a fetch is not asked
-// again) and the request the synth refused; a refused request is never
-// reported done. Faults a step armed and its job never reached are taken
+// item it reached (so must the next job of a synth that was switched off
+// for a while, see ChaosSilentSpell), bar the fetch whose answer was lost (a
+// fetch is not asked again) and the request the synth refused; a refused
+// request is never reported done. Faults a step armed and its job never reached are taken
 // back after the step, so each is judged in its own step.
 class ChaosLostMessages
 {
@@ -45,6 +46,9 @@ public:
     void endOfStep();
     // What the window says of a job that met only these.
     juce::StringArray judge (const ChaosStep& step, const ChaosLicence& licence, const juce::String& status);
+    // The synth may owe answers it never gave (it was silent for a while):
+    // its next job is judged as one after a loss.
+    void noteMayOwe (int i) { mayOwe[static_cast<size_t> (i)] = true; }
 
 private:
     enum class Plan
@@ -65,6 +69,7 @@ private:
     bool fetches = false;
     bool infoArmed = false;
     std::array<int, ChaosWorld::synthCount> usedBefore {};
+    int lostWhileOffBefore = 0;
     bool sole = false;       // no fault but these shaped an answer in the step
     bool reached = false;    // the loss or the late answer came to pass
     bool infoLost = false;   // a device information reply was lost

@@ -76,8 +76,9 @@ bool ChaosSettler::postedWorkDone()
 juce::uint64 ChaosSettler::messagesArrived()
 {
     juce::uint64 total = 0;
+    // A message lost to a synth switched off was sent all the same.
     for (int i = 0; i < ChaosWorld::synthCount; ++i)
-        total += world.synth (i).countArrived();
+        total += world.synth (i).countArrived() + static_cast<juce::uint64> (world.synth (i).countLostWhileOff());
     return total;
 }
 

@@ -6,6 +6,8 @@
 #include "ChaosFaults.h"
 #include "ChaosOddEntries.h"
 #include "ChaosReadiness.h"
+#include "ChaosSilentSpell.h"
+#include "ChaosSynthKinds.h"
 #include "ChaosViewChecks.h"
 #include "StallWatchdog.h"
 #include "support/FailingWrites.h"
@@ -42,6 +44,8 @@ bool ChaosWalk::run()
     ChaosChangeJudge judge (ctx);
     ChaosViewChecks views (ctx);
     ChaosReadiness ready (ctx);
+    ChaosSynthKinds synthKinds (ctx);
+    ChaosSilentSpell silentSpell (ctx, faults.lostMessages());
 
     StallWatchdog watchdog (config.hangLimitMs, [why = "the message thread has not run for " + std::to_string (config.hangLimitMs / 1000) + " s"]
                             { ChaosCrashReport::hang (why.c_str()); });
@@ -75,7 +79,9 @@ bool ChaosWalk::run()
         const auto sentinel = "(chaos step " + juce::String (step.index) + ")";
         watchdog.setKind (kindName);
         watchdog.takeLongestRecentStall();
+        synthKinds.prepare (step, licence);
         ready.prepare (step, licence);
+        silentSpell.prepare (step, licence);
         {
             const StallWatchdog::Pause pause (watchdog);
             licence.synth = ctx.connectionState() != 0 ? world.currentSynth() : -1;
@@ -101,6 +107,7 @@ bool ChaosWalk::run()
                                              { return faults.during (step, moment, licence); });
         diskFull.reset();
         faults.endOfStep();
+        silentSpell.endOfStep (licence);
 
         juce::StringArray broken;
         ChaosTally tally;

@@ -272,12 +272,19 @@ int EmulatedSynth::countLostWhileOff() const
     return lostWhileOff;
 }
 
-bool EmulatedSynth::loseWhileOff()
+std::vector<EmulatedSynth::Message> EmulatedSynth::getLostWhileOff() const
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    return lostMessages;
+}
+
+bool EmulatedSynth::loseWhileOff (const Message& message)
 {
     const std::lock_guard<std::mutex> lock (stateMutex);
     if (! switchedOff)
         return false;
     ++lostWhileOff;
+    lostMessages.push_back (message);
     if (offForMessages > 0 && --offForMessages == 0)
         switchedOff = false;
     return true;
@@ -406,6 +413,7 @@ void EmulatedSynth::clearRecords()
     sent.clear();
     storedSlots.clear();
     deletedSlots.clear();
+    lostMessages.clear();
     faultsUsed = 0;
     faultsUsedByTag.clear();
 }
@@ -548,10 +556,10 @@ void EmulatedSynth::runOutOfTurn()
 
 void EmulatedSynth::receive (const juce::uint8* data, int size)
 {
-    if (loseWhileOff())
+    Task task { true, Message (data, data + size), 0 };
+    if (loseWhileOff (task.bytes))
         return;
 
-    Task task { true, Message (data, data + size), 0 };
     noteArrivalForOutOfTurn (task.bytes);
 
     bool inlineAnswer = false;
@@ -654,7 +662,7 @@ void EmulatedSynth::recordUnanswered (const Task& task)
 void EmulatedSynth::perform (const Task& task)
 {
     // Taken in before it was switched off, and lost all the same.
-    if (task.fromProgram && loseWhileOff())
+    if (task.fromProgram && loseWhileOff (task.bytes))
         return;
 
     if (! task.fromProgram)

@@ -291,6 +291,8 @@ public:
     bool isSwitchedOff() const;
     // Messages from the program lost while switched off, since the synth was made.
     int countLostWhileOff() const;
+    // Those messages themselves, since the records were cleared.
+    std::vector<Message> getLostWhileOff() const;
 
     // While held, the synth takes messages in but answers nothing; once let
     // go it answers them in turn. A scenario that drives the program's timer
@@ -342,7 +344,7 @@ private:
     bool isQuestion (const Task& task) const;
     void recordUnanswered (const Task& task);
     // Loses a message that arrives while switched off; true when it was.
-    bool loseWhileOff();
+    bool loseWhileOff (const Message& message);
     void perform (const Task& task);
     void performSteps (const std::vector<Step>& steps, juce::uint64 arrival);
     void deliver (const Step& step);
@@ -412,6 +414,7 @@ private:
     bool switchedOff = false;
     int offForMessages = 0; // above 0: switches on once that many more are lost
     int lostWhileOff = 0;
+    std::vector<Message> lostMessages;
 
     mutable std::mutex linkMutex;
     Connection connection;
