@@ -1,6 +1,7 @@
 #include "app/PelmoraAudioProcessor.h"
 
 #include "core/DeviceClaimRegistry.h"
+#include "core/OpenFileLimit.h"
 
 #include "workflows/PelmoraAudioProcessorEditor.h"
 
@@ -135,6 +136,8 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
 PelmoraAudioProcessor::PelmoraAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
+    raiseOpenFileLimit();
+
     // JUCE asks only the default look and feel which face a font gets, so
     // texts drawn in JUCE's default font (labels, alerts, menus) reach Jost
     // only this way. Set before any window draws text, as JUCE caches faces.

@@ -381,6 +381,12 @@ void LibraryFileActions::moveLibraryPresetsToBin (int result, const juce::Array<
         }
         if (before != nullptr && before->getIdentity().has_value() && ! before->isSameEntryAs (now))
             continue;
+        // Nor is one whose name held nothing that could be held open when
+        // asked (out of descriptors, or already gone) where the file system
+        // tells files apart: it cannot be told from a file made since, and
+        // stays too. Looked at without a descriptor, as they may still be short.
+        if (before != nullptr && ! before->getIdentity().has_value() && FileIdentity::ofEntry (preset.file).has_value())
+            continue;
         NameHolder::letGoOf (preset.file);
         if (bin.moveToBin (preset.file))
             moved.add (preset.file);

@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
 #include <thread>
+
+#if ! JUCE_WINDOWS
+ #include <sys/resource.h>
+#endif
 
 namespace
 {
@@ -482,3 +487,30 @@ TEST (ProcessorBasics, ItsLookAndFeelIsTheDefaultWhileItLives)
     EXPECT_EQ (dynamic_cast<PelmoraLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr)
         << "a destroyed processor leaves no dangling default";
 }
+
+#if ! JUCE_WINDOWS
+// A delete holds open each file it asks about: the program started under the
+// usual soft limit on open files may hold as many as the hard limit allows.
+TEST (ProcessorBasics, StartingLiftsTheSoftLimitOnOpenFilesToTheHardOne)
+{
+    rlimit before {};
+    ASSERT_EQ (getrlimit (RLIMIT_NOFILE, &before), 0);
+    if (before.rlim_max <= 64)
+        GTEST_SKIP() << "a hard limit of " << before.rlim_max << " leaves nothing to lower";
+    struct Restore
+    {
+        rlimit limit;
+        ~Restore() { setrlimit (RLIMIT_NOFILE, &limit); }
+    } restore { before };
+
+    auto usual = before;
+    usual.rlim_cur = std::min<rlim_t> (1024, before.rlim_max - 1);
+    ASSERT_EQ (setrlimit (RLIMIT_NOFILE, &usual), 0);
+
+    PelmoraAudioProcessor p;
+    rlimit now {};
+    ASSERT_EQ (getrlimit (RLIMIT_NOFILE, &now), 0);
+    EXPECT_EQ (now.rlim_cur, before.rlim_max);
+    EXPECT_EQ (now.rlim_max, before.rlim_max);
+}
+#endif

@@ -3,6 +3,15 @@
 #include "core/FileIdentity.h"
 #include "core/NameHolder.h"
 #include "support/OddEntries.h"
+#include "workflows/LibraryFileActions.h"
+
+#include <algorithm>
+
+#if JUCE_LINUX
+ #include <cerrno>
+ #include <fcntl.h>
+ #include <sys/resource.h>
+#endif
 
 // What holds the name a rename or a Save as writes, and what an answer about it covers.
 
@@ -265,13 +274,14 @@ TEST_F (FileActions, AnotherNameOfThePresetsFileIsAnotherEntry)
 }
 
 // "Delete" moves the files the question was about: one another program put
-// under a name while the prompt was open (moved there, or written anew after
-// a delete, which may get the deleted file's number) stays with its row and
-// is not counted.
+// under a name while the prompt was open (moved there, written anew after a
+// delete, which may get the deleted file's number, or written where the file
+// was already gone when asked) stays with its row and is not counted.
 TEST_F (FileActions, TheBinTakesTheFilesItWasAskedAboutNotOnesThatTookTheirNamesSince)
 {
-    enum class Meanwhile { nothing, movedOver, writtenAnew, movedAwayAndAnotherMovedOn };
-    for (const auto meanwhile : { Meanwhile::nothing, Meanwhile::movedOver, Meanwhile::writtenAnew, Meanwhile::movedAwayAndAnotherMovedOn })
+    enum class Meanwhile { nothing, movedOver, writtenAnew, movedAwayAndAnotherMovedOn, writtenWhereGoneWhenAsked };
+    for (const auto meanwhile : { Meanwhile::nothing, Meanwhile::movedOver, Meanwhile::writtenAnew, Meanwhile::movedAwayAndAnotherMovedOn,
+                                  Meanwhile::writtenWhereGoneWhenAsked })
     {
         SCOPED_TRACE (static_cast<int> (meanwhile));
         for (const auto& f : library().findChildFiles (juce::File::findFiles, false, "*"))
@@ -281,6 +291,10 @@ TEST_F (FileActions, TheBinTakesTheFilesItWasAskedAboutNotOnesThatTookTheirNames
         const auto mine = writePreset (library(), "Mine.syx", "Mine", 2);
         rescan();
         selectFiles ({ "Mine.syx", "Other.syx" });
+        if (meanwhile == Meanwhile::writtenWhereGoneWhenAsked)
+        {
+            ASSERT_TRUE (mine.deleteFile());
+        }
         bench.getEditor().doLibraryDelete();
         ASSERT_TRUE (waitForPrompt ("Delete requested").has_value());
 
@@ -288,9 +302,12 @@ TEST_F (FileActions, TheBinTakesTheFilesItWasAskedAboutNotOnesThatTookTheirNames
         const auto newerBytes = readAll (newer);
         const auto away = library().getParentDirectory().getChildFile ("Away.syx");
         auto tookName = meanwhile != Meanwhile::nothing;
-        if (meanwhile == Meanwhile::writtenAnew)
+        if (meanwhile == Meanwhile::writtenAnew || meanwhile == Meanwhile::writtenWhereGoneWhenAsked)
         {
-            ASSERT_TRUE (mine.deleteFile());
+            if (meanwhile == Meanwhile::writtenAnew)
+            {
+                ASSERT_TRUE (mine.deleteFile());
+            }
             tookName = mine.replaceWithData (newerBytes.getData(), newerBytes.getSize());
         }
         else if (meanwhile == Meanwhile::movedOver)
@@ -334,3 +351,85 @@ TEST_F (FileActions, TheBinTakesTheFilesItWasAskedAboutNotOnesThatTookTheirNames
         away.deleteFile();
     }
 }
+
+#if JUCE_LINUX
+// The question holds each file it asks about open, one descriptor a file; a
+// delete of more files than the process may hold open leaves some unheld.
+// Those cannot be told from files another program saved under their names
+// since (deleting and writing anew, which may get the freed number): they
+// stay, and only the held files still there go.
+TEST_F (FileActions, TheBinTakesNoFileItCouldNotHoldWhenAsked)
+{
+    constexpr int count = 40;
+    constexpr int room = count / 2;
+    juce::StringArray names;
+    for (int i = 0; i < count; ++i)
+        names.add (writePreset (library(), "Many " + juce::String (i).paddedLeft ('0', 2) + ".syx", "Many", i).getFileName());
+    rescan();
+    selectFiles (names);
+    const auto presets = LibraryFileActions::getSelectedLibraryPresets (bench.getEditor());
+    ASSERT_EQ (presets.size(), count);
+
+    // The lowest free descriptor is the next one given: the limit just past
+    // the room'th free one leaves room for that many.
+    rlimit before {};
+    ASSERT_EQ (getrlimit (RLIMIT_NOFILE, &before), 0);
+    rlim_t limit = 0;
+    for (int spare = 0; spare < room && limit < before.rlim_cur; ++limit)
+        if (fcntl (static_cast<int> (limit), F_GETFD) == -1 && errno == EBADF)
+            ++spare;
+    ASSERT_LT (limit, before.rlim_cur);
+
+    // The limit is the whole process's: only the holders are made under it.
+    std::vector<NameHolder> asked;
+    asked.reserve (static_cast<size_t> (count));
+    {
+        struct Lowered
+        {
+            rlimit restored;
+            ~Lowered() { setrlimit (RLIMIT_NOFILE, &restored); }
+        } lowered { before };
+        auto low = before;
+        low.rlim_cur = limit;
+        ASSERT_EQ (setrlimit (RLIMIT_NOFILE, &low), 0);
+        for (const auto& preset : presets)
+            asked.push_back (NameHolder::of (preset.file));
+    }
+    rlimit restored {};
+    ASSERT_EQ (getrlimit (RLIMIT_NOFILE, &restored), 0);
+    ASSERT_EQ (restored.rlim_cur, before.rlim_cur);
+
+    // Another program saves every file anew but every other held one.
+    const auto newer = presetBytes ("Newer", 99);
+    juce::StringArray kept, replaced;
+    for (size_t i = 0; i < asked.size(); ++i)
+    {
+        const auto& file = presets.getReference (static_cast<int> (i)).file;
+        if (asked[i].getIdentity().has_value() && i % 2 == 0)
+        {
+            kept.add (file.getFileName());
+            continue;
+        }
+        writeFile (file, newer);
+        replaced.add (file.getFileName());
+    }
+    const auto unheld = std::count_if (asked.begin(), asked.end(), [] (const NameHolder& h) { return ! h.getIdentity().has_value(); });
+    ASSERT_GT (unheld, 0) << "the limit left some files unheld";
+    ASSERT_FALSE (kept.isEmpty()) << "the limit left some files held";
+
+    const auto binned = bench.bin.getBinnedFiles().size();
+    LibraryFileActions (bench.getEditor()).moveLibraryPresetsToBin (1, presets, asked);
+
+    juce::StringArray taken;
+    for (int i = binned; i < bench.bin.getBinnedFiles().size(); ++i)
+        taken.add (bench.bin.getBinnedFiles()[i].getFileName());
+    taken.sort (true);
+    kept.sort (true);
+    replaced.sort (true);
+    EXPECT_EQ (taken.joinIntoString (", "), kept.joinIntoString (", ")) << "the held files still there go, and no file made since";
+    for (const auto& name : replaced)
+        EXPECT_EQ (readAll (library().getChildFile (name)), newer) << name;
+    EXPECT_EQ (bench.getStatusText(), "Moved " + juce::String (kept.size()) + (kept.size() == 1 ? " preset" : " presets") + " to Bin");
+    EXPECT_EQ (rowFileNames (true), replaced.joinIntoString (", ")) << "the files that stayed keep their rows";
+}
+#endif

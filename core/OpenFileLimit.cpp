@@ -1,0 +1,20 @@
+#include "core/OpenFileLimit.h"
+
+#include <JuceHeader.h>
+
+#if ! JUCE_WINDOWS
+ #include <sys/resource.h>
+#endif
+
+void raiseOpenFileLimit()
+{
+   #if ! JUCE_WINDOWS
+    rlimit limit {};
+    if (getrlimit (RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == limit.rlim_max)
+        return;
+    // Refused, the program runs under the limit it had: a file it cannot
+    // hold open while it asks about it is left, never taken unasked.
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit (RLIMIT_NOFILE, &limit);
+   #endif
+}
