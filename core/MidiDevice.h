@@ -58,9 +58,11 @@ public:
     void requestNameList (int lastSlot);
     void requestDeviceInfo();
 
-    // Waiting operations: the job thread only, passing itself. Each wait lasts
-    // at most 3000 ms in 250 ms slices and ends early on the thread's exit
-    // flag or closed ports; failure says nothing about why.
+    // Waiting operations: the job thread only, passing itself. A wait for an
+    // answer ends after 3000 ms in which the device said nothing (5000 ms, the
+    // device's tolerance, while it settles or still answers earlier copies of
+    // a part), and at once on the thread's exit flag or closed ports; failure
+    // says nothing about why.
     //
     // Every message sent is noted with the answer it is owed, and an answer heard
     // is matched to the message it answers (OwedAnswers tells how). A request's
