@@ -24,10 +24,6 @@ constexpr int deviceToleranceMs = 5000;
 constexpr int settleQuestions = 3;
 constexpr int maxSettleQuestions = 8;
 constexpr int settleRounds = 2;
-// Questions given up whose answers a settle allows for, at most.
-constexpr size_t maxLateAnswers = 16;
-// Older messages than these are taken as answered long ago.
-constexpr size_t maxOwedAnswers = 1024;
 
 bool containsIdentifier (const juce::Array<juce::MidiDeviceInfo>& ports, const juce::String& identifier)
 {
@@ -98,35 +94,8 @@ void MidiDevice::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMe
 
 void MidiDevice::noteAnswer (Reply reply, bool ok, Dump dump)
 {
-    {
-        const std::lock_guard<std::mutex> lock (owedLock);
-        const auto it = std::find_if (owedAnswers.begin(), owedAnswers.end(), [reply] (const OwedPtr& o) { return o->reply == reply; });
-        if (it == owedAnswers.end())
-        {
-            // A given-up question's answer shows a slow device still busy
-            // with what was sent before the request now waiting.
-            if (reply == Reply::info && ! givenUpSentAt.empty())
-            {
-                givenUpSentAt.pop_front();
-                lastAnswerAt.store (juce::Time::getMillisecondCounter());
-            }
-            return; // nothing asked for it: the device spoke unasked, or a lost answer's elder came late
-        }
-
-        // It answers *it or a later one of its kind whose elders' answers
-        // were lost; either way nothing before *it can be answered any more,
-        // nor can *it once a later one was.
-        for (auto before = owedAnswers.begin(); before != it; ++before)
-            (*before)->state.store (Owed::passed);
-        (*it)->ok = ok;
-        (*it)->dump = std::move (dump);
-        (*it)->state.store (Owed::answered);
-        owedAnswers.erase (owedAnswers.begin(), it + 1);
-        lastAnswerAt.store (juce::Time::getMillisecondCounter());
-        if (reply == Reply::info)
-            ++questionsAnswered;
-    }
-    answerEvent.signal();
+    if (owedAnswers.noteAnswer (reply, ok, std::move (dump)))
+        answerEvent.signal();
 }
 
 void MidiDevice::wakeAllWaits()
@@ -184,7 +153,7 @@ void MidiDevice::collectDumpPart (const juce::uint8* data, int size)
         noteAnswer (Reply::dump, true, std::move (answer));
     else if (number == count)
     {
-        ++dumpTailsHeard;
+        owedAnswers.noteDumpTail();
         answerEvent.signal();
     }
     if (number == count)
@@ -344,34 +313,8 @@ bool MidiDevice::send (const juce::MidiMessage& message, juce::Thread* jobThread
 
     // Noted while the port is ours and before the message goes, so that the
     // notes follow the order on the wire and precede any answer.
-    Reply reply = Reply::none;
-    if (const auto* data = message.getRawData(); message.getRawDataSize() > 4 && data[0] == Sysex::start)
-    {
-        switch (data[4])
-        {
-            case Sysex::Command::storePart:
-            case Sysex::Command::deleteSlot: reply = Reply::ack; break;
-            case Sysex::Command::requestDump: reply = Reply::dump; break;
-            case Sysex::Command::requestInfo: reply = Reply::info; break;
-            case Sysex::Command::requestNameList: reply = Reply::nameList; break;
-            default: break;
-        }
-    }
-    if (reply != Reply::none)
-    {
-        auto entry = std::make_shared<Owed> (reply);
-        {
-            const std::lock_guard<std::mutex> lock (owedLock);
-            owedAnswers.push_back (entry);
-            if (owedAnswers.size() > maxOwedAnswers)
-            {
-                owedAnswers.front()->state.store (Owed::passed);
-                owedAnswers.pop_front();
-            }
-        }
-        if (owedOut != nullptr)
-            *owedOut = std::move (entry);
-    }
+    if (auto entry = owedAnswers.noteSent (message); entry != nullptr && owedOut != nullptr)
+        *owedOut = std::move (entry);
     // Ends the send also when a cancelled thread unwinds through it.
     const juce::ScopeGuard endSend { [&target]
                                      {
@@ -420,7 +363,7 @@ MidiDevice::WaitEnd MidiDevice::waitForAnswers (const std::function<bool()>& met
     {
         if (met())
             return WaitEnd::met;
-        auto from = lastAnswerAt.load();
+        auto from = owedAnswers.getLastAnswerAt();
         if (static_cast<juce::int32> (from - since) < 0)
             from = since;
         const auto remaining = quietMs - msSince (from);
@@ -435,71 +378,9 @@ MidiDevice::WaitEnd MidiDevice::waitForAnswers (const std::function<bool()>& met
     }
 }
 
-bool MidiDevice::isAnythingOwed() const
-{
-    const std::lock_guard<std::mutex> lock (owedLock);
-    return std::any_of (owedAnswers.begin(), owedAnswers.end(), [] (const OwedPtr& o) { return o->reply == Reply::ack || o->reply == Reply::dump; });
-}
-
-bool MidiDevice::isAcknowledgementOwedBefore (const OwedPtr& entry) const
-{
-    const std::lock_guard<std::mutex> lock (owedLock);
-    for (const auto& o : owedAnswers)
-    {
-        if (o == entry)
-            return false;
-        if (o->reply == Reply::ack)
-            return true;
-    }
-    return false;
-}
-
-int MidiDevice::countQuestionsOwed (const OwedPtr& upTo) const
-{
-    const std::lock_guard<std::mutex> lock (owedLock);
-    int count = 0;
-    for (const auto& o : owedAnswers)
-    {
-        if (o->reply == Reply::info)
-            ++count;
-        if (o == upTo)
-            break;
-    }
-    return count;
-}
-
-void MidiDevice::retireQuestions (const std::vector<OwedPtr>& questions, SettleEnd end)
-{
-    const std::lock_guard<std::mutex> lock (owedLock);
-    // Met, the device's own answer came after any late one; silent for a
-    // whole wait, the device dropped what it was asked.
-    if (end != SettleEnd::stopped)
-        givenUpSentAt.clear();
-    auto isRetired = [&questions] (const OwedPtr& o) { return std::find (questions.begin(), questions.end(), o) != questions.end(); };
-    for (const auto& q : owedAnswers)
-        if (isRetired (q))
-        {
-            q->state.store (Owed::passed);
-            if (end != SettleEnd::silent)
-                givenUpSentAt.push_back (q->sentAt);
-        }
-    while (givenUpSentAt.size() > maxLateAnswers)
-        givenUpSentAt.pop_front();
-    owedAnswers.erase (std::remove_if (owedAnswers.begin(), owedAnswers.end(), isRetired), owedAnswers.end());
-}
-
-int MidiDevice::countLateAnswersDue()
-{
-    const std::lock_guard<std::mutex> lock (owedLock);
-    // A device silent that long after a question dropped it.
-    while (! givenUpSentAt.empty() && msSince (givenUpSentAt.front()) > deviceToleranceMs)
-        givenUpSentAt.pop_front();
-    return static_cast<int> (givenUpSentAt.size());
-}
-
 bool MidiDevice::settleOwedAnswers (juce::Thread& thread)
 {
-    if (! isAnythingOwed())
+    if (! owedAnswers.isAnythingOwed())
         return true;
 
     // An owed answer may come at any time, or never (its message was lost).
@@ -519,10 +400,10 @@ bool MidiDevice::settleOwedAnswers (juce::Thread& thread)
     // However the settle ends, its questions still owed can take no later
     // answer: one the device dropped would take the answer to a later
     // question, and settle what that question was asked for too early.
-    const juce::ScopeGuard retire { [this, &asked, &settleEnd] { retireQuestions (asked, settleEnd); } };
+    const juce::ScopeGuard retire { [this, &asked, &settleEnd] { owedAnswers.retireQuestions (asked, settleEnd); } };
     // Answers to questions given up earlier may still come, and take these
     // questions' places: one more answer is wanted for each.
-    const auto lateAnswers = countLateAnswersDue();
+    const auto lateAnswers = owedAnswers.countLateAnswersDue (deviceToleranceMs);
     const auto key = static_cast<size_t> (1 + lateAnswers);
     auto ask = [&] (int questions)
     {
@@ -539,16 +420,16 @@ bool MidiDevice::settleOwedAnswers (juce::Thread& thread)
     auto met = [&asked, key] { return asked.size() > key && asked[key]->state.load() != Owed::owed; };
 
     answerEvent.reset();
-    auto heard = questionsAnswered.load();
-    if (! ask (countQuestionsOwed (nullptr) + settleQuestions + lateAnswers))
+    auto heard = owedAnswers.countQuestionsAnswered();
+    if (! ask (owedAnswers.countQuestionsOwed (nullptr) + settleQuestions + lateAnswers))
         return false;
     // Each answer settles at least one of the questions owed up to the
     // key one, so that many more are enough; the bound holds off a device
     // that keeps answering what nobody asked.
-    const auto mostAsked = asked.size() + static_cast<size_t> (countQuestionsOwed (asked[key]) + maxSettleQuestions);
+    const auto mostAsked = asked.size() + static_cast<size_t> (owedAnswers.countQuestionsOwed (asked[key]) + maxSettleQuestions);
     for (int round = 1;;)
     {
-        const auto end = waitForAnswers ([&] { return met() || questionsAnswered.load() != heard; },
+        const auto end = waitForAnswers ([&] { return met() || owedAnswers.countQuestionsAnswered() != heard; },
                                          juce::Time::getMillisecondCounter(), deviceToleranceMs, thread);
         if (met())
         {
@@ -565,11 +446,11 @@ bool MidiDevice::settleOwedAnswers (juce::Thread& thread)
                 settleEnd = SettleEnd::silent;
                 return false; // the device stayed silent
             }
-            if (! ask (countQuestionsOwed (asked[key]) + 1))
+            if (! ask (owedAnswers.countQuestionsOwed (asked[key]) + 1))
                 return false;
             continue;
         }
-        const auto now = questionsAnswered.load();
+        const auto now = owedAnswers.countQuestionsAnswered();
         const auto fresh = static_cast<int> (now - heard);
         heard = now;
         if (asked.size() < mostAsked && ! ask (fresh))
@@ -609,7 +490,7 @@ bool MidiDevice::sendAcknowledged (const juce::MidiMessage& message, juce::Threa
         if (attempt == 0)
         {
             const auto first = sends.front();
-            const auto end = waitForAnswers ([&] { return taken() || allAnswered() || ! isAcknowledgementOwedBefore (first); },
+            const auto end = waitForAnswers ([&] { return taken() || allAnswered() || ! owedAnswers.isAcknowledgementOwedBefore (first); },
                                              juce::Time::getMillisecondCounter(), deviceToleranceMs, thread);
             if (end == WaitEnd::stopped)
                 break;
@@ -633,7 +514,7 @@ MidiDevice::Dump MidiDevice::requestPresetDump (int slot, juce::Thread& thread)
     discardDumpParts();
     dumpEvent.reset();
     answerEvent.reset();
-    const auto tailsBefore = dumpTailsHeard.load();
+    const auto tailsBefore = owedAnswers.countDumpTails();
     OwedPtr entry;
     // Tested after the reset: a wake the reset swallowed is still seen through the flag it announces.
     if (shouldStopWaiting (thread) || ! send (request, &thread, &entry) || entry == nullptr)
@@ -643,7 +524,7 @@ MidiDevice::Dump MidiDevice::requestPresetDump (int slot, juce::Thread& thread)
     // not pass for the reply to the next request. The tail of a dump without
     // its part 1 ends the wait, but is nobody's answer: it may be the end of
     // one the device sent unasked.
-    auto met = [this, &entry, tailsBefore] { return entry->state.load() != Owed::owed || dumpTailsHeard.load() != tailsBefore; };
+    auto met = [this, &entry, tailsBefore] { return entry->state.load() != Owed::owed || owedAnswers.countDumpTails() != tailsBefore; };
     if (waitForAnswers (met, juce::Time::getMillisecondCounter(), waitLimitMs, thread) != WaitEnd::met
         || shouldStopWaiting (thread) || entry->state.load() != Owed::answered)
         return {};

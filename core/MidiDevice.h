@@ -3,10 +3,10 @@
 #include "core/DeviceSlotTable.h"
 #include "core/MidiPorts.h"
 #include "core/ModelDescriptor.h"
+#include "core/OwedAnswers.h"
 
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -58,37 +58,33 @@ public:
     void requestNameList (int lastSlot);
     void requestDeviceInfo();
 
-    // Waiting operations: the job thread only, passing itself. Each wait lasts
-    // at most 3000 ms in 250 ms slices and ends early on the thread's exit
-    // flag or closed ports; failure says nothing about why.
+    // Waiting operations: the job thread only, passing itself. A wait for an
+    // answer ends after 3000 ms in which the device said nothing (5000 ms, the
+    // device's tolerance, while it settles or still answers earlier copies of
+    // a part), and at once on the thread's exit flag or closed ports; failure
+    // says nothing about why.
     //
-    // Replies say nothing of the request they answer, but the device answers
-    // every message at most once, in order. So every message sent is noted
-    // with the kind of answer it is owed, and an answer heard belongs to the
-    // oldest message still owed one of its kind, or to a later one whose
-    // elder's answer was lost: either way nothing before that oldest one can
-    // be answered any more. A request's own answer is the one that finds no
-    // message of its kind owed before it. Before a request goes out while an
-    // acknowledgement or a dump is still owed, the device is asked for its
-    // information, three times back to back (more while earlier questions
-    // are still owed); once two answers have come for them, one at least is
-    // the device's own answer, not information sent unasked, and everything
-    // sent before has been answered or never will be. Some devices answer
-    // only one question of a burst: each question answered that leaves it
-    // unsettled is followed at once by one more. Asked again once if the
-    // device stays silent for a wait. However it ends, its questions not
-    // answered by then are given up, as the device may have dropped them, so
-    // that none takes a later answer; should the answer to one still come, it
-    // tells the wait of the request after the settle that the device is
-    // still busy. As a slow device may still answer them, the next settle
-    // within the device's tolerance wants one answer more for each, so that
-    // such late answers and one sent unasked never pass for the device's
-    // own. A lost message or
-    // answer thus costs at most one wait; only within a store of several
-    // parts, where nothing may come between the parts, each later part of
-    // that store may wait once more. A part's wait begins only once the
-    // device has answered the copies of the part before, sent again because
-    // it was slower than the wait.
+    // Every message sent is noted with the answer it is owed, and an answer heard
+    // is matched to the message it answers (OwedAnswers tells how). A request's
+    // own answer is the one that finds no message of its kind owed before it.
+    // Before a request goes out while an acknowledgement or a dump is still owed,
+    // the device is asked for its information, three times back to back (more
+    // while earlier questions are still owed); once two answers have come for
+    // them, one at least is the device's own answer, not information sent
+    // unasked, and everything sent before has been answered or never will be.
+    // Some devices answer only one question of a burst: each question answered
+    // that leaves it unsettled is followed at once by one more. Asked again once
+    // if the device stays silent for a wait. However it ends, its questions not
+    // answered by then are given up, as the device may have dropped them, so that
+    // none takes a later answer; should the answer to one still come, it tells
+    // the wait of the request after the settle that the device is still busy. As
+    // a slow device may still answer them, the next settle within the device's
+    // tolerance wants one answer more for each, so that such late answers and one
+    // sent unasked never pass for the device's own. A lost message or answer thus
+    // costs at most one wait; only within a store of several parts, where nothing
+    // may come between the parts, each later part of that store may wait once
+    // more. A part's wait begins only once the device has answered the copies of
+    // the part before, sent again because it was slower than the wait.
     bool waitForEvent (juce::WaitableEvent& event, juce::Thread& thread);
     bool sendWithAck (const juce::MidiMessage& message, juce::Thread& thread);
     Dump requestPresetDump (int slot, juce::Thread& thread);
@@ -122,22 +118,10 @@ protected:
 private:
     struct OpenOutput;
     enum class WaitEnd { met, timedOut, stopped };
-    enum class Reply { none, ack, dump, info, nameList };
-
-    // The answer owed to one message sent. Written on the input thread
-    // before `state`, read by the job after it.
-    struct Owed
-    {
-        enum State { owed, answered, passed }; // passed: its answer can no longer come
-        explicit Owed (Reply r) : reply (r) {}
-
-        const Reply reply;
-        const juce::uint32 sentAt = juce::Time::getMillisecondCounter();
-        bool ok = false; // an acknowledgement with status 0
-        Dump dump;
-        std::atomic<int> state { owed };
-    };
-    using OwedPtr = std::shared_ptr<Owed>;
+    using Reply = OwedAnswers::Reply;
+    using Owed = OwedAnswers::Owed;
+    using OwedPtr = OwedAnswers::OwedPtr;
+    using SettleEnd = OwedAnswers::SettleEnd;
 
     // A job's send waits for the port as long as another send is in it, in
     // slices that test its exit flag and the ports; the message thread's
@@ -145,7 +129,7 @@ private:
     // is owed is noted in order and handed back in `owedOut`.
     bool send (const juce::MidiMessage& message, juce::Thread* jobThread, OwedPtr* owedOut = nullptr);
     std::shared_ptr<OpenOutput> getOpenOutput() const;
-    // Input thread: an answer of this kind heard.
+    // Input thread: an answer of this kind heard; wakes the waits when it was matched.
     void noteAnswer (Reply reply, bool ok, Dump dump);
     // Until met() holds, or until quietMs have passed with no answer heard
     // since the later of `since` and the last answer, woken by answerEvent.
@@ -155,18 +139,6 @@ private:
     // sent before can still arrive; false, with nothing but the device
     // information question sent, when the device stays silent.
     bool settleOwedAnswers (juce::Thread& thread);
-    // Questions whose answers nobody waits for any more: none is credited to them.
-    enum class SettleEnd { met, silent, stopped };
-    // Gives up the settle's questions still owed, noting those whose answers
-    // a slow device may still send.
-    void retireQuestions (const std::vector<OwedPtr>& questions, SettleEnd end);
-    // The answers to questions given up that may still come, within the
-    // device's tolerance of their sending.
-    int countLateAnswersDue();
-    bool isAnythingOwed() const;
-    bool isAcknowledgementOwedBefore (const OwedPtr& entry) const;
-    // Information questions owed, up to and including upTo (all without it).
-    int countQuestionsOwed (const OwedPtr& upTo) const;
     // The sends of one message until one is taken, without settling first.
     bool sendAcknowledged (const juce::MidiMessage& message, juce::Thread& thread, bool* anySent);
     void discardDumpParts();
@@ -210,14 +182,8 @@ private:
     Dump dumpParts;
     size_t dumpBytes = 0; // of dumpParts
     std::unique_ptr<FunctionThread> job;
-
-    // What is owed, oldest first: the messages whose answers may still come.
-    mutable std::mutex owedLock;
-    std::deque<OwedPtr> owedAnswers;
-    std::deque<juce::uint32> givenUpSentAt; // when each question given up went out, oldest first
-    std::atomic<juce::uint32> dumpTailsHeard { 0 }; // last parts of dumps whose part 1 was not heard
-    std::atomic<juce::uint32> lastAnswerAt { juce::Time::getMillisecondCounter() };
-    std::atomic<juce::uint32> questionsAnswered { 0 }; // information matched to a question
+    // What the device still owes, and the answers heard.
+    OwedAnswers owedAnswers;
 
     JUCE_DECLARE_NON_COPYABLE (MidiDevice)
 };
