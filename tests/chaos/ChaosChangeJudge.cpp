@@ -475,6 +475,12 @@ void ChaosChangeJudge::judgeSynth (int i, const ChaosStep& step, ChaosLicence& l
             for (const auto& message : synth.getReceived (command))
                 if (const auto slot = SynthProtocol::slotFromBytes (message[6], message[7]))
                     m.uncertain.insert (*slot);
+    // So is one lost to a synth switched off, whatever names it read before
+    // in the step: it shows the preset it sent, so nothing is stored over it unasked.
+    for (const auto& message : synth.getLostWhileOff())
+        if (message.size() > 7 && (message[4] == SynthProtocol::Command::storePart || message[4] == SynthProtocol::Command::deleteSlot))
+            if (const auto slot = SynthProtocol::slotFromBytes (message[6], message[7]))
+                m.uncertain.insert (*slot);
 
     const auto renameAgreed = licence.answered ("Rename sound", "Rename");
     const auto deleteAgreed = licence.answered ("Delete requested", "Delete");

@@ -37,14 +37,6 @@ void ChaosSilentSpell::prepare (const ChaosStep& step, ChaosLicence& licence)
 
 void ChaosSilentSpell::endOfStep (ChaosLicence& licence)
 {
-    // A store or a delete that got no answer at all: the program cannot
-    // know how its slot ended, until it reads the names again.
-    for (int i = 0; i < ChaosWorld::synthCount; ++i)
-        for (const auto& message : ctx.world.synth (i).getLostWhileOff())
-            if (message.size() > 7 && (message[4] == SynthProtocol::Command::storePart || message[4] == SynthProtocol::Command::deleteSlot))
-                if (const auto slot = SynthProtocol::slotFromBytes (message[6], message[7]))
-                    ctx.model.synths[static_cast<size_t> (i)].uncertain.insert (*slot);
-
     if (synth >= 0 && ! ctx.world.synth (synth).isSwitchedOff())
         ended (licence, "came on again by itself");
 }
