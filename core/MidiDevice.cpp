@@ -8,23 +8,10 @@
 
 namespace
 {
-constexpr int waitSliceMs = 250;
-constexpr int waitLimitMs = 3000;
 constexpr int maxSends = 3;
 constexpr int jobStopTimeoutMs = 3000;
 // How long a send waits for another one to leave the port before it gives up.
 constexpr int sendWaitLimitMs = 100;
-// A device is given as long to answer what it owes as the window gives it
-// to answer the device information before calling it not responding.
-constexpr int deviceToleranceMs = 5000;
-// The questions that settle what is owed, asked back to back: at least
-// three, so that one answer lost and one sent unasked still settle it at
-// once, and never more than this at a time. Asked again one at a time as
-// answers come, and once more after a silence.
-constexpr int settleQuestions = 3;
-constexpr int maxSettleQuestions = 8;
-constexpr int settleRounds = 2;
-
 bool containsIdentifier (const juce::Array<juce::MidiDeviceInfo>& ports, const juce::String& identifier)
 {
     for (const auto& p : ports)
@@ -39,11 +26,6 @@ std::vector<juce::uint8> slotPayload (int slot)
     return { s[0], s[1] };
 }
 
-// The millisecond counter runs on past 2^32; what matters is which is ahead.
-juce::int32 msSince (juce::uint32 then)
-{
-    return static_cast<juce::int32> (juce::Time::getMillisecondCounter() - then);
-}
 } // namespace
 
 MidiDevice::MidiDevice (ModelDescriptor model) : descriptor (std::move (model)), slots (descriptor) {}
@@ -294,14 +276,14 @@ bool MidiDevice::send (const juce::MidiMessage& message, juce::Thread* jobThread
     // itself, so the job waits while the port is busy as long as a device
     // may take to answer, and no longer than its exit flag and the ports allow.
     {
-        const auto limitMs = jobThread == nullptr ? sendWaitLimitMs : deviceToleranceMs;
+        const auto limitMs = jobThread == nullptr ? sendWaitLimitMs : timing.toleranceMs;
         const auto giveUpAt = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (limitMs);
         std::unique_lock<std::mutex> lock (target->mutex);
         while (target->sending && ! target->closed)
         {
             if (jobThread != nullptr && shouldStopWaiting (*jobThread))
                 return false;
-            const auto waitMs = juce::jmin (waitSliceMs, static_cast<int> (static_cast<juce::int32> (giveUpAt - juce::Time::getMillisecondCounter())));
+            const auto waitMs = juce::jmin (timing.sliceMs, static_cast<int> (static_cast<juce::int32> (giveUpAt - juce::Time::getMillisecondCounter())));
             if (waitMs <= 0)
                 return false;
             target->sendEnded.wait_for (lock, std::chrono::milliseconds (waitMs));
@@ -347,9 +329,9 @@ void MidiDevice::requestDeviceInfo()
 //==============================================================================
 bool MidiDevice::waitForEvent (juce::WaitableEvent& event, juce::Thread& thread)
 {
-    for (int elapsed = 0; elapsed < waitLimitMs; elapsed += waitSliceMs)
+    for (int elapsed = 0; elapsed < timing.waitMs; elapsed += timing.sliceMs)
     {
-        if (event.wait (waitSliceMs))
+        if (event.wait (timing.sliceMs))
             return true;
         if (shouldStopWaiting (thread))
             return false;
@@ -357,148 +339,64 @@ bool MidiDevice::waitForEvent (juce::WaitableEvent& event, juce::Thread& thread)
     return false;
 }
 
-MidiDevice::WaitEnd MidiDevice::waitForAnswers (const std::function<bool()>& met, juce::uint32 since, int quietMs, juce::Thread& thread)
+bool MidiDevice::awaitTurn (Reply reply, juce::Thread& thread)
 {
+    // Whatever the device sends meanwhile, only the answer or the deadline
+    // of what is owed lets the request go: information proves nothing.
     for (;;)
     {
-        if (met())
-            return WaitEnd::met;
-        auto from = owedAnswers.getLastAnswerAt();
-        if (static_cast<juce::int32> (from - since) < 0)
-            from = since;
-        const auto remaining = quietMs - msSince (from);
-        if (remaining <= 0)
-            return WaitEnd::timedOut;
-        answerEvent.wait (juce::jmin (waitSliceMs, remaining));
-        // What came with the stop still counts, as it did for the device.
-        if (met())
-            return WaitEnd::met;
         if (shouldStopWaiting (thread))
-            return WaitEnd::stopped;
+            return false;
+        const auto remaining = owedAnswers.msUntilNoneOwed (reply);
+        if (remaining <= 0)
+            return true;
+        answerEvent.wait (juce::jmin (timing.sliceMs, remaining));
     }
 }
 
-bool MidiDevice::settleOwedAnswers (juce::Thread& thread)
+bool MidiDevice::awaitAnswer (const OwedPtr& entry, const std::vector<OwedPtr>& copies, const std::function<bool()>& ended,
+                              juce::Thread& thread)
 {
-    if (! owedAnswers.isAnythingOwed())
-        return true;
-
-    // An owed answer may come at any time, or never (its message was lost).
-    // Questions asked behind everything owed are answered only after it, but
-    // device information also comes unasked (another program on a shared
-    // port, the device itself) and answers get lost. So the device is asked
-    // several times back to back, and what is owed counts as settled once the
-    // second of these questions is answered or passed: answers are credited
-    // oldest first, so two came for these questions beyond what earlier
-    // questions still owed could take, and one at least is the device's own.
-    // One question more, and one for each earlier one still owed, so that a
-    // lost answer costs no wait. Some devices answer only one question of a
-    // burst, so each question answered that leaves it unsettled is followed
-    // at once by one more; a device silent for a whole wait is asked again, once.
-    std::vector<OwedPtr> asked;
-    auto settleEnd = SettleEnd::stopped;
-    // However the settle ends, its questions still owed can take no later
-    // answer: one the device dropped would take the answer to a later
-    // question, and settle what that question was asked for too early.
-    const juce::ScopeGuard retire { [this, &asked, &settleEnd] { owedAnswers.retireQuestions (asked, settleEnd); } };
-    // Answers to questions given up earlier may still come, and take these
-    // questions' places: one more answer is wanted for each.
-    const auto lateAnswers = owedAnswers.countLateAnswersDue (deviceToleranceMs);
-    const auto key = static_cast<size_t> (1 + lateAnswers);
-    auto ask = [&] (int questions)
+    for (;;)
     {
-        for (int i = 0; i < juce::jmin (questions, maxSettleQuestions + lateAnswers); ++i)
-        {
-            OwedPtr question;
-            if (shouldStopWaiting (thread) || ! send (buildRequest (descriptor, Sysex::Command::requestInfo, {}), &thread, &question)
-                || question == nullptr)
-                return false;
-            asked.push_back (std::move (question));
-        }
-        return true;
-    };
-    auto met = [&asked, key] { return asked.size() > key && asked[key]->state.load() != Owed::owed; };
-
-    answerEvent.reset();
-    auto heard = owedAnswers.countQuestionsAnswered();
-    if (! ask (owedAnswers.countQuestionsOwed (nullptr) + settleQuestions + lateAnswers))
-        return false;
-    // Each answer settles at least one of the questions owed up to the
-    // key one, so that many more are enough; the bound holds off a device
-    // that keeps answering what nobody asked.
-    const auto mostAsked = asked.size() + static_cast<size_t> (owedAnswers.countQuestionsOwed (asked[key]) + maxSettleQuestions);
-    for (int round = 1;;)
-    {
-        const auto end = waitForAnswers ([&] { return met() || owedAnswers.countQuestionsAnswered() != heard; },
-                                         juce::Time::getMillisecondCounter(), deviceToleranceMs, thread);
-        if (met())
-        {
-            settleEnd = SettleEnd::met;
-            discardDumpParts();
+        if (ended())
             return true;
-        }
-        if (end == WaitEnd::stopped)
-            return false;
-        if (end == WaitEnd::timedOut)
-        {
-            if (round++ == settleRounds)
-            {
-                settleEnd = SettleEnd::silent;
-                return false; // the device stayed silent
-            }
-            if (! ask (owedAnswers.countQuestionsOwed (asked[key]) + 1))
-                return false;
-            continue;
-        }
-        const auto now = owedAnswers.countQuestionsAnswered();
-        const auto fresh = static_cast<int> (now - heard);
-        heard = now;
-        if (asked.size() < mostAsked && ! ask (fresh))
+        const auto remaining = owedAnswers.msUntilOwnWaitEnds (entry, copies, timing.waitMs);
+        if (remaining <= 0)
+            return ended();
+        answerEvent.wait (juce::jmin (timing.sliceMs, remaining));
+        // What came with the stop still counts, as it did for the device.
+        if (ended())
+            return true;
+        if (shouldStopWaiting (thread))
             return false;
     }
 }
 
 bool MidiDevice::sendWithAck (const juce::MidiMessage& message, juce::Thread& thread)
 {
-    return settleOwedAnswers (thread) && sendAcknowledged (message, thread, nullptr);
+    return awaitTurn (Reply::ack, thread) && sendAcknowledged (message, thread, nullptr);
 }
 
 bool MidiDevice::sendAcknowledged (const juce::MidiMessage& message, juce::Thread& thread, bool* anySent)
 {
-    // The answers to this message's sends are theirs alone, since each is
-    // taken only once nothing of its kind is owed before it; a resend is the
-    // same message again, so any one with status 0 means the device took it.
+    // A resend is the same message again, so an acknowledgement with status 0
+    // to any of its sends means the device took it, and the sends may share
+    // the answers: nothing else of their kind was owed when the first went.
     std::vector<OwedPtr> sends;
     auto taken = [&sends] { return std::any_of (sends.begin(), sends.end(), [] (const OwedPtr& o) { return o->state.load() == Owed::answered && o->ok; }); };
-    auto allAnswered = [&sends] { return std::none_of (sends.begin(), sends.end(), [] (const OwedPtr& o) { return o->state.load() == Owed::owed; }); };
     for (int attempt = 0; attempt < maxSends && ! taken(); ++attempt)
     {
-        // Reset before the test, so that a wake the reset swallowed is still
-        // seen through the flag it announces.
-        answerEvent.reset();
         OwedPtr entry;
-        if (shouldStopWaiting (thread) || ! send (message, &thread, &entry))
+        if (shouldStopWaiting (thread) || ! send (message, &thread, &entry) || entry == nullptr)
             break;
         if (anySent != nullptr)
             *anySent = true;
-        sends.push_back (std::move (entry));
+        sends.push_back (entry);
 
-        // A store part goes out while the device may still answer the copies
-        // of the part before, sent again because it was slower than the wait:
-        // it gets to this one only after them. As long as it answers those
-        // within what the window allows a device, this one's wait has not begun.
-        if (attempt == 0)
-        {
-            const auto first = sends.front();
-            const auto end = waitForAnswers ([&] { return taken() || allAnswered() || ! owedAnswers.isAcknowledgementOwedBefore (first); },
-                                             juce::Time::getMillisecondCounter(), deviceToleranceMs, thread);
-            if (end == WaitEnd::stopped)
-                break;
-        }
-
-        // A refusal, or a send known lost, of every send so far is resent at once; silence after one wait.
-        const auto end = waitForAnswers ([&] { return taken() || allAnswered(); }, juce::Time::getMillisecondCounter(), waitLimitMs, thread);
-        if (end == WaitEnd::stopped)
+        // A refusal, or a send known lost, is sent again at once; silence after the wait.
+        awaitAnswer (entry, sends, [&] { return taken() || entry->state.load() != Owed::owed; }, thread);
+        if (shouldStopWaiting (thread))
             break;
     }
     return taken();
@@ -507,26 +405,23 @@ bool MidiDevice::sendAcknowledged (const juce::MidiMessage& message, juce::Threa
 MidiDevice::Dump MidiDevice::requestPresetDump (int slot, juce::Thread& thread)
 {
     const auto request = buildRequest (descriptor, Sysex::Command::requestDump, slotPayload (slot));
-    if (shouldStopWaiting (thread) || ! settleOwedAnswers (thread))
+    if (! awaitTurn (Reply::dump, thread))
         return {};
 
     // Whatever was collected before the request cannot be its reply.
     discardDumpParts();
     dumpEvent.reset();
-    answerEvent.reset();
     const auto tailsBefore = owedAnswers.countDumpTails();
     OwedPtr entry;
-    // Tested after the reset: a wake the reset swallowed is still seen through the flag it announces.
     if (shouldStopWaiting (thread) || ! send (request, &thread, &entry) || entry == nullptr)
         return {};
 
-    // Not answered, whatever ended the wait, its answer stays owed: it must
-    // not pass for the reply to the next request. The tail of a dump without
-    // its part 1 ends the wait, but is nobody's answer: it may be the end of
-    // one the device sent unasked.
-    auto met = [this, &entry, tailsBefore] { return entry->state.load() != Owed::owed || owedAnswers.countDumpTails() != tailsBefore; };
-    if (waitForAnswers (met, juce::Time::getMillisecondCounter(), waitLimitMs, thread) != WaitEnd::met
-        || shouldStopWaiting (thread) || entry->state.load() != Owed::answered)
+    // Not answered, whatever ended the wait, its answer stays owed until it
+    // comes or can no longer come. The tail of a dump without its part 1
+    // ends the wait, but is nobody's answer: it may be the end of one the
+    // device sent unasked.
+    auto ended = [this, &entry, tailsBefore] { return entry->state.load() != Owed::owed || owedAnswers.countDumpTails() != tailsBefore; };
+    if (! awaitAnswer (entry, {}, ended, thread) || shouldStopWaiting (thread) || entry->state.load() != Owed::answered)
         return {};
     if (isValidPresetDump (descriptor, entry->dump))
         return entry->dump;
@@ -540,12 +435,10 @@ bool MidiDevice::storePresetDump (const Dump& parts, int slot, juce::Thread& thr
     if (! isValidPresetDump (descriptor, parts))
         return false;
 
-    // Answers still owed to earlier requests are settled before the first
-    // part only: a later part's answer is told from an earlier part's by order.
-    if (! settleOwedAnswers (thread))
-        return false;
+    // Each part waits for its turn as any request does; the wait sends
+    // nothing, so nothing comes between the parts of one store.
     for (const auto& part : parts)
-        if (! sendAcknowledged (buildStoreMessage (descriptor, part, slot), thread, anySent))
+        if (! awaitTurn (Reply::ack, thread) || ! sendAcknowledged (buildStoreMessage (descriptor, part, slot), thread, anySent))
             return false;
     return true;
 }

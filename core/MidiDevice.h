@@ -37,6 +37,22 @@ public:
     // Ends any wait in progress at once.
     virtual void wakeAllWaits();
 
+    // How long the waits last: a wait for an answer (waitMs), the time a
+    // device may take over an answer (toleranceMs), and the slices in which a
+    // wait tests its thread's exit flag and the ports. Tests that run many
+    // random scenarios shrink them all alike; set before the first job.
+    struct Timing
+    {
+        int sliceMs = 250;
+        int waitMs = 3000;
+        int toleranceMs = 5000;
+    };
+    void setTiming (Timing newTiming) noexcept
+    {
+        timing = newTiming;
+        owedAnswers.setToleranceMs (timing.toleranceMs);
+    }
+
     const ModelDescriptor& getDescriptor() const noexcept { return descriptor; }
     DeviceSlotTable& getSlotTable() noexcept { return slots; }
     const DeviceSlotTable& getSlotTable() const noexcept { return slots; }
@@ -59,32 +75,20 @@ public:
     void requestDeviceInfo();
 
     // Waiting operations: the job thread only, passing itself. A wait for an
-    // answer ends after 3000 ms in which the device said nothing (5000 ms, the
-    // device's tolerance, while it settles or still answers earlier copies of
-    // a part), and at once on the thread's exit flag or closed ports; failure
-    // says nothing about why.
+    // answer lasts 3000 ms from when the device is done with what was sent
+    // before, never past the latest the device could still answer, and ends
+    // at once on the thread's exit flag or closed ports; failure says nothing
+    // about why.
     //
-    // Every message sent is noted with the answer it is owed, and an answer heard
-    // is matched to the message it answers (OwedAnswers tells how). A request's
-    // own answer is the one that finds no message of its kind owed before it.
-    // Before a request goes out while an acknowledgement or a dump is still owed,
-    // the device is asked for its information, three times back to back (more
-    // while earlier questions are still owed); once two answers have come for
-    // them, one at least is the device's own answer, not information sent
-    // unasked, and everything sent before has been answered or never will be.
-    // Some devices answer only one question of a burst: each question answered
-    // that leaves it unsettled is followed at once by one more. Asked again once
-    // if the device stays silent for a wait. However it ends, its questions not
-    // answered by then are given up, as the device may have dropped them, so that
-    // none takes a later answer; should the answer to one still come, it tells
-    // the wait of the request after the settle that the device is still busy. As
-    // a slow device may still answer them, the next settle within the device's
-    // tolerance wants one answer more for each, so that such late answers and one
-    // sent unasked never pass for the device's own. A lost message or answer thus
-    // costs at most one wait; only within a store of several parts, where nothing
-    // may come between the parts, each later part of that store may wait once
-    // more. A part's wait begins only once the device has answered the copies of
-    // the part before, sent again because it was slower than the wait.
+    // Every message sent is noted with the answer it is owed, and an answer
+    // heard is matched to the message it answers (OwedAnswers tells how). A
+    // request goes out only once nothing of its kind is owed before it: once
+    // that answer has come, or the device can no longer send it, because it
+    // answered something sent later or because its tolerance has run out
+    // since. Device information, which a device may send at any time, proves
+    // nothing. So a request takes no answer but its own, a lost answer costs
+    // the request of its kind after it one tolerance at most, and nothing
+    // else is sent to find out.
     bool waitForEvent (juce::WaitableEvent& event, juce::Thread& thread);
     bool sendWithAck (const juce::MidiMessage& message, juce::Thread& thread);
     Dump requestPresetDump (int slot, juce::Thread& thread);
@@ -117,11 +121,9 @@ protected:
 
 private:
     struct OpenOutput;
-    enum class WaitEnd { met, timedOut, stopped };
     using Reply = OwedAnswers::Reply;
     using Owed = OwedAnswers::Owed;
     using OwedPtr = OwedAnswers::OwedPtr;
-    using SettleEnd = OwedAnswers::SettleEnd;
 
     // A job's send waits for the port as long as another send is in it, in
     // slices that test its exit flag and the ports; the message thread's
@@ -131,15 +133,15 @@ private:
     std::shared_ptr<OpenOutput> getOpenOutput() const;
     // Input thread: an answer of this kind heard; wakes the waits when it was matched.
     void noteAnswer (Reply reply, bool ok, Dump dump);
-    // Until met() holds, or until quietMs have passed with no answer heard
-    // since the later of `since` and the last answer, woken by answerEvent.
-    // A device still answering what was sent before is not silent.
-    WaitEnd waitForAnswers (const std::function<bool()>& met, juce::uint32 since, int quietMs, juce::Thread& thread);
-    // Before a waiting request sends: true once no acknowledgement or dump
-    // sent before can still arrive; false, with nothing but the device
-    // information question sent, when the device stays silent.
-    bool settleOwedAnswers (juce::Thread& thread);
-    // The sends of one message until one is taken, without settling first.
+    // Before a request of this kind goes out: true once nothing of its kind
+    // sent before can still be answered; false on the exit flag or closed ports.
+    bool awaitTurn (Reply reply, juce::Thread& thread);
+    // Until ended() holds (true), or entry's own wait is over, the thread's
+    // exit flag is set or the ports close (false, unless ended() holds by
+    // then). `copies`: earlier sends of the same message, whose answers
+    // count as its own.
+    bool awaitAnswer (const OwedPtr& entry, const std::vector<OwedPtr>& copies, const std::function<bool()>& ended, juce::Thread& thread);
+    // The sends of one message until one is taken, once it is its turn.
     bool sendAcknowledged (const juce::MidiMessage& message, juce::Thread& thread, bool* anySent);
     void discardDumpParts();
     bool shouldStopWaiting (juce::Thread& thread) const { return thread.threadShouldExit() || ! connected.load(); }
@@ -171,6 +173,7 @@ private:
     };
 
     const ModelDescriptor descriptor;
+    Timing timing;
     DeviceSlotTable slots;
     // Guards output, input and connected, and is never held across a call
     // that can block: a job thread killed inside a send must not leave it taken.

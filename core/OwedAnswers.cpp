@@ -6,10 +6,25 @@
 
 namespace
 {
-// Questions given up whose answers a settle allows for, at most.
-constexpr size_t maxLateAnswers = 16;
-// Older messages than these are taken as answered long ago.
+// Older messages than these are taken as answered long ago: the bound for a
+// device that is sent far more than it answers.
 constexpr size_t maxOwedAnswers = 1024;
+
+// The millisecond counter runs on past 2^32: what matters is which is ahead.
+bool isAfter (juce::uint32 a, juce::uint32 b)
+{
+    return static_cast<juce::int32> (a - b) > 0;
+}
+
+juce::uint32 laterOf (juce::uint32 a, juce::uint32 b)
+{
+    return isAfter (a, b) ? a : b;
+}
+
+int msUntil (juce::uint32 then, juce::uint32 now)
+{
+    return juce::jmax (0, static_cast<int> (static_cast<juce::int32> (then - now)));
+}
 } // namespace
 
 OwedAnswers::OwedPtr OwedAnswers::noteSent (const juce::MidiMessage& message)
@@ -31,108 +46,103 @@ OwedAnswers::OwedPtr OwedAnswers::noteSent (const juce::MidiMessage& message)
         return nullptr;
 
     auto entry = std::make_shared<Owed> (reply);
+    const std::lock_guard<std::mutex> lock (owedLock);
+    owed.push_back (entry);
+    if (owed.size() > maxOwedAnswers)
     {
-        const std::lock_guard<std::mutex> lock (owedLock);
-        owedAnswers.push_back (entry);
-        if (owedAnswers.size() > maxOwedAnswers)
-        {
-            owedAnswers.front()->state.store (Owed::passed);
-            owedAnswers.pop_front();
-        }
+        owed.front()->state.store (Owed::passed);
+        resolveUpTo (0, juce::Time::getMillisecondCounter());
     }
     return entry;
 }
 
 bool OwedAnswers::noteAnswer (Reply reply, bool ok, Dump dump)
 {
-    const std::lock_guard<std::mutex> lock (owedLock);
-    const auto it = std::find_if (owedAnswers.begin(), owedAnswers.end(), [reply] (const OwedPtr& o) { return o->reply == reply; });
-    if (it == owedAnswers.end())
-    {
-        // A given-up question's answer shows a slow device still busy
-        // with what was sent before the request now waiting.
-        if (reply == Reply::info && ! givenUpSentAt.empty())
-        {
-            givenUpSentAt.pop_front();
-            lastAnswerAt.store (juce::Time::getMillisecondCounter());
-        }
-        return false; // nothing asked for it: the device spoke unasked, or a lost answer's elder came late
-    }
+    // Information may come from anywhere at any time.
+    if (reply != Reply::ack && reply != Reply::dump && reply != Reply::nameList)
+        return false;
 
-    // It answers *it or a later one of its kind whose elders' answers
-    // were lost; either way nothing before *it can be answered any more,
-    // nor can *it once a later one was.
-    for (auto before = owedAnswers.begin(); before != it; ++before)
-        (*before)->state.store (Owed::passed);
+    const std::lock_guard<std::mutex> lock (owedLock);
+    const auto now = juce::Time::getMillisecondCounter();
+    // What the device could no longer answer before this came, this does not answer.
+    giveUpExpired (now);
+    const auto it = std::find_if (owed.begin(), owed.end(), [reply] (const OwedPtr& o) { return o->reply == reply; });
+    if (it == owed.end())
+        return false; // outside what a device may do: nothing asked for it
+
+    // It answers *it, or a later one of its kind whose elders' answers were
+    // lost; either way nothing before *it can be answered any more.
     (*it)->ok = ok;
     (*it)->dump = std::move (dump);
     (*it)->state.store (Owed::answered);
-    owedAnswers.erase (owedAnswers.begin(), it + 1);
-    lastAnswerAt.store (juce::Time::getMillisecondCounter());
-    if (reply == Reply::info)
-        ++questionsAnswered;
+    resolveUpTo (static_cast<size_t> (std::distance (owed.begin(), it)), now);
     return true;
 }
 
-bool OwedAnswers::isAnythingOwed() const
+void OwedAnswers::resolveUpTo (size_t index, juce::uint32 at)
 {
-    const std::lock_guard<std::mutex> lock (owedLock);
-    return std::any_of (owedAnswers.begin(), owedAnswers.end(), [] (const OwedPtr& o) { return o->reply == Reply::ack || o->reply == Reply::dump; });
+    for (size_t i = 0; i < index; ++i)
+        owed[i]->state.store (Owed::passed);
+    owed.erase (owed.begin(), owed.begin() + static_cast<std::ptrdiff_t> (index + 1));
+    lastResolvedAt = at;
 }
 
-bool OwedAnswers::isAcknowledgementOwedBefore (const OwedPtr& entry) const
+void OwedAnswers::giveUpExpired (juce::uint32 now)
+{
+    const auto toleranceMs = static_cast<juce::uint32> (tolerance.load());
+    while (! owed.empty())
+    {
+        const auto deadline = laterOf (owed.front()->sentAt, lastResolvedAt) + toleranceMs;
+        if (isAfter (deadline, now))
+            return;
+        owed.front()->state.store (Owed::passed);
+        resolveUpTo (0, deadline);
+    }
+}
+
+int OwedAnswers::msUntilNoneOwed (Reply reply)
 {
     const std::lock_guard<std::mutex> lock (owedLock);
-    for (const auto& o : owedAnswers)
+    const auto now = juce::Time::getMillisecondCounter();
+    giveUpExpired (now);
+    const auto toleranceMs = static_cast<juce::uint32> (tolerance.load());
+    auto deadline = lastResolvedAt;
+    int ms = 0;
+    for (const auto& o : owed)
     {
+        deadline = laterOf (o->sentAt, deadline) + toleranceMs;
+        if (o->reply == reply)
+            ms = juce::jmax (1, msUntil (deadline, now));
+    }
+    return ms;
+}
+
+int OwedAnswers::msUntilOwnWaitEnds (const OwedPtr& entry, const std::vector<OwedPtr>& copies, int waitMs)
+{
+    const std::lock_guard<std::mutex> lock (owedLock);
+    const auto now = juce::Time::getMillisecondCounter();
+    giveUpExpired (now);
+    if (entry == nullptr || entry->state.load() != Owed::owed)
+        return 0;
+
+    const auto toleranceMs = static_cast<juce::uint32> (tolerance.load());
+    auto deadline = lastResolvedAt;
+    bool othersBefore = false;
+    for (const auto& o : owed)
+    {
+        deadline = laterOf (o->sentAt, deadline) + toleranceMs;
         if (o == entry)
-            return false;
-        if (o->reply == Reply::ack)
-            return true;
-    }
-    return false;
-}
-
-int OwedAnswers::countQuestionsOwed (const OwedPtr& upTo) const
-{
-    const std::lock_guard<std::mutex> lock (owedLock);
-    int count = 0;
-    for (const auto& o : owedAnswers)
-    {
-        if (o->reply == Reply::info)
-            ++count;
-        if (o == upTo)
             break;
+        othersBefore = othersBefore || std::find (copies.begin(), copies.end(), o) == copies.end();
     }
-    return count;
-}
-
-void OwedAnswers::retireQuestions (const std::vector<OwedPtr>& questions, SettleEnd end)
-{
-    const std::lock_guard<std::mutex> lock (owedLock);
-    // Met, the device's own answer came after any late one; silent for a
-    // whole wait, the device dropped what it was asked.
-    if (end != SettleEnd::stopped)
-        givenUpSentAt.clear();
-    auto isRetired = [&questions] (const OwedPtr& o) { return std::find (questions.begin(), questions.end(), o) != questions.end(); };
-    for (const auto& q : owedAnswers)
-        if (isRetired (q))
-        {
-            q->state.store (Owed::passed);
-            if (end != SettleEnd::silent)
-                givenUpSentAt.push_back (q->sentAt);
-        }
-    while (givenUpSentAt.size() > maxLateAnswers)
-        givenUpSentAt.pop_front();
-    owedAnswers.erase (std::remove_if (owedAnswers.begin(), owedAnswers.end(), isRetired), owedAnswers.end());
-}
-
-int OwedAnswers::countLateAnswersDue (int toleranceMs)
-{
-    const std::lock_guard<std::mutex> lock (owedLock);
-    // A device silent that long after a question dropped it. The millisecond
-    // counter runs on past 2^32: what matters is which is ahead.
-    while (! givenUpSentAt.empty() && static_cast<juce::int32> (juce::Time::getMillisecondCounter() - givenUpSentAt.front()) > toleranceMs)
-        givenUpSentAt.pop_front();
-    return static_cast<int> (givenUpSentAt.size());
+    // While the device may still be answering what came before, its answer
+    // to this one is not late yet.
+    auto end = deadline;
+    if (! othersBefore)
+    {
+        const auto ownEnd = laterOf (entry->sentAt, lastResolvedAt) + static_cast<juce::uint32> (waitMs);
+        if (isAfter (end, ownEnd))
+            end = ownEnd;
+    }
+    return msUntil (end, now);
 }

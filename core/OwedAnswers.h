@@ -9,16 +9,24 @@
 #include <vector>
 
 // The answers a device still owes, and which message an answer heard belongs
-// to. Replies say nothing of the request they answer, but the device answers
-// every message at most once, in order. So every message sent is noted with
-// the kind of answer it is owed, and an answer heard belongs to the oldest
-// message still owed one of its kind, or to a later one whose elder's answer
-// was lost: either way nothing before that oldest one can be answered any
-// more. A request's own answer is the one that finds no message of its kind
-// owed before it.
+// to. Replies name no request, but a device answers each message at most
+// once, in order, and each answer within its tolerance of the one before
+// (or of the message, when that came later), whether the answer reaches the
+// program or is lost. So every message sent is noted, in the order of the
+// wire, with the kind of answer it is owed, and:
+// - an acknowledgement, a dump or a name list belongs to the oldest message
+//   still owed one of its kind; as a device sends none of these unasked, it
+//   also shows that nothing sent before that message can be answered any more;
+// - device information proves nothing: it comes unasked, repeated, or meant
+//   for another program on a shared port;
+// - what nothing has answered is given up once the device can no longer
+//   answer it: at its deadline, one tolerance after the later of its sending
+//   and the deadline (or the answer) of the message before it.
+// A request sent while nothing of its kind is owed before it therefore takes
+// no answer but its own.
 //
 // Threads: the MIDI input thread notes answers; a thread that sends notes
-// what it sends; the job thread reads. Each call takes owedLock alone and
+// what it sends; the job thread asks. Each call takes owedLock alone and
 // calls out to nothing while it holds it.
 class OwedAnswers
 {
@@ -41,44 +49,38 @@ public:
     };
     using OwedPtr = std::shared_ptr<Owed>;
 
-    // How the settle that asked some questions ended.
-    enum class SettleEnd { met, silent, stopped };
+    explicit OwedAnswers (int toleranceMs = 5000) : tolerance (toleranceMs) {}
+    void setToleranceMs (int ms) noexcept { tolerance.store (ms); }
 
     // A message about to go out, noted in the order of the wire: what it is
     // owed, or null for a message that wants no answer.
     OwedPtr noteSent (const juce::MidiMessage& message);
     // Input thread: an answer of this kind heard. True when it was matched to
-    // what it answers; an answer to a question given up is only heard.
+    // the message it answers; information is only heard.
     bool noteAnswer (Reply reply, bool ok, Dump dump);
     // Input thread: the last part of a dump whose part 1 was not heard.
     void noteDumpTail() noexcept { ++dumpTailsHeard; }
-
-    // When an answer was last heard, one to a question given up included.
-    juce::uint32 getLastAnswerAt() const noexcept { return lastAnswerAt.load(); }
     juce::uint32 countDumpTails() const noexcept { return dumpTailsHeard.load(); }
-    // Information matched to a question, ever.
-    juce::uint32 countQuestionsAnswered() const noexcept { return questionsAnswered.load(); }
 
-    // An acknowledgement or a dump still owed.
-    bool isAnythingOwed() const;
-    bool isAcknowledgementOwedBefore (const OwedPtr& entry) const;
-    // Information questions owed, up to and including upTo (all without it).
-    int countQuestionsOwed (const OwedPtr& upTo) const;
-
-    // Questions whose answers nobody waits for any more: none is credited to
-    // them. Gives up those still owed, noting those whose answers a slow
-    // device may still send.
-    void retireQuestions (const std::vector<OwedPtr>& questions, SettleEnd end);
-    // The answers to questions given up that may still come, within
-    // toleranceMs of their sending.
-    int countLateAnswersDue (int toleranceMs);
+    // Milliseconds until nothing of this kind sent so far can still be
+    // answered, at the latest; 0 when nothing of it is owed now.
+    int msUntilNoneOwed (Reply reply);
+    // Milliseconds until `entry` has waited its own wait for its answer:
+    // waitMs from the later of its sending and the moment everything sent
+    // before it, but the earlier copies given, had its answer or was given
+    // up; never past its deadline. 0 when it is answered or given up.
+    int msUntilOwnWaitEnds (const OwedPtr& entry, const std::vector<OwedPtr>& copies, int waitMs);
 
 private:
-    // What is owed, oldest first: the messages whose answers may still come.
+    // Under owedLock: gives up what the device can no longer answer by now.
+    void giveUpExpired (juce::uint32 now);
+    // Under owedLock: the message at `index` in owed and everything before it
+    // answered or given up, from when the message before it was.
+    void resolveUpTo (size_t index, juce::uint32 at);
+
+    std::atomic<int> tolerance;
     mutable std::mutex owedLock;
-    std::deque<OwedPtr> owedAnswers;
-    std::deque<juce::uint32> givenUpSentAt; // when each question given up went out, oldest first
-    std::atomic<juce::uint32> dumpTailsHeard { 0 }; // last parts of dumps whose part 1 was not heard
-    std::atomic<juce::uint32> lastAnswerAt { juce::Time::getMillisecondCounter() };
-    std::atomic<juce::uint32> questionsAnswered { 0 }; // information matched to a question
+    std::deque<OwedPtr> owed; // not answered nor given up, oldest first
+    juce::uint32 lastResolvedAt = juce::Time::getMillisecondCounter(); // of the message before owed.front()
+    std::atomic<juce::uint32> dumpTailsHeard { 0 };
 };

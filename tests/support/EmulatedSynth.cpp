@@ -243,7 +243,19 @@ void EmulatedSynth::setAnswersHeld (bool shouldHold)
 void EmulatedSynth::setQuestionBursts (QuestionBursts how, int ms)
 {
     answerMs.store (juce::jmax (1, ms));
+    eachAnswerMs.store (how == QuestionBursts::answerEach ? juce::jmax (0, ms) : 0);
     questionBursts.store (how);
+}
+
+void EmulatedSynth::setRepeatsInformation (bool shouldRepeat)
+{
+    repeatsInformation.store (shouldRepeat);
+}
+
+void EmulatedSynth::setTurns (std::function<Turn (const Message&)> decide)
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    decideTurn = std::move (decide);
 }
 
 void EmulatedSynth::switchOff (int messages)
@@ -680,11 +692,22 @@ void EmulatedSynth::perform (const Task& task)
         hook (task.bytes);
 
     std::vector<Step> steps;
+    std::function<Turn (const Message&)> decide;
     {
         const std::lock_guard<std::mutex> lock (stateMutex);
         steps = respond (task.bytes);
+        decide = decideTurn;
     }
     receivedChanged.notify_all();
+
+    // A slow synth spends its time on a message whether or not its answer
+    // reaches the program.
+    auto turn = decide ? decide (task.bytes) : Turn {};
+    turn.delayMs += eachAnswerMs.load();
+    if (turn.delayMs > 0 && ! sleepUnlessStopping (turn.delayMs))
+        return;
+    if (turn.lost)
+        return;
     performSteps (steps, task.arrival);
 }
 
@@ -912,6 +935,8 @@ std::vector<EmulatedSynth::Step> EmulatedSynth::respond (const Message& message)
             if (f != nullptr && f->kind == Fault::Kind::shortInfo)
                 text.resize (infoTextLength - 3); // 17 bytes in all
             steps.push_back ({ 0, makeMessage (Command::info, text), false });
+            if (repeatsInformation.load())
+                steps.push_back (steps.back());
             break;
         }
         case Command::requestNameList:

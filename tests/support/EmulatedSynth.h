@@ -276,10 +276,29 @@ public:
     // back. Answering one takes it answerMs; a question arriving meanwhile
     // is taken for a repeat of it and dropped (answerFirst), or replaces it
     // (answerLast): a burst gets one answer. Dropped questions are received
-    // and recorded, not answered. A device's nature, not a fault: clearFaults
-    // leaves it as it is.
+    // and recorded, not answered. answerEach makes a slow synth that answers
+    // every message, each taking it answerMs in turn (0: at once, as a synth
+    // that was never told otherwise). A device's nature, not a fault:
+    // clearFaults leaves it as it is.
     enum class QuestionBursts { answerEach, answerFirst, answerLast };
     void setQuestionBursts (QuestionBursts how, int answerMs = 50);
+
+    // Every device information reply sent twice, as a MIDI merge that echoes
+    // or a firmware that repeats itself would. Also the device's nature.
+    void setRepeatsInformation (bool shouldRepeat);
+
+    // How the synth takes each message from the program in turn, decided as
+    // it starts on it: the answer goes out `delayMs` after that, or is lost on
+    // the way once that time is spent (the request still takes effect). For a
+    // test that shapes every answer of a random scenario; called on the
+    // synth's thread, beside the faults, and slowing every message as a slow
+    // synth's answerMs does. None (the default): every answer as the faults say.
+    struct Turn
+    {
+        int delayMs = 0;
+        bool lost = false;
+    };
+    void setTurns (std::function<Turn (const Message&)> decide);
 
     // Switched off behind its USB interface: the ports stay in the lists and
     // take messages, but the synth loses them, unrecorded and without effect,
@@ -411,6 +430,9 @@ private:
     // Read by the worker while it holds queueMutex, so not under stateMutex.
     std::atomic<QuestionBursts> questionBursts { QuestionBursts::answerEach };
     std::atomic<int> answerMs { 1 };
+    std::atomic<int> eachAnswerMs { 0 }; // a slow synth's time for every message
+    std::atomic<bool> repeatsInformation { false };
+    std::function<Turn (const Message&)> decideTurn; // under stateMutex
     bool switchedOff = false;
     int offForMessages = 0; // above 0: switches on once that many more are lost
     int lostWhileOff = 0;
