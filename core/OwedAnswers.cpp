@@ -47,6 +47,8 @@ OwedAnswers::OwedPtr OwedAnswers::noteSent (const juce::MidiMessage& message)
 
     auto entry = std::make_shared<Owed> (reply);
     const std::lock_guard<std::mutex> lock (owedLock);
+    if (owed.empty())
+        entry->readyAt.store (laterOf (entry->sentAt, lastResolvedAt));
     owed.push_back (entry);
     if (owed.size() > maxOwedAnswers)
     {
@@ -58,12 +60,13 @@ OwedAnswers::OwedPtr OwedAnswers::noteSent (const juce::MidiMessage& message)
 
 bool OwedAnswers::noteAnswer (Reply reply, bool ok, Dump dump)
 {
+    const auto now = juce::Time::getMillisecondCounter();
+    lastHeardAt.store (now);
     // Information may come from anywhere at any time.
     if (reply != Reply::ack && reply != Reply::dump && reply != Reply::nameList)
         return false;
 
     const std::lock_guard<std::mutex> lock (owedLock);
-    const auto now = juce::Time::getMillisecondCounter();
     // What the device could no longer answer before this came, this does not answer.
     giveUpExpired (now);
     const auto it = std::find_if (owed.begin(), owed.end(), [reply] (const OwedPtr& o) { return o->reply == reply; });
@@ -85,6 +88,8 @@ void OwedAnswers::resolveUpTo (size_t index, juce::uint32 at)
         owed[i]->state.store (Owed::passed);
     owed.erase (owed.begin(), owed.begin() + static_cast<std::ptrdiff_t> (index + 1));
     lastResolvedAt = at;
+    if (! owed.empty())
+        owed.front()->readyAt.store (laterOf (owed.front()->sentAt, at));
 }
 
 void OwedAnswers::giveUpExpired (juce::uint32 now)
@@ -133,14 +138,18 @@ int OwedAnswers::msUntilOwnWaitEnds (const OwedPtr& entry, const std::vector<Owe
         deadline = laterOf (o->sentAt, deadline) + toleranceMs;
         if (o == entry)
             break;
-        othersBefore = othersBefore || std::find (copies.begin(), copies.end(), o) == copies.end();
+        othersBefore = othersBefore || (o->reply != Reply::info && std::find (copies.begin(), copies.end(), o) == copies.end());
     }
     // While the device may still be answering what came before, its answer
     // to this one is not late yet.
     auto end = deadline;
     if (! othersBefore)
     {
-        const auto ownEnd = laterOf (entry->sentAt, lastResolvedAt) + static_cast<juce::uint32> (waitMs);
+        // Earlier copies' answers count as its own: the device was ready for
+        // this message when it was ready for the first of them.
+        const auto& first = copies.empty() ? entry : copies.front();
+        const auto quietSince = laterOf (laterOf (entry->sentAt, first->readyAt.load()), lastHeardAt.load());
+        const auto ownEnd = quietSince + static_cast<juce::uint32> (waitMs);
         if (isAfter (end, ownEnd))
             end = ownEnd;
     }

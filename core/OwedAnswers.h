@@ -43,6 +43,9 @@ public:
 
         const Reply reply;
         const juce::uint32 sentAt = juce::Time::getMillisecondCounter();
+        // From when the device may be working on it: its sending, or when
+        // everything before it was answered or given up, if that came later.
+        std::atomic<juce::uint32> readyAt { sentAt };
         bool ok = false; // an acknowledgement with status 0
         Dump dump;
         std::atomic<int> state { owed };
@@ -59,16 +62,24 @@ public:
     // the message it answers; information is only heard.
     bool noteAnswer (Reply reply, bool ok, Dump dump);
     // Input thread: the last part of a dump whose part 1 was not heard.
-    void noteDumpTail() noexcept { ++dumpTailsHeard; }
+    void noteDumpTail() noexcept
+    {
+        lastHeardAt.store (juce::Time::getMillisecondCounter());
+        ++dumpTailsHeard;
+    }
     juce::uint32 countDumpTails() const noexcept { return dumpTailsHeard.load(); }
 
     // Milliseconds until nothing of this kind sent so far can still be
     // answered, at the latest; 0 when nothing of it is owed now.
     int msUntilNoneOwed (Reply reply);
     // Milliseconds until `entry` has waited its own wait for its answer:
-    // waitMs from the later of its sending and the moment everything sent
-    // before it, but the earlier copies given, had its answer or was given
-    // up; never past its deadline. 0 when it is answered or given up.
+    // waitMs in which the device said nothing, from the later of its sending
+    // and the moment every acknowledgement, dump or name list owed before
+    // it, but those of the earlier copies given, came or was given up; never
+    // past its deadline. 0 when it is answered or given up. (A device busy
+    // answering questions before it is not silent; one whose answer to a
+    // question is lost may make the request fail, but never take another's
+    // answer: what is not answered stays owed until its deadline.)
     int msUntilOwnWaitEnds (const OwedPtr& entry, const std::vector<OwedPtr>& copies, int waitMs);
 
 private:
@@ -83,4 +94,5 @@ private:
     std::deque<OwedPtr> owed; // not answered nor given up, oldest first
     juce::uint32 lastResolvedAt = juce::Time::getMillisecondCounter(); // of the message before owed.front()
     std::atomic<juce::uint32> dumpTailsHeard { 0 };
+    std::atomic<juce::uint32> lastHeardAt { juce::Time::getMillisecondCounter() }; // any answer, information included
 };

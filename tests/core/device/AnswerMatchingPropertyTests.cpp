@@ -91,6 +91,7 @@ struct Outcome
     bool ok = false;
     bool stopped = false; // the job was told to stop before the request ended
     Dump fetched;
+    double ms = 0;
 };
 
 juce::String describe (const Request& r)
@@ -127,6 +128,12 @@ public:
             return "the device could not connect";
         std::mt19937_64 rng (seed);
         auto pick = [&rng] (int low, int high) { return std::uniform_int_distribution<int> (low, high) (rng); };
+
+        // What the last episode's synth still has to answer, it answers as
+        // that synth would: a scenario that expects every request to complete
+        // in time starts from a synth that answers as it says.
+        if (! synth.waitUntilIdle())
+            return "the synth never caught up";
 
         Nature n;
         const bool strict = pick (0, 2) == 0;
@@ -206,6 +213,7 @@ private:
                               {
                                   Outcome o;
                                   const auto& r = requests[i];
+                                  const auto start = nowMs();
                                   if (r.kind == Request::Kind::fetch)
                                   {
                                       o.fetched = device->requestPresetDump (r.slot, thread);
@@ -216,6 +224,7 @@ private:
                                   else
                                       o.ok = device->deleteDeviceSlot (r.slot, thread);
                                   o.finished = true;
+                                  o.ms = nowMs() - start;
                                   o.stopped = stopping->load();
                                   const std::lock_guard<std::mutex> lock (*outcomesLock);
                                   (*outcomes)[i] = std::move (o);
@@ -256,7 +265,8 @@ private:
                     failures += "  the " + describe (r) + " was reported done, but the synth holds \"" + synth.getPresetName (r.slot) + "\"\n";
             }
             else if (! o.stopped && n.keepsEveryAnswer())
-                failures += "  the " + describe (r) + " failed, though the synth answered everything\n";
+                failures += "  the " + describe (r) + " failed after " + juce::String (juce::roundToInt (o.ms))
+                            + " ms, though the synth answered everything\n";
         }
         return failures;
     }
@@ -331,6 +341,14 @@ TEST (AnswerMatching, NoRequestEverTakesAnothersAnswerAndEveryAnsweredOneComplet
     MidiPorts::ScopedInstall install { ports };
     const auto seed = fromEnvironment ("PELMORA_DEVICE_PROPERTY_SEED", 20261214);
     const auto episodes = static_cast<int> (fromEnvironment ("PELMORA_DEVICE_PROPERTY_EPISODES", 30));
+    // One failing scenario alone, on a fresh synth: its seed as the failure names it.
+    if (const auto only = fromEnvironment ("PELMORA_DEVICE_PROPERTY_ONLY", 0); only != 0)
+    {
+        Rig rig (model, ports, 1);
+        const auto f = rig.runEpisode (only);
+        EXPECT_TRUE (f.isEmpty()) << f;
+        return;
+    }
 
     std::vector<std::unique_ptr<Rig>> rigs;
     for (int i = 0; i < rigCount; ++i)

@@ -4,12 +4,11 @@
 
 #include "DeviceTestSupport.h"
 
-// Before a request goes out while an answer is still owed, the device is
-// asked for its information until its answers show that nothing owed can
-// still come. Devices differ in how they take questions sent back to back:
-// one answers each, one only the first of a burst, one only the last. Each
-// must complete every request it answers, without sitting out a silence it
-// does not keep, after lost answers and after a silent spell alike.
+// Devices differ: one answers at once, one takes its time over every
+// message, one answers only one of the window's questions sent back to back,
+// one sends its information twice. Each must complete every request it
+// answers, after lost answers and after a silent spell alike, and none may
+// let a request take an answer owed to another.
 
 namespace
 {
@@ -21,18 +20,23 @@ struct Kind
 {
     const char* what;
     Bursts bursts;
+    int answerMs;
+    bool repeatsInformation;
 };
 
 const Kind kinds[] = {
-    { "a device that answers each question", Bursts::answerEach },
-    { "a device that answers only the first question of a burst", Bursts::answerFirst },
-    { "a device that answers only the last question of a burst", Bursts::answerLast },
+    { "a device that answers each message at once", Bursts::answerEach, 0, false },
+    { "a slow device that takes 400 ms over each message", Bursts::answerEach, 400, false },
+    { "a device that answers only the first question of a burst", Bursts::answerFirst, 50, false },
+    { "a device that answers only the last question of a burst", Bursts::answerLast, 50, false },
+    { "a device that sends its information twice", Bursts::answerEach, 0, true },
 };
 
-// Well below the 5 s the program gives a device that keeps silent, and far
-// above the few round trips that settle what is owed, on any machine.
+// Far above a few round trips of the slowest kind, on any machine.
 constexpr double settledWithinMs = 2500.0;
-constexpr double lostAnswerWaitMs = 3000.0;
+// A loss costs the request it hits its wait, and the next of its kind what
+// is left of the device's tolerance.
+constexpr double lostAnswerCostMs = 5000.0;
 
 template <typename Fn>
 auto startJobOn (MidiDevice& device, Fn fn) -> std::future<decltype (fn (std::declval<juce::Thread&>()))>
@@ -63,7 +67,8 @@ struct KindOfDevice
     KindOfDevice (const ModelDescriptor& model, VirtualMidiPorts& ports, int unit, const Kind& k) : kind (k), synth (model, unit)
     {
         synth.fillWithPresets();
-        synth.setQuestionBursts (kind.bursts);
+        synth.setQuestionBursts (kind.bursts, kind.answerMs);
+        synth.setRepeatsInformation (kind.repeatsInformation);
         ports.plugIn (synth);
         device = std::make_unique<TolvaneDevice> (synth.describe());
     }
@@ -163,7 +168,7 @@ TEST_F (DeviceKindTest, EveryKindCompletesWhatItAnswersAfterLostAnswers)
             {
                 SCOPED_TRACE ("item " + juce::String (static_cast<int> (i)));
                 EXPECT_EQ (items[i].ok, ! lost[i] || i == 4);
-                EXPECT_LT (items[i].ms, (lost[i] ? lostAnswerWaitMs : 0.0) + settledWithinMs);
+                EXPECT_LT (items[i].ms, lostAnswerCostMs + settledWithinMs) << "a loss cost more than once";
             }
             ASSERT_TRUE (rig.synth.waitUntilIdle());
             EXPECT_TRUE (rig.synth.isSlotFree (30));
@@ -178,10 +183,12 @@ TEST_F (DeviceKindTest, EveryKindCompletesWhatItAnswersAfterLostAnswers)
 }
 
 // The synth is switched off behind its interface, so its ports stay and
-// nothing answers: a fetch fails, and so does the next request, which asks
-// for the information and hears nothing, whether it gives up or is stopped;
-// the window asks too and hears nothing. Once the synth is switched on again,
-// the next requests complete within a few round trips.
+// nothing answers: a fetch fails, and so does the next, whether it gives up
+// or is stopped; the window asks too and hears nothing. Once the synth is
+// switched on again, the next requests complete: the first once the lost
+// fetch could no longer be answered, after the window's question it may
+// have been answering first (one tolerance each), the others at once. The
+// job asks nothing to find out.
 TEST_F (DeviceKindTest, EveryKindCompletesItsFirstRequestOnceItAnswersAgainAfterASilentSpell)
 {
     for (const bool stopped : { false, true })
@@ -203,31 +210,26 @@ TEST_F (DeviceKindTest, EveryKindCompletesItsFirstRequestOnceItAnswersAgainAfter
             }));
         }
 
-        std::vector<int> givenUp;
         for (size_t r = 0; r < rigs.size(); ++r)
         {
             auto& rig = *rigs[r];
             SCOPED_TRACE (rig.kind.what);
             if (stopped)
             {
-                // The window's question, fetch 20 and at least the first of the questions asked before fetch 21.
-                ASSERT_TRUE (waitUntil ([&] { return rig.synth.countLostWhileOff() >= 1 + 1 + 1; }));
+                // The window's question and fetch 20.
+                ASSERT_TRUE (waitUntil ([&] { return rig.synth.countLostWhileOff() >= 2; }));
                 rig.device->signalJobExit();
             }
             EXPECT_TRUE (finish (silentSpells[r], *rig.device));
-            // A stopped request's questions may yet be answered by a slow device, as far as it can tell.
-            givenUp.push_back (stopped ? rig.synth.countLostWhileOff() - 2 : 0);
             EXPECT_EQ (rig.synth.countReceived (C::requestDump), 0);
             rig.synth.switchOn();
         }
 
-        std::vector<int> questionsBefore;
         std::vector<std::future<std::vector<Outcome>>> jobs;
         for (auto& rig : rigs)
         {
             auto& synth = rig->synth;
             auto& device = *rig->device;
-            questionsBefore.push_back (synth.countReceived (C::requestInfo));
             jobs.push_back (startJobOn (device, [&synth, &device] (juce::Thread& t)
             {
                 std::vector<Outcome> items;
@@ -241,30 +243,26 @@ TEST_F (DeviceKindTest, EveryKindCompletesItsFirstRequestOnceItAnswersAgainAfter
         {
             auto& rig = *rigs[r];
             SCOPED_TRACE (rig.kind.what);
-            for (const auto& item : finish (jobs[r], *rig.device))
+            const auto items = finish (jobs[r], *rig.device);
+            ASSERT_EQ (items.size(), 3u);
+            for (size_t i = 0; i < items.size(); ++i)
             {
-                EXPECT_TRUE (item.ok);
-                EXPECT_LT (item.ms, settledWithinMs);
+                EXPECT_TRUE (items[i].ok);
+                EXPECT_LT (items[i].ms, (i == 0 ? 2 * lostAnswerCostMs : 0.0) + settledWithinMs);
             }
             ASSERT_TRUE (rig.synth.waitUntilIdle());
             EXPECT_TRUE (rig.synth.isSlotFree (30));
-            // Only the first fetch asks: three questions, one for the
-            // window's still owed, and one more for each of the two answers
-            // that may come before the second of its own; and, after a
-            // stopped request, one more and its follower for each of its
-            // questions, whose late answers are allowed for. The silent
-            // request's questions take none of the answers.
-            EXPECT_LE (rig.synth.countReceived (C::requestInfo) - questionsBefore[r], settleQuestions + 1 + 2 + 2 * givenUp[r]);
+            EXPECT_EQ (rig.synth.countReceived (C::requestInfo), 0);
         }
     }
 }
 
-// Device information may come unasked at any moment. Whatever the kind of
-// device, it must not settle an answer a stopped request still owes: the
-// next fetch would return the stopped one's preset, and a delete or store
-// the synth refuses would be reported done. The owed answer is held until
-// the information has come, after as many of the next job's messages as it
-// sends before its request.
+// Device information may come unasked at any moment, once or twice.
+// Whatever the kind of device, it must not let a request take an answer a
+// stopped request still owes: the next fetch would return the stopped one's
+// preset, and a delete or store the synth refuses would be reported done.
+// The owed answer is held until the information has come, before the next
+// job starts or while it waits.
 TEST_F (DeviceKindTest, InformationSentUnaskedNeverLetsARequestTakeAnotherOnesAnswerWithAnyKind)
 {
     const auto stored = makePresetDump (model, "Never Here", 1, 4);
@@ -288,18 +286,21 @@ TEST_F (DeviceKindTest, InformationSentUnaskedNeverLetsARequestTakeAnotherOnesAn
           [&stored] (EmulatedSynth& s, MidiDevice& d, juce::Thread& t) { return ! d.storePresetDump (stored, 7, t) && s.getPreset (7) != stored; } },
     };
 
+    int unit = 1;
     for (const auto& kind : kinds)
     {
-        KindOfDevice rig (model, ports, 1, kind);
+        KindOfDevice rig (model, ports, unit++, kind);
         auto& synth = rig.synth;
         auto& device = *rig.device;
         ASSERT_TRUE (device.connectPorts());
         for (const auto& c : cases)
         {
-            for (juce::uint64 sentByThen = 0; sentByThen <= 3; ++sentByThen)
+            for (int when = 0; when < 4; ++when)
             {
-                SCOPED_TRACE (juce::String (kind.what) + ", " + c.what + ", after " + juce::String (static_cast<int> (sentByThen))
-                              + " messages of the next job");
+                const auto waiting = when >= 2;
+                const auto times = when % 2 + 1;
+                SCOPED_TRACE (juce::String (kind.what) + ", " + c.what + ", " + juce::String (times)
+                              + (waiting ? " while the next job waits" : " before the next job"));
                 synth.clearFaults();
                 synth.clearRecords();
                 synth.fillWithPresets();
@@ -312,15 +313,16 @@ TEST_F (DeviceKindTest, InformationSentUnaskedNeverLetsARequestTakeAnotherOnesAn
                 device.signalJobExit();
                 EXPECT_FALSE (finish (first, device));
 
-                const auto arrivedBefore = synth.countArrived();
-                if (sentByThen == 0)
-                    synth.sendOutOfTurn (synth.makeInfoMessage());
-                auto next = startJobOn (device, [&] (juce::Thread& t) { return c.next (synth, device, t); });
-                if (sentByThen > 0)
+                auto sendUnasked = [&]
                 {
-                    EXPECT_TRUE (synth.waitForArrived (arrivedBefore + sentByThen));
-                    synth.sendOutOfTurn (synth.makeInfoMessage());
-                }
+                    for (int i = 0; i < times; ++i)
+                        synth.sendOutOfTurn (synth.makeInfoMessage());
+                };
+                if (! waiting)
+                    sendUnasked();
+                auto next = startJobOn (device, [&] (juce::Thread& t) { return c.next (synth, device, t); });
+                if (waiting)
+                    sendUnasked();
                 synth.releaseHeld();
                 EXPECT_TRUE (finish (next, device)) << "the request took the answer owed to the stopped one";
                 ASSERT_TRUE (synth.waitUntilIdle());

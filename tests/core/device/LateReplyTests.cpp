@@ -115,36 +115,30 @@ TEST_F (ConnectedDeviceTest, FailedFetchNeverLendsItsReplyToTheNextOne)
     }
 }
 
-// The device answers in order, so its answer to an information request asked
-// after the lost one shows that nothing more is coming: the next request waits
-// for that answer, not for a time-out.
-TEST_F (ConnectedDeviceTest, DumpThatNeverComesHoldsUpTheNextRequestOnlyForOneRoundTrip)
+// A dump that never comes holds up the next fetch until the device could
+// no longer send it, one tolerance after the lost request went out, and no
+// longer; nothing is sent meanwhile to find out.
+TEST_F (ConnectedDeviceTest, ADumpThatNeverComesHoldsUpTheNextFetchUntilTheDeviceCouldNoLongerSendIt)
 {
     synth.fillWithPresets();
     synth.injectFault (Sysex::Command::requestDump, EmulatedSynth::Fault::silent (1));
     auto first = startJob ([this] (juce::Thread& t) { return device->requestPresetDump (5, t); });
     ASSERT_TRUE (synth.waitForReceived (Sysex::Command::requestDump, 1));
+    const auto lostAt = nowMs();
     device->signalJobExit();
     EXPECT_TRUE (first.get().empty());
 
-    const auto start = nowMs();
     EXPECT_EQ (runJob ([this] (juce::Thread& t) { return device->requestPresetDump (7, t); }), synth.getPreset (7));
-    EXPECT_LT (nowMs() - start, 2500.0) << "it waited out a time-out";
-    const auto commands = commandsReceived (synth);
-    ASSERT_GE (commands.size(), 2u + settleQuestions);
-    EXPECT_LE (commands.size(), 2u + settleQuestionsAtMost);
-    EXPECT_EQ (commands.front(), Sysex::Command::requestDump);
-    EXPECT_EQ (commands.back(), Sysex::Command::requestDump);
-    EXPECT_TRUE (std::all_of (commands.begin() + 1, commands.end() - 1, [] (int c) { return c == Sysex::Command::requestInfo; }));
-    EXPECT_TRUE (device->takeInfoChanged()) << "the editor still hears of the information";
+    EXPECT_GE (nowMs() - lostAt, 5000.0 - 100.0);
+    EXPECT_LT (nowMs() - lostAt, 5000.0 + 1500.0);
+    EXPECT_EQ (commandsReceived (synth), (std::vector<int> { Sysex::Command::requestDump, Sysex::Command::requestDump }));
 }
 
 // A part answered only after its wait ran out is sent again, and no answer
 // tells which of the two sends it answers: any answer of status 0 says the
 // synth took the part. None may pass for the answer to the next part: the
-// store is reported stored only when the synth holds it. Held-back answers come
-// when the program sends again, so the order does not depend on how busy the
-// machine is. Part 1 is answered at once; part 2 is the slow one.
+// store is reported stored only when the synth holds it. Part 1 is answered
+// at once; part 2 is the slow one.
 TEST_F (ConnectedDeviceTest, AnswersOwedToAResentPartAreNeverTakenForTheNextPart)
 {
     using Fault = EmulatedSynth::Fault;
@@ -157,20 +151,19 @@ TEST_F (ConnectedDeviceTest, AnswersOwedToAResentPartAreNeverTakenForTheNextPart
         bool stored;
         int sends;
     };
+    // A send answered 3.5 s after it went out: after the resend, within the device's tolerance.
+    const auto late = Fault::delay (3500, 1);
     const Case cases[] = {
-        { "the first send answered once the resend went out, the resend at once, the next part refused",
-          { Fault::heldBack(), Fault::answer (1), Fault::refuse (3) }, false, 1 + 2 + 3 },
-        // Part 2's answers about 3 and 4 seconds after its first send.
-        { "the resend answered a second after the first send, the next part refused",
-          { Fault::heldBack(), Fault::delay (1000, 1), Fault::refuse (3) }, false, 1 + 2 + 3 },
-        { "each send answered only once the program sent again, the next part refused",
-          { Fault::heldBack(), Fault::heldBack(), Fault::refuse (3) }, false, 1 + 2 + 3 },
-        { "each send answered only once the program sent again, the next part taken",
-          { Fault::heldBack(), Fault::heldBack() }, true, 1 + 2 + 1 },
+        { "the first send answered after the resend went out, the resend at once, the next part refused",
+          { late, Fault::answer (1), Fault::refuse (3) }, false, 1 + 2 + 3 },
+        { "the first send answered after the resend went out, the resend a second later, the next part refused",
+          { late, Fault::delay (1000, 1), Fault::refuse (3) }, false, 1 + 2 + 3 },
+        { "each send answered late, the next part refused", { late, late, Fault::refuse (3) }, false, 1 + 2 + 3 },
+        { "each send answered late, the next part taken", { late, late }, true, 1 + 2 + 1 },
         // Both answers may come before the program looks: the refusal must not hide the success.
-        { "the first send taken late, the resend refused", { Fault::heldBack(), Fault::refuse (1) }, true, 1 + 2 + 1 },
+        { "the first send taken late, the resend refused", { late, Fault::refuse (1) }, true, 1 + 2 + 1 },
         // The synth takes the last part twice, which changes nothing.
-        { "the last part answered only once the program sent again", { Fault::answer (1), Fault::heldBack() }, true, 1 + 1 + 2 },
+        { "the last part answered late", { Fault::answer (1), late }, true, 1 + 1 + 2 },
     };
     for (const auto& c : cases)
     {
@@ -190,200 +183,127 @@ TEST_F (ConnectedDeviceTest, AnswersOwedToAResentPartAreNeverTakenForTheNextPart
     }
 }
 
-// However late an owed answer comes, even long after any wait would have
-// ended, it comes before the answer to a question asked after it.
-TEST_F (ConnectedDeviceTest, AnAnswerOwedLongerThanAnyWaitNeverPassesForTheNextRequests)
+// An answer a stopped request still owes comes late, within the device's
+// tolerance: the next request of its kind goes out only after it, whatever
+// else the device says meanwhile, and takes its own answer. A job told to
+// exit while it waits sends nothing.
+TEST_F (ConnectedDeviceTest, AnAnswerOwedLateWithinTheToleranceNeverPassesForTheNextRequest)
 {
-    synth.fillWithPresets();
-    const auto kept = synth.getPreset (6);
-
-    struct Case
+    const auto input = synth.getInputPort().identifier;
+    const auto unasked = [this, input] { ports.deliver (input, buildRequest (model, Sysex::Command::info, std::vector<juce::uint8> (12, 0x54))); };
+    struct Meanwhile
+    {
+        const char* what;
+        std::function<void()> act;
+        bool stopped;
+    };
+    const Meanwhile meanwhile[] = {
+        { "nothing", [] {}, false },
+        { "the window asks and is answered", [this] { device->requestDeviceInfo(); }, false },
+        { "information sent unasked, twice", [&] { unasked(); unasked(); }, false },
+        { "the job told to exit", [this] { device->signalJobExit(); }, true },
+    };
+    struct Kind
     {
         const char* what;
         juce::uint8 command;
         std::function<bool (MidiDevice&, juce::Thread&)> abandoned;
         std::function<void()> prepareNext;
-        std::function<bool (MidiDevice&, juce::Thread&)> next;
+        std::function<bool (MidiDevice&, juce::Thread&)> next; // true when it took its own answer
         int sends;
     };
-    const Case cases[] = {
+    const Kind kinds[] = {
         { "acknowledgement", Sysex::Command::deleteSlot,
           [] (MidiDevice& d, juce::Thread& t) { return d.deleteDeviceSlot (5, t); },
           [this] { synth.injectFault (Sysex::Command::deleteSlot, EmulatedSynth::Fault::refuse (3)); },
-          [&kept, this] (MidiDevice& d, juce::Thread& t) { return ! d.deleteDeviceSlot (6, t) && synth.getPreset (6) == kept; }, 1 + 3 },
+          [this] (MidiDevice& d, juce::Thread& t) { return ! d.deleteDeviceSlot (6, t) && ! synth.isSlotFree (6); }, 1 + 3 },
         { "dump", Sysex::Command::requestDump,
           [] (MidiDevice& d, juce::Thread& t) { return ! d.requestPresetDump (5, t).empty(); },
           [] {},
           [this] (MidiDevice& d, juce::Thread& t) { return d.requestPresetDump (7, t) == synth.getPreset (7); }, 1 + 1 },
     };
-    for (const auto& c : cases)
+    for (const auto& k : kinds)
     {
-        SCOPED_TRACE (c.what);
-        synth.clearFaults();
-        synth.clearRecords();
-        synth.injectFault (c.command, EmulatedSynth::Fault::heldBack());
+        for (const auto& m : meanwhile)
+        {
+            SCOPED_TRACE (juce::String (k.what) + ", meanwhile " + m.what);
+            synth.clearFaults();
+            synth.clearRecords();
+            synth.fillWithPresets();
+            synth.injectFault (k.command, EmulatedSynth::Fault::delay (4000, 1));
 
-        auto first = startJob ([&] (juce::Thread& t) { return c.abandoned (*device, t); });
-        ASSERT_TRUE (synth.waitForReceived (c.command, 1));
-        device->signalJobExit();
-        EXPECT_FALSE (first.get());
+            auto first = startJob ([&] (juce::Thread& t) { return k.abandoned (*device, t); });
+            ASSERT_TRUE (synth.waitForReceived (k.command, 1));
+            device->signalJobExit();
+            EXPECT_FALSE (first.get());
 
-        c.prepareNext();
-        EXPECT_TRUE (runJob ([&] (juce::Thread& t) { return c.next (*device, t); }));
-        ASSERT_TRUE (synth.waitUntilIdle());
-        EXPECT_EQ (synth.countReceived (c.command), c.sends);
-        EXPECT_GE (synth.countReceived (Sysex::Command::requestInfo), settleQuestions);
-        EXPECT_LE (synth.countReceived (Sysex::Command::requestInfo), settleQuestionsAtMost);
+            k.prepareNext();
+            auto next = startJob ([&] (juce::Thread& t) { return k.next (*device, t); });
+            m.act();
+            ASSERT_NE (next.wait_for (std::chrono::milliseconds (patientWaitMs)), std::future_status::timeout);
+            const auto tookItsOwn = next.get();
+            if (! m.stopped)
+            {
+                EXPECT_TRUE (tookItsOwn);
+            }
+            ASSERT_TRUE (synth.waitUntilIdle());
+            EXPECT_EQ (synth.countReceived (k.command), m.stopped ? 1 : k.sends);
+        }
     }
 }
 
-// Until the device has answered the question, the next request sends
-// nothing. A question the device does not answer within the window's own
-// patience is asked once more; a job told to exit meanwhile sends nothing.
-TEST_F (ConnectedDeviceTest, AQuestionUnansweredWithinTheWaitIsAskedOnceMore)
+// A stopped request's answer lost, and the ports closed and opened again:
+// the next request of its kind waits until the device could no longer send
+// that answer, and no longer. An answer to something sent after it, of a
+// kind a device never sends unasked, shows at once that it is lost.
+TEST_F (ConnectedDeviceTest, ALostAnswerHoldsUpItsKindUntilTheDeviceCouldNoLongerSendItOrAnsweredALaterMessage)
 {
-    synth.fillWithPresets();
-    const auto kept = synth.getPreset (6);
-
     struct Case
     {
         const char* what;
-        std::function<void (MidiDevice&)> whileAsking;
-        bool sent;
-        double minMs;
-        int questions;
+        bool fetchFirst;
+        double minMs, maxMs;
     };
     const Case cases[] = {
-        // Delete 5's answer comes only once a second round of questions went
-        // out (the two unanswered that settle it, and one more); the answers
-        // to the first round after it, which settle delete 5 (perhaps with
-        // one more question, asked as the first of them comes).
-        { "no answer within one wait", [] (MidiDevice&) {}, true, 5000.0 - 50.0, settleQuestions + 3 },
-        { "the job told to exit", [] (MidiDevice& d) { d.signalJobExit(); }, false, 0.0, settleQuestions },
+        { "nothing answered since", false, 5000.0 - 100.0, 5000.0 + 1500.0 },
+        { "a fetch answered since", true, 0.0, 2500.0 },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
+        device = std::make_unique<TolvaneDevice> (synth.describe());
+        ASSERT_TRUE (device->connectPorts());
         synth.clearFaults();
         synth.clearRecords();
         synth.fillWithPresets();
-        // Delete 5 is answered only once the program has sent more messages than one round of questions.
-        synth.injectFault (Sysex::Command::deleteSlot, EmulatedSynth::Fault::heldBack (settleQuestions + 1));
-        synth.injectFault (Sysex::Command::deleteSlot, EmulatedSynth::Fault::refuse (3));
+        synth.injectFault (Sysex::Command::deleteSlot, EmulatedSynth::Fault::silent (1));
 
         auto abandoned = startJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (5, t); });
         ASSERT_TRUE (synth.waitForReceived (Sysex::Command::deleteSlot, 1));
+        const auto lostAt = nowMs();
         device->signalJobExit();
         EXPECT_FALSE (abandoned.get());
+        ASSERT_TRUE (device->connectPorts());
 
-        // The question waits in the synth behind delete 5.
-        const auto sentBefore = synth.countArrived();
-        const auto start = nowMs();
-        auto next = startJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (6, t); });
-        ASSERT_TRUE (synth.waitForArrived (sentBefore + settleQuestions));
-        c.whileAsking (*device);
-        // Refused: delete 5's answer must not pass for its own.
-        EXPECT_FALSE (next.get());
-        EXPECT_GE (nowMs() - start, c.minMs);
-        EXPECT_EQ (synth.getPreset (6), kept);
-        if (! c.sent)
+        if (c.fetchFirst)
         {
-            EXPECT_EQ (synth.countArrived(), sentBefore + settleQuestions) << "slot 6 was asked to be deleted";
-            device->requestDeviceInfo(); // lets delete 5's answer go
+            EXPECT_EQ (runJob ([this] (juce::Thread& t) { return device->requestPresetDump (9, t); }), synth.getPreset (9));
         }
-        ASSERT_TRUE (synth.waitUntilIdle());
-        EXPECT_EQ (synth.countReceived (Sysex::Command::deleteSlot), c.sent ? 1 + 3 : 1);
-        const auto questions = c.questions + (c.sent ? 0 : 1);
-        EXPECT_GE (synth.countReceived (Sysex::Command::requestInfo), questions);
-        EXPECT_LE (synth.countReceived (Sysex::Command::requestInfo), questions + (c.sent ? 1 : 0));
-    }
-}
-
-// A question the device never answered (the answer lost on its way, or sent
-// while the ports were closed) must not hold up the questions asked once the
-// ports reopen: the stopped request gave its questions up, so none takes an
-// answer meant for a later one, and none waits out the device's silence.
-TEST_F (ConnectedDeviceTest, AQuestionWhoseAnswerWasLostHoldsUpNothingOnceThePortsReopen)
-{
-    synth.fillWithPresets();
-    synth.injectFault (Sysex::Command::deleteSlot, EmulatedSynth::Fault::silent (1));
-    synth.injectFault (Sysex::Command::requestInfo, EmulatedSynth::Fault::silent (settleQuestions));
-
-    auto abandoned = startJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (5, t); });
-    ASSERT_TRUE (synth.waitForReceived (Sysex::Command::deleteSlot, 1));
-    device->signalJobExit();
-    EXPECT_FALSE (abandoned.get());
-    auto unsent = startJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (6, t); });
-    ASSERT_TRUE (synth.waitForReceived (Sysex::Command::requestInfo, settleQuestions));
-    device->signalJobExit();
-    EXPECT_FALSE (unsent.get());
-
-    ASSERT_TRUE (device->connectPorts());
-    const auto start = nowMs();
-    EXPECT_TRUE (runJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (7, t); }));
-    EXPECT_LT (nowMs() - start, 2500.0) << "it waited out the device's silence";
-    EXPECT_TRUE (synth.isSlotFree (7));
-    EXPECT_FALSE (synth.isSlotFree (6));
-    EXPECT_GE (synth.countReceived (Sysex::Command::requestInfo), settleQuestions + settleQuestions);
-    // One more, and its follower, for each question the stopped request gave up: a slow device might still answer it.
-    EXPECT_LE (synth.countReceived (Sysex::Command::requestInfo), settleQuestions + settleQuestionsAtMost + 2 * settleQuestions);
-}
-
-// Device information that answers some other question, or none, may come
-// while a job waits for the answer to its own: it must not settle what the
-// job owes. Delete 5 is answered only once the program has sent two more
-// messages, so the owed answer can only come after the job asked twice.
-TEST_F (ConnectedDeviceTest, OnlyTheAnswerToItsOwnQuestionSettlesWhatAJobOwes)
-{
-    synth.fillWithPresets();
-    const auto kept = synth.getPreset (6);
-    const auto input = synth.getInputPort().identifier;
-
-    struct Case
-    {
-        const char* what;
-        std::vector<EmulatedSynth::Fault> infoFaults;
-        std::function<void()> before;
-    };
-    const Case cases[] = {
-        // Answered once delete 5 and the job's question are in, before delete 5.
-        { "the window's question, answered late", { EmulatedSynth::Fault::heldBack (2) }, [this] { device->requestDeviceInfo(); } },
-        { "information the synth sent unasked", {},
-          [&] { ports.deliver (input, buildRequest (model, Sysex::Command::info, std::vector<juce::uint8> (12, 0x54))); } },
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        synth.clearFaults();
-        synth.clearRecords();
-        for (const auto& f : c.infoFaults)
-            synth.injectFault (Sysex::Command::requestInfo, f);
-        synth.injectFault (Sysex::Command::deleteSlot, EmulatedSynth::Fault::heldBack (2));
-        synth.injectFault (Sysex::Command::deleteSlot, EmulatedSynth::Fault::refuse (3));
-        c.before();
-
-        const auto sentBefore = synth.countArrived();
-        auto abandoned = startJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (5, t); });
-        ASSERT_TRUE (synth.waitForArrived (sentBefore + 1));
-        device->signalJobExit();
-        EXPECT_FALSE (abandoned.get());
-
-        // Delete 6 goes out only once delete 5 is answered, and is refused:
-        // delete 5's answer must not pass for its own.
-        EXPECT_FALSE (runJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (6, t); }));
-        EXPECT_EQ (synth.getPreset (6), kept);
-        ASSERT_TRUE (synth.waitUntilIdle());
-        EXPECT_EQ (synth.countReceived (Sysex::Command::deleteSlot), 1 + 3);
-        synth.fillWithPresets();
+        EXPECT_TRUE (runJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (7, t); }));
+        EXPECT_GE (nowMs() - lostAt, c.minMs);
+        EXPECT_LT (nowMs() - lostAt, c.maxMs);
+        EXPECT_TRUE (synth.isSlotFree (7));
+        EXPECT_FALSE (synth.isSlotFree (5));
+        EXPECT_EQ (synth.countReceived (Sysex::Command::requestInfo), 0);
     }
 }
 
 // Device information may come unasked at any moment: another program on a
-// shared port was answered, or the device spoke on its own. Once, while the
-// next job asks behind the answer a stopped job still owes, it must not let
-// that answer pass for the next request's: a fetch would return the stopped
-// fetch's preset, and a delete or store the synth refuses would be reported
-// done. The owed answer is held until the information has come.
+// shared port was answered, or the device spoke on its own, once or twice.
+// While the next job waits for the answer a stopped job still owes, it must
+// not let that answer pass for the next request's: a fetch would return the
+// stopped fetch's preset, and a delete or store the synth refuses would be
+// reported done. The owed answer is held until the information has come.
 TEST_F (ConnectedDeviceTest, InformationSentUnaskedNeverLetsARequestTakeAnAnswerOwedToAnother)
 {
     using Fault = EmulatedSynth::Fault;
@@ -407,13 +327,14 @@ TEST_F (ConnectedDeviceTest, InformationSentUnaskedNeverLetsARequestTakeAnAnswer
           [&stored] (MidiDevice& d, juce::Thread& t) { return d.storePresetDump (stored, 5, t); },
           [this, &stored] (MidiDevice& d, juce::Thread& t) { return ! d.storePresetDump (stored, 7, t) && synth.getPreset (7) != stored; } },
     };
-    // How many messages the next job has sent when the information comes:
-    // none yet, or as many as it asks the device before its request.
+    // Before the next job starts, or while it waits: once, or twice.
     for (const auto& c : cases)
     {
-        for (juce::uint64 sentByThen = 0; sentByThen <= 3; ++sentByThen)
+        for (int when = 0; when < 4; ++when)
         {
-            SCOPED_TRACE (juce::String (c.what) + ", after " + juce::String (static_cast<int> (sentByThen)) + " messages of the next job");
+            const auto waiting = when >= 2;
+            const auto times = when % 2 + 1;
+            SCOPED_TRACE (juce::String (c.what) + ", " + juce::String (times) + (waiting ? " while the next job waits" : " before the next job"));
             synth.clearFaults();
             synth.clearRecords();
             synth.fillWithPresets();
@@ -426,15 +347,16 @@ TEST_F (ConnectedDeviceTest, InformationSentUnaskedNeverLetsARequestTakeAnAnswer
             device->signalJobExit();
             EXPECT_FALSE (first.get());
 
-            const auto arrivedBefore = synth.countArrived();
-            if (sentByThen == 0)
-                synth.sendOutOfTurn (synth.makeInfoMessage());
-            auto next = startJob ([&] (juce::Thread& t) { return c.next (*device, t); });
-            if (sentByThen > 0)
+            auto sendUnasked = [&]
             {
-                EXPECT_TRUE (synth.waitForArrived (arrivedBefore + sentByThen));
-                synth.sendOutOfTurn (synth.makeInfoMessage());
-            }
+                for (int i = 0; i < times; ++i)
+                    synth.sendOutOfTurn (synth.makeInfoMessage());
+            };
+            if (! waiting)
+                sendUnasked();
+            auto next = startJob ([&] (juce::Thread& t) { return c.next (*device, t); });
+            if (waiting)
+                sendUnasked();
             synth.releaseHeld();
             EXPECT_TRUE (next.get()) << "the request took the answer owed to the stopped one";
             ASSERT_TRUE (synth.waitUntilIdle());

@@ -4,8 +4,9 @@
 
 #include "DeviceTestSupport.h"
 
-// A message or an answer lost on the way costs the request it hits at most
-// one wait, and never fails a later request while the device answers.
+// A message or an answer lost on the way costs the request it hits its wait,
+// and the next request of its kind at most the rest of the device's
+// tolerance, and never fails a later request while the device answers.
 
 namespace
 {
@@ -53,39 +54,35 @@ protected:
 };
 
 // The job's items all complete, bar at most the one a lost fetch answer hits
-// (a fetch is not asked again), and the losses cost a wait each at most.
-TEST_F (LostAnswerTest, ALostMessageOrAnswerCostsAtMostOneWaitAndFailsNoLaterItem)
+// (a fetch is not asked again). A loss costs the request it hits its wait of
+// 3 s at most, and the next request of its kind waits until the device could
+// no longer send what may still be owed: at most one tolerance after the
+// lost message, or after the resend when the answer heard may have been the
+// first send's.
+TEST_F (LostAnswerTest, ALostMessageOrAnswerCostsAtMostOneToleranceAndFailsNoLaterItem)
 {
     namespace C = Sysex::Command;
-    // The job's own waits: 3 s for an answer, up to 5 s for the information.
+    constexpr double waitMs = 3000;
+    constexpr double toleranceMs = 5000;
     struct Case
     {
         const char* what;
         std::vector<InjectedFault> faults;
         int failedItem; // -1: none may fail
-        double waitsMs;
     };
     const Case cases[] = {
         // Stores 1 and 3 have one part, stores 2 and 4 two.
-        { "a one-part store lost", { { C::storePart, Fault::answer (3) }, { C::storePart, Fault::silent (1) } }, -1, 3000 },
-        { "a one-part store's answer lost", { { C::storePart, Fault::answer (3) }, { C::storePart, Fault::lostAnswer (1) } }, -1, 3000 },
-        { "a store's last part lost", { { C::storePart, Fault::answer (2) }, { C::storePart, Fault::silent (1) } }, -1, 3000 },
-        { "a store's last part's answer lost", { { C::storePart, Fault::answer (2) }, { C::storePart, Fault::lostAnswer (1) } }, -1, 3000 },
-        // Nothing may come between a store's parts, so its later parts cannot
-        // tell the answer owed to the resent part from their own, and each
-        // waits once more; the store still completes.
-        { "a store's first part lost", { { C::storePart, Fault::answer (1) }, { C::storePart, Fault::silent (1) } }, -1, 3000 + 3000 },
-        // The information is asked for more than once: one answer lost costs no wait.
-        { "a store part lost and the question's answer after it",
-          { { C::storePart, Fault::silent (1) }, { C::requestInfo, Fault::lostAnswer (1) } }, -1, 3000 },
-        { "a store part lost and the question answered in 4 s",
-          { { C::storePart, Fault::silent (1) }, { C::requestInfo, Fault::delay (4000, 1) } }, -1, 3000 + 4000 },
-        { "a delete's answer lost", { { C::deleteSlot, Fault::lostAnswer (1) } }, -1, 3000 },
-        { "a fetch lost", { { C::requestDump, Fault::silent (1) } }, 2, 3000 },
-        { "a fetch's first part lost", { { C::requestDump, Fault::lostAnswer (1, 1) } }, 2, 3000 },
-        { "a fetch's last part lost", { { C::requestDump, Fault::unfinishedDump (1) } }, 2, 3000 },
-        { "a fetch's answer lost, then the question's",
-          { { C::requestDump, Fault::lostAnswer (1) }, { C::requestInfo, Fault::lostAnswer (1) } }, 2, 3000 },
+        { "a one-part store lost", { { C::storePart, Fault::answer (3) }, { C::storePart, Fault::silent (1) } }, -1 },
+        { "a one-part store's answer lost", { { C::storePart, Fault::answer (3) }, { C::storePart, Fault::lostAnswer (1) } }, -1 },
+        { "a store's last part lost", { { C::storePart, Fault::answer (2) }, { C::storePart, Fault::silent (1) } }, -1 },
+        { "a store's last part's answer lost", { { C::storePart, Fault::answer (2) }, { C::storePart, Fault::lostAnswer (1) } }, -1 },
+        // Its next part waits until the lost send can no longer be answered.
+        { "a store's first part lost", { { C::storePart, Fault::answer (1) }, { C::storePart, Fault::silent (1) } }, -1 },
+        { "a delete's answer lost", { { C::deleteSlot, Fault::lostAnswer (1) } }, -1 },
+        { "a fetch lost", { { C::requestDump, Fault::silent (1) } }, 2 },
+        { "a fetch's answer lost", { { C::requestDump, Fault::lostAnswer (1) } }, 2 },
+        { "a fetch's first part lost", { { C::requestDump, Fault::lostAnswer (1, 1) } }, 2 },
+        { "a fetch's last part lost", { { C::requestDump, Fault::unfinishedDump (1) } }, 2 },
     };
     for (const auto& c : cases)
     {
@@ -115,8 +112,8 @@ TEST_F (LostAnswerTest, ALostMessageOrAnswerCostsAtMostOneWaitAndFailsNoLaterIte
                 EXPECT_TRUE (held[i]) << "reported done, but the synth does not hold it";
             }
         }
-        // A second wait of 3 s would go beyond this, whatever the machine's load.
-        EXPECT_LT (elapsed, c.waitsMs + 2500.0);
+        // A second loss's cost would go beyond this, whatever the machine's load.
+        EXPECT_LT (elapsed, waitMs + toleranceMs + 2500.0);
     }
 }
 
@@ -137,8 +134,8 @@ TEST_F (LostAnswerTest, ALostNameListPartHoldsUpNoJob)
     EXPECT_LT (nowMs() - start, 2500.0);
 }
 
-// A job stopped while an answer was owed, then the information answer lost:
-// the next job asks once more and completes every item.
+// A job stopped while an answer was owed: the next job waits for it or for
+// the device's tolerance, and completes every item.
 TEST_F (LostAnswerTest, AStopFollowedByALostAnswerFailsNoItemOfTheNextJob)
 {
     synth.fillWithPresets();
@@ -150,7 +147,6 @@ TEST_F (LostAnswerTest, AStopFollowedByALostAnswerFailsNoItemOfTheNextJob)
         synth.clearRecords();
         synth.clearAllSlots();
         synth.injectFault (Sysex::Command::storePart, owed);
-        synth.injectFault (Sysex::Command::requestInfo, Fault::lostAnswer (1));
 
         auto stopped = startJob ([this] (juce::Thread& t) { return device->storePresetDump (stored[0], 11, t); });
         ASSERT_TRUE (synth.waitForReceived (Sysex::Command::storePart, 1));
@@ -165,7 +161,7 @@ TEST_F (LostAnswerTest, AStopFollowedByALostAnswerFailsNoItemOfTheNextJob)
 }
 
 // A store stopped before its first part went out says so, whether it was
-// stopped while it asked behind an owed answer or while it waited for the
+// stopped while it waited for an owed answer or while it waited for the
 // port, which a send stuck in the driver holds.
 TEST_F (LostAnswerTest, AStoreStoppedBeforeItsFirstPartSaysNothingWasSent)
 {
@@ -180,16 +176,17 @@ TEST_F (LostAnswerTest, AStoreStoppedBeforeItsFirstPartSaysNothingWasSent)
         std::function<bool (juce::uint64 arrivedBefore)> waitingForIt;
     };
     const Case cases[] = {
-        { "asking behind an owed answer",
+        { "waiting for an owed answer",
           [this]
           {
-              synth.injectFault (Sysex::Command::deleteSlot, Fault::heldBack (settleQuestions + 1));
+              synth.injectFault (Sysex::Command::deleteSlot, Fault::held());
               auto owing = startJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (5, t); });
               ASSERT_TRUE (synth.waitForReceived (Sysex::Command::deleteSlot, 1));
               device->signalJobExit();
               EXPECT_FALSE (owing.get());
           },
-          [this] (juce::uint64 arrivedBefore) { return synth.waitForArrived (arrivedBefore + 1); } },
+          // Nothing goes out while it waits.
+          [] (juce::uint64) { return true; } },
         { "waiting for a port a stuck send holds",
           [this, output, &stuck]
           {
@@ -228,6 +225,7 @@ TEST_F (LostAnswerTest, AStoreStoppedBeforeItsFirstPartSaysNothingWasSent)
         if (stuck.valid())
             stuck.get();
         device->requestDeviceInfo();
+        synth.releaseHeld();
         ASSERT_TRUE (synth.waitUntilIdle());
         EXPECT_EQ (synth.countReceived (Sysex::Command::storePart), 0);
     }

@@ -589,17 +589,17 @@ TEST_F (ConnectedDeviceTest, SilentDeviceFailsAfterThreeSendsAndAboutNineSeconds
         ASSERT_TRUE (synth.waitUntilIdle());
         EXPECT_EQ (synth.countReceived (c.command), 3);
 
-        // The next request asks first whether anything more is coming, hears
-        // nothing within the window's patience, asks once more (the two
-        // questions that settle it, and one more), and sends nothing.
+        // The next request goes out only once the device can no longer answer
+        // the three sends: one tolerance after each, in turn, the last 15 s
+        // after the first. It asks nothing meanwhile, then fails as they did.
         start = nowMs();
         EXPECT_FALSE (runJob ([this] (juce::Thread& t) { return device->deleteDeviceSlot (10, t); }));
         elapsed = nowMs() - start;
-        EXPECT_GE (elapsed, 2 * 5000.0 - 50.0);
-        EXPECT_LT (elapsed, 2 * 5000.0 + 1500.0);
+        EXPECT_GE (elapsed, (15000.0 - 9000.0) + 9000.0 - 100.0);
+        EXPECT_LT (elapsed, (15000.0 - 9000.0) + 9000.0 + 2500.0);
         ASSERT_TRUE (synth.waitUntilIdle());
-        EXPECT_EQ (synth.countReceived (Sysex::Command::requestInfo), settleQuestions + 3);
-        EXPECT_EQ (synth.getReceived().size(), 3u + settleQuestions + 3u);
+        EXPECT_EQ (synth.countReceived (Sysex::Command::requestInfo), 0);
+        EXPECT_EQ (synth.getReceived().size(), 3u + 3u);
     }
 }
 
