@@ -1,5 +1,7 @@
 #include "core/NameHolder.h"
 
+#include "core/OpenFileLimit.h"
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -11,6 +13,7 @@
  #include <cerrno>
  #include <dirent.h>
  #include <fcntl.h>
+ #include <sys/resource.h>
  #include <sys/stat.h>
  #include <unistd.h>
 #endif
@@ -72,9 +75,38 @@ private:
 
 namespace
 {
-// Every entry held anywhere in the program, so that its own writes can let go of them.
+// Every entry held anywhere in the program, so that its own writes can let
+// go of them. Entries let go of are swept out once the list has doubled
+// since the last sweep, so that holding thousands costs no sweep each.
 std::mutex registryLock;
 std::vector<std::weak_ptr<NameHolder::HeldEntry>> registry;
+size_t nextSweep = 64;
+
+void addToRegistry (const std::shared_ptr<NameHolder::HeldEntry>& held)
+{
+    const std::scoped_lock listed (registryLock);
+    if (registry.size() >= nextSweep)
+    {
+        registry.erase (std::remove_if (registry.begin(), registry.end(), [] (const auto& e) { return e.expired(); }), registry.end());
+        nextSweep = std::max<size_t> (64, 2 * registry.size());
+    }
+    registry.push_back (held);
+}
+
+#if ! JUCE_WINDOWS && defined(O_PATH)
+// Whether the descriptor just opened leaves the reserve free. The system
+// gives the lowest free number, so a hold never takes one of the top
+// `reserve` numbers under the soft limit: those stay for the program's own
+// work, however many files questions hold, and whatever else it has open.
+bool leavesReserve (int descriptor)
+{
+    rlimit limit {};
+    if (getrlimit (RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return true;
+    const auto soft = static_cast<juce::int64> (limit.rlim_cur);
+    return descriptor < soft - getOpenFileReserve (soft);
+}
+#endif
 
 // The kind of entry under the name, without holding it.
 NameHolder::Kind look (const juce::File& name)
@@ -183,11 +215,23 @@ std::optional<SiblingListing> listSiblings (const juce::File& folder, const juce
 
 NameHolder NameHolder::of (const juce::File& name)
 {
+    return hold (name, false);
+}
+
+NameHolder NameHolder::ofLeavingReserve (const juce::File& name)
+{
+    return hold (name, true);
+}
+
+NameHolder NameHolder::hold (const juce::File& name, bool leaveReserve)
+{
     NameHolder holder;
     holder.kind = look (name);
     if (! holder.isTaken())
         return holder;
 
+    // Kept only where descriptors count against a limit (not on Windows).
+    juce::ignoreUnused (leaveReserve);
    #if JUCE_WINDOWS
     // Backup semantics open folders too; a reparse point is held itself.
     const auto handle = CreateFileW (name.getFullPathName().toWideCharPointer(), FILE_READ_ATTRIBUTES,
@@ -201,6 +245,11 @@ NameHolder NameHolder::of (const juce::File& name)
     const auto fd = open (name.getFullPathName().toRawUTF8(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return holder;
+    if (leaveReserve && ! leavesReserve (fd))
+    {
+        ::close (fd);
+        return holder;
+    }
     // What is held is what the name is taken by: the kind is the held entry's.
     struct stat info {};
     if (fstat (fd, &info) != 0)
@@ -218,11 +267,7 @@ NameHolder NameHolder::of (const juce::File& name)
    #endif
 
     if (holder.held != nullptr && holder.identity.has_value())
-    {
-        const std::scoped_lock listed (registryLock);
-        registry.erase (std::remove_if (registry.begin(), registry.end(), [] (const auto& e) { return e.expired(); }), registry.end());
-        registry.push_back (holder.held);
-    }
+        addToRegistry (holder.held);
     return holder;
 }
 

@@ -30,6 +30,12 @@ public:
     };
 
     static NameHolder of (const juce::File& name);
+    // The same for one of many holds kept through a question (the Bin's, of
+    // thousands of files at once): the entry is held only while that leaves
+    // the reserve of descriptors (getOpenFileReserve) free for the program's
+    // own work. Past it, the name is looked at but not held, as where a file
+    // cannot be held open: no identity. Windows has no such limit to keep.
+    static NameHolder ofLeavingReserve (const juce::File& name);
 
     Kind getKind() const noexcept { return kind; }
     bool isTaken() const noexcept { return kind != Kind::nothing; }
@@ -70,6 +76,7 @@ public:
 
 private:
     NameHolder() = default;
+    static NameHolder hold (const juce::File& name, bool leaveReserve);
 
     Kind kind = Kind::nothing;
     std::optional<FileIdentity> identity;

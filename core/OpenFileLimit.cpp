@@ -1,7 +1,5 @@
 #include "core/OpenFileLimit.h"
 
-#include <JuceHeader.h>
-
 #if ! JUCE_WINDOWS
  #include <sys/resource.h>
 #endif
@@ -17,4 +15,13 @@ void raiseOpenFileLimit()
     limit.rlim_cur = limit.rlim_max;
     setrlimit (RLIMIT_NOFILE, &limit);
    #endif
+}
+
+juce::int64 getOpenFileReserve (juce::int64 limit)
+{
+    if (limit <= 0)
+        return 0;
+    if (limit < 512)
+        return limit / 2;
+    return juce::jlimit<juce::int64> (256, 4096, limit / 16);
 }

@@ -426,6 +426,21 @@ NewPlace moveWithoutReplacing (const juce::File& written, const juce::File& targ
 }
 } // namespace
 
+namespace
+{
+void callBeforePlacing (const juce::File& target)
+{
+    std::function<void (const juce::File&)> call;
+    {
+        const std::scoped_lock held (standInLock);
+        if (standIn != nullptr)
+            call = standIn->beforePlacing;
+    }
+    if (call != nullptr)
+        call (target);
+}
+} // namespace
+
 PresetFileWriter::FileSystemStandIn::FileSystemStandIn()
 {
     const std::scoped_lock held (standInLock);
@@ -440,6 +455,7 @@ PresetFileWriter::FileSystemStandIn::~FileSystemStandIn()
 
 bool PresetFileWriter::placeWritten (const juce::MemoryBlock& bytes, bool sync)
 {
+    callBeforePlacing (target);
     if (placement == Placement::replace && ! answered.has_value())
     {
         NameHolder::letGoOf (target);

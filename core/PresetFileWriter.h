@@ -71,6 +71,10 @@ public:
         bool renameWithoutReplacing = true;
         bool hardLinks = true;
         std::function<void (const juce::File& claimed)> afterClaim;
+        // Called once every byte is written, before the written file is
+        // placed: between a rewrite's read and its placing, where another
+        // program may save the target anew. Every way of placing meets it.
+        std::function<void (const juce::File& target)> beforePlacing;
 
         FileSystemStandIn();
         ~FileSystemStandIn();

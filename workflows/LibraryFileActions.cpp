@@ -263,11 +263,12 @@ void LibraryFileActions::renameLibraryFile (int id, const juce::File& oldFile, c
                                             const std::optional<NameHolder>& askedAbout)
 {
     // Decided before the write: afterwards both names exist either way. A
-    // rewrite in place may replace the preset's own entry and nothing else.
-    // One path needs no identity: it is the preset's own name.
-    const auto samePath = oldFile.getFullPathName() == newFile.getFullPathName();
+    // rewrite in place (the same name, or the same entry under other letter
+    // case) may replace the preset's own entry and nothing else: the one
+    // held here, before the read, so that a file another program saved
+    // under the name between the read and the rewrite is never replaced.
     const auto sameEntry = FileIdentity::isSameEntry (oldFile, newFile);
-    const auto replaceable = sameEntry && ! samePath ? std::optional<NameHolder> (NameHolder::of (newFile)) : askedAbout;
+    const auto replaceable = sameEntry ? std::optional<NameHolder> (NameHolder::of (newFile)) : askedAbout;
     // Held from before the read: the old name is deleted only while it
     // still holds the file the preset was read from, not one another program
     // made there since (which a freed number would let pass for it).
@@ -279,13 +280,15 @@ void LibraryFileActions::renameLibraryFile (int id, const juce::File& oldFile, c
     const auto newIsSameFile = sourceId.has_value() && FileIdentity::ofEntry (newFile) == sourceId;
 
     bool nameTaken = false;
-    if (! renamePresetFile (editor.currentDevice, oldFile, newFile, name, samePath || replaceable.has_value(), &nameTaken,
-                            replaceable.has_value() && ! samePath ? &*replaceable : nullptr))
+    if (! renamePresetFile (editor.currentDevice, oldFile, newFile, name, replaceable.has_value(), &nameTaken,
+                            replaceable.has_value() ? &*replaceable : nullptr))
     {
         // Taken since it was looked at (a download placed its file there),
         // or by another file than the one asked about: asked about now. The
         // row goes by file, as the folder may have been read again meanwhile.
-        if (nameTaken)
+        // A rewrite in place asks nothing: the file saved anew under the
+        // preset's own name is not the preset that was read, and stays.
+        if (nameTaken && ! sameEntry)
             for (const auto& row : editor.libraryPane.allLibrary)
                 if (row.file == oldFile)
                     return showRenamePrompt (row.id, oldFile, getRenameTarget (oldFile, makeLegalPresetFileName (name)), name);
@@ -341,10 +344,14 @@ void LibraryFileActions::doLibraryDelete()
     auto* prompt = EditorPrompt::create (editor, "Delete requested", message);
     prompt->addButton ("Delete", 1, juce::KeyPress (juce::KeyPress::returnKey));
     prompt->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    // The answer covers the files there as the question is asked.
+    // The answer covers the files there as the question is asked. Held
+    // only while a reserve of descriptors stays free, so that a question
+    // about thousands of files never starves the program's own work (a
+    // download's file, the moves); past the reserve a file is left unheld.
     std::vector<NameHolder> asked;
+    asked.reserve (static_cast<size_t> (presets.size()));
     for (const auto& preset : presets)
-        asked.push_back (NameHolder::of (preset.file));
+        asked.push_back (NameHolder::ofLeavingReserve (preset.file));
     prompt->enterModalState (true, juce::ModalCallbackFunction::create ([safe = editor.safeThis, presets, asked] (int result)
                                                                         {
                                                                             if (auto* e = safe.getComponent())
@@ -357,13 +364,23 @@ void LibraryFileActions::moveLibraryPresetsToBin (int result, const juce::Array<
                                                   const std::vector<NameHolder>& asked)
 {
     if (result != 1)
+    {
+        for (const auto& holder : asked)
+            holder.release();
         return;
+    }
 
     // A file already gone from disk (its folder deleted, say) was not moved
     // and is not counted as moved; its row goes all the same, since it
     // stands for nothing any more.
     juce::Array<juce::File> moved, gone;
     auto& bin = RecycleBin::getCurrent();
+    enum class Verdict
+    {
+        take,
+        goneAlready,
+        leave
+    };
     for (int i = 0; i < presets.size(); ++i)
     {
         // Only the preset file itself goes: a folder put in its place
@@ -373,19 +390,30 @@ void LibraryFileActions::moveLibraryPresetsToBin (int result, const juce::Array<
         // never told apart goes as named.
         const auto& preset = presets.getReference (i);
         const auto* before = static_cast<size_t> (i) < asked.size() ? &asked[static_cast<size_t> (i)] : nullptr;
-        const auto now = before != nullptr ? before->lookAgain (preset.file) : NameHolder::of (preset.file);
-        if (! preset.file.existsAsFile())
+        const auto verdict = [&]
         {
+            const auto now = before != nullptr ? before->lookAgain (preset.file) : NameHolder::of (preset.file);
+            if (! preset.file.existsAsFile())
+                return Verdict::goneAlready;
+            if (before != nullptr && before->getIdentity().has_value() && ! before->isSameEntryAs (now))
+                return Verdict::leave;
+            // Nor is one whose name held nothing that could be held open
+            // when asked (past the reserve of descriptors, or already gone)
+            // where the file system tells files apart: it cannot be told
+            // from a file made since, and stays too. Looked at without a
+            // descriptor, as they may still be short.
+            if (before != nullptr && ! before->getIdentity().has_value() && FileIdentity::ofEntry (preset.file).has_value())
+                return Verdict::leave;
+            return Verdict::take;
+        }();
+        // Compared, the file's hold goes at once, not after every move: the
+        // moves, and whatever else the program does meanwhile, get the
+        // descriptors back one by one.
+        if (before != nullptr)
+            before->release();
+        if (verdict == Verdict::goneAlready)
             gone.add (preset.file);
-            continue;
-        }
-        if (before != nullptr && before->getIdentity().has_value() && ! before->isSameEntryAs (now))
-            continue;
-        // Nor is one whose name held nothing that could be held open when
-        // asked (out of descriptors, or already gone) where the file system
-        // tells files apart: it cannot be told from a file made since, and
-        // stays too. Looked at without a descriptor, as they may still be short.
-        if (before != nullptr && ! before->getIdentity().has_value() && FileIdentity::ofEntry (preset.file).has_value())
+        if (verdict != Verdict::take)
             continue;
         NameHolder::letGoOf (preset.file);
         if (bin.moveToBin (preset.file))

@@ -32,7 +32,10 @@ public:
     // askedAbout: "Overwrite" was answered for what held the new name then,
     // and only that is replaced. Anything else found there (a file that
     // appeared since the name was looked at) is asked about before anything
-    // is written.
+    // is written. A rewrite in place (the name kept, or the same entry under
+    // other letter case) replaces only the preset's own entry, held from
+    // before its read: a file saved anew there meanwhile stays, and the
+    // rename fails.
     void renameLibraryFile (int id, const juce::File& oldFile, const juce::File& newFile, const juce::String& name,
                             const std::optional<NameHolder>& askedAbout = std::nullopt);
 

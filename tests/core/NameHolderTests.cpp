@@ -1,8 +1,12 @@
 #include "core/NameHolder.h"
+#include "core/OpenFileLimit.h"
+#include "core/PresetFileWriter.h"
+#include "support/OpenFileRoom.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -176,6 +180,97 @@ TEST (NameHolder, AHeldEntryIsClosedWithItsLastHolder)
         EXPECT_FALSE (isHeld());
     }
 }
+
+// The descriptors that a question's holds leave to the program's own work
+// grow with the limit, within bounds: never so few that a download, the
+// Bin's own records or the window's fonts run short, never so many that a
+// Bin of thousands of presets, ten times over, is not held whole under the
+// limit that start-up raises to (the hard one: 524288 where systemd sets it,
+// 1048576 in many containers, 65536 or 4096 on some systems).
+TEST (NameHolder, TheReserveOfDescriptorsScalesWithTheLimit)
+{
+    struct Case
+    {
+        juce::int64 limit;
+        juce::int64 heldAtLeast; // question holds the limit has room for
+    };
+    const Case cases[] = {
+        { 1024, 700 }, { 4096, 3800 }, { 65536, 60000 }, { 524288, 500000 }, { 1048576, 1000000 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.limit);
+        const auto reserve = getOpenFileReserve (c.limit);
+        EXPECT_GE (reserve, 256) << "room for the program's own work";
+        EXPECT_LE (reserve, 4096);
+        EXPECT_GE (c.limit - reserve, c.heldAtLeast);
+    }
+    // A tiny limit keeps half; none keeps none.
+    EXPECT_EQ (getOpenFileReserve (100), 50);
+    EXPECT_EQ (getOpenFileReserve (0), 0);
+
+    // A higher limit never leaves a question fewer files.
+    for (juce::int64 limit = 1; limit < 200000; ++limit)
+        ASSERT_LE (limit - 1 - getOpenFileReserve (limit - 1), limit - getOpenFileReserve (limit)) << limit;
+}
+
+#if JUCE_LINUX
+// Holds for a question take descriptors only while the reserve stays free:
+// past it, a name is looked at but not held, and the program's own work
+// (a hold of its own, a preset file written) still gets its descriptors.
+TEST (NameHolder, HoldsForAQuestionLeaveTheReserveToTheProgramsOwnWork)
+{
+    TemporaryFolder folder;
+    constexpr int count = 60;
+    constexpr int room = 10;
+    std::vector<juce::File> files;
+    for (int i = 0; i < count; ++i)
+    {
+        files.push_back (folder.getChildFile ("Many " + juce::String (i) + ".syx"));
+        ASSERT_TRUE (files.back().replaceWithText ("preset"));
+    }
+    const auto written = folder.getChildFile ("Written.syx");
+    const auto limit = OpenFileRoom::limitForQuestionRoom (room);
+    ASSERT_GT (limit, 0);
+    const auto reserve = getOpenFileReserve (limit);
+
+    // The numbers of the reserve, the top ones under the limit, that are free.
+    const auto freeInReserve = [&] { return OpenFileRoom::countFreeBelow (limit) - OpenFileRoom::countFreeBelow (limit - reserve); };
+    const auto freeInReserveBefore = freeInReserve();
+    ASSERT_GT (freeInReserveBefore, reserve / 2);
+
+    std::vector<NameHolder> held;
+    held.reserve (files.size());
+    juce::int64 freeInReserveAfterHolds = 0;
+    std::optional<NameHolder> own;
+    bool wrote = false;
+    {
+        OpenFileRoom::Lowered lowered (limit);
+        ASSERT_TRUE (lowered.isLowered());
+        for (const auto& file : files)
+            held.push_back (NameHolder::ofLeavingReserve (file));
+        freeInReserveAfterHolds = freeInReserve();
+        own = NameHolder::of (files.back());
+        PresetFileWriter writer (written);
+        wrote = writer.isOpen() && writer.commit (juce::MemoryBlock ("\xf0\xf7", 2));
+    }
+
+    const auto heldCount = std::count_if (held.begin(), held.end(), [] (const NameHolder& h) { return h.getIdentity().has_value(); });
+    EXPECT_EQ (heldCount, room);
+    EXPECT_EQ (freeInReserveAfterHolds, freeInReserveBefore) << "the reserve is left free";
+    for (const auto& h : held)
+        EXPECT_EQ (h.getKind(), NameHolder::Kind::file) << "a name not held is still looked at";
+    EXPECT_TRUE (own->getIdentity().has_value()) << "the program's own hold";
+    EXPECT_TRUE (wrote) << "the program's own write";
+    EXPECT_TRUE (written.existsAsFile());
+
+    // Let go of, the holds give their descriptors back.
+    const auto openBefore = OpenFileRoom::countOpenBelow (limit);
+    for (const auto& h : held)
+        h.release();
+    EXPECT_EQ (OpenFileRoom::countOpenBelow (limit), openBefore - room);
+}
+#endif
 
 // The free sibling is chosen as the write will find names: a link to nowhere
 // under "Pad(2).syx" is passed over, a gap in the numbers is taken, and the

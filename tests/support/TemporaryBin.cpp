@@ -15,6 +15,8 @@ bool TemporaryBin::moveToBin (const juce::File& file)
     // As the platform's bin: a file that is not there cannot be taken.
     if (! file.exists())
         return false;
+    if (eachMove != nullptr)
+        eachMove (file);
     if (refusing || locked.contains (file))
         return false;
 

@@ -2,6 +2,7 @@
 
 #include "core/NameHolder.h"
 #include "support/OddEntries.h"
+#include "support/OpenFileRoom.h"
 #include "workflows/LibraryFileActions.h"
 
 // What holds the name a download writes, and what an answer about it covers.
@@ -225,3 +226,76 @@ TEST_F (DownloadTest, AnOverwriteNeverCoversAFileThatTookTheNameOfOneRenamedAway
         EXPECT_EQ (shownFolder().getChildFile ("Bass(2).syx").existsAsFile(), juce::String (c.answer) == "Keep both");
     }
 }
+
+#if JUCE_LINUX
+// A question about more files than the process may hold open (the Bin's, at
+// the open-file limit) holds them only while a reserve of descriptors stays
+// free for the program's own work. A download meanwhile writes what the
+// device sent; "Delete" moves every file the question held and counts them
+// true, each hold going once its file has been compared, so the Bin's own
+// records open too. The files past the reserve stay, as files it could not
+// hold. The limit is lowered only from the question to the moves, and the
+// reserve is the window's meanwhile.
+TEST_F (DownloadTest, ABinQuestionAtTheOpenFileLimitStarvesNeitherADownloadNorTheMoves)
+{
+    const auto bass = putPreset (2, "Bass");
+    ASSERT_TRUE (connect());
+    emptyShownFolder();
+    constexpr int count = 300;
+    constexpr int room = 60;
+    for (int i = 0; i < count; ++i)
+        EditorBench::writePresetFile (shownFolder(), "Many " + juce::String (i).paddedLeft ('0', 3) + ".syx", "Many");
+    showFolder (shownFolder());
+    auto& pane = bench.libraryPane();
+    ASSERT_EQ (pane.visibleLibrary.size(), count);
+    pane.list.selectRangeOfRows (0, count - 1);
+
+    const auto limit = OpenFileRoom::limitForQuestionRoom (room);
+    ASSERT_GT (limit, 0);
+    ASSERT_LT (OpenFileRoom::countFreeBelow (limit), count) << "holding every file would take every descriptor";
+
+    // The platform's bin writes a record of each file it takes.
+    const auto records = bench.folders.getRoot().getChildFile ("Bin records");
+    ASSERT_TRUE (records.createDirectory());
+    std::vector<juce::int64> openAtEachMove;
+    int recordsUnopened = 0;
+    bench.bin.onEachMove ([&] (const juce::File& file)
+                          {
+                              openAtEachMove.push_back (OpenFileRoom::countOpenBelow (limit));
+                              juce::FileOutputStream record (records.getChildFile (file.getFileName() + ".trashinfo"));
+                              if (! record.openedOk())
+                                  ++recordsUnopened;
+                          });
+    const auto binned = bench.bin.getBinnedFiles().size();
+    juce::String downloadStatus;
+    {
+        OpenFileRoom::Lowered lowered (limit);
+        ASSERT_TRUE (lowered.isLowered());
+        editor().doLibraryDelete();
+        ASSERT_TRUE (waitForPrompt ("Delete requested"));
+
+        download ({ 2 }, false);
+        waitForStatus ("Downloaded 1 preset to library");
+        downloadStatus = bench.getStatusText();
+
+        ASSERT_TRUE (bench.pressPromptButton ("Delete"));
+    }
+    bench.bin.onEachMove ({});
+
+    EXPECT_EQ (downloadStatus, "Downloaded 1 preset to library");
+    EXPECT_EQ (readAll (shownFolder().getChildFile ("Bass.syx")), joinMessages (bass));
+
+    const auto moved = bench.bin.getBinnedFiles().size() - binned;
+    EXPECT_GT (moved, 0) << "the files the question held go";
+    EXPECT_LT (moved, count) << "the files past the reserve stay";
+    EXPECT_EQ (bench.getStatusText(), "Moved " + juce::String (moved) + " presets to Bin");
+    for (int i = binned; i < bench.bin.getBinnedFiles().size(); ++i)
+        EXPECT_FALSE (bench.bin.getBinnedFiles()[i].exists());
+    EXPECT_EQ (shownFolder().getNumberOfChildFiles (juce::File::findFiles, "Many *.syx"), count - moved);
+    EXPECT_EQ (pane.allLibrary.size(), count - moved + 1) << "the files that stayed keep their rows, and the download has one";
+    EXPECT_EQ (recordsUnopened, 0) << "the Bin's own files open";
+    ASSERT_EQ (static_cast<int> (openAtEachMove.size()), moved);
+    for (size_t i = 1; i < openAtEachMove.size(); ++i)
+        EXPECT_LT (openAtEachMove[i], openAtEachMove[i - 1]) << "each hold goes once its file is compared";
+}
+#endif

@@ -2,6 +2,7 @@
 
 #include "core/FileIdentity.h"
 #include "core/NameHolder.h"
+#include "core/PresetFileWriter.h"
 #include "support/OddEntries.h"
 #include "workflows/LibraryFileActions.h"
 
@@ -270,6 +271,66 @@ TEST_F (FileActions, AnotherNameOfThePresetsFileIsAnotherEntry)
         const auto rows = rowFileNames (true);
         rescan();
         EXPECT_EQ (rows, rowFileNames (true)) << "the list as a rescan shows it";
+    }
+}
+
+// A rename that keeps the file's name rewrites the file in place, and
+// replaces only the entry it read, held from before the read: a file another
+// program saves under the name between the read and the rewrite (moved over
+// it, or written anew after a delete, which may get the deleted file's
+// number) stays, and the rename says it failed, asking nothing. Where
+// Windows refuses the move over the held file, the preset is still the one
+// read, and is renamed.
+TEST_F (FileActions, ARenameInPlaceReplacesOnlyTheFileItRead)
+{
+    enum class Meanwhile { nothing, movedOver, writtenAnew };
+    for (const auto meanwhile : { Meanwhile::nothing, Meanwhile::movedOver, Meanwhile::writtenAnew })
+    {
+        SCOPED_TRACE (meanwhile == Meanwhile::nothing ? "nothing meanwhile" : meanwhile == Meanwhile::movedOver ? "moved over" : "written anew");
+        for (const auto& f : library().findChildFiles (juce::File::findFiles, false, "*"))
+            f.deleteFile();
+        const auto pad = writePreset (library(), "Pad.syx", "Lead", 1);
+        rescan();
+
+        const auto newer = presetBytes ("Newer", 3);
+        const auto away = library().getParentDirectory().getChildFile ("Newer.syx");
+        auto tookName = false;
+        {
+            // Called once the renamed preset is written, before it takes the name.
+            PresetFileWriter::FileSystemStandIn fileSystem;
+            fileSystem.beforePlacing = [&] (const juce::File& target)
+            {
+                if (target != pad || meanwhile == Meanwhile::nothing)
+                    return;
+                if (meanwhile == Meanwhile::writtenAnew)
+                {
+                    EXPECT_TRUE (pad.deleteFile());
+                    tookName = pad.replaceWithData (newer.getData(), newer.getSize());
+                }
+                else
+                {
+                    writeFile (away, newer);
+                    tookName = away.moveFileTo (pad);
+                }
+            };
+            rename ("Pad.syx", "Pad");
+        }
+        EXPECT_EQ (bench.findPrompt(), nullptr) << "nothing asked";
+        EXPECT_EQ (tookName, meanwhile != Meanwhile::nothing && (meanwhile != Meanwhile::movedOver || ! heldFileKeepsItsName));
+        if (tookName)
+        {
+            EXPECT_EQ (bench.getStatusText(), "Couldn't rename Pad.syx");
+            EXPECT_EQ (readAll (pad), newer) << "the file saved anew is never replaced";
+            EXPECT_EQ (rowNames(), "Lead") << "the pane as it was";
+        }
+        else
+        {
+            EXPECT_EQ (bench.getStatusText(), "Renamed preset to Pad");
+            EXPECT_EQ (presetNameIn (pad), "Pad");
+            EXPECT_EQ (rowNames(), "Pad");
+        }
+        EXPECT_EQ (fileNamesIn (library()), "Pad.syx") << "no temporary file left";
+        away.deleteFile();
     }
 }
 
