@@ -463,7 +463,7 @@ bool MidiDevice::sendWithAck (const juce::MidiMessage& message, juce::Thread& th
     return settleOwedAnswers (thread) && sendAcknowledged (message, thread, nullptr);
 }
 
-bool MidiDevice::sendAcknowledged (const juce::MidiMessage& message, juce::Thread& thread, bool* anySent)
+bool MidiDevice::sendAcknowledged (const juce::MidiMessage& message, juce::Thread& thread, bool* mayHaveTaken)
 {
     // The answers to this message's sends are theirs alone, since each is
     // taken only once nothing of its kind is owed before it; a resend is the
@@ -479,8 +479,6 @@ bool MidiDevice::sendAcknowledged (const juce::MidiMessage& message, juce::Threa
         OwedPtr entry;
         if (shouldStopWaiting (thread) || ! send (message, &thread, &entry))
             break;
-        if (anySent != nullptr)
-            *anySent = true;
         sends.push_back (std::move (entry));
 
         // A store part goes out while the device may still answer the copies
@@ -501,6 +499,12 @@ bool MidiDevice::sendAcknowledged (const juce::MidiMessage& message, juce::Threa
         if (end == WaitEnd::stopped)
             break;
     }
+
+    // A refusal is the device's word that it took nothing; a send whose
+    // answer is still owed, or was lost, may have been taken all the same.
+    const auto refused = [] (const OwedPtr& o) { return o != nullptr && o->state.load() == Owed::answered && ! o->ok; };
+    if (mayHaveTaken != nullptr && ! std::all_of (sends.begin(), sends.end(), refused))
+        *mayHaveTaken = true;
     return taken();
 }
 
@@ -533,10 +537,10 @@ MidiDevice::Dump MidiDevice::requestPresetDump (int slot, juce::Thread& thread)
     return {};
 }
 
-bool MidiDevice::storePresetDump (const Dump& parts, int slot, juce::Thread& thread, bool* anySent)
+bool MidiDevice::storePresetDump (const Dump& parts, int slot, juce::Thread& thread, bool* mayHaveStored)
 {
-    if (anySent != nullptr)
-        *anySent = false;
+    if (mayHaveStored != nullptr)
+        *mayHaveStored = false;
     if (! isValidPresetDump (descriptor, parts))
         return false;
 
@@ -545,7 +549,7 @@ bool MidiDevice::storePresetDump (const Dump& parts, int slot, juce::Thread& thr
     if (! settleOwedAnswers (thread))
         return false;
     for (const auto& part : parts)
-        if (! sendAcknowledged (buildStoreMessage (descriptor, part, slot), thread, anySent))
+        if (! sendAcknowledged (buildStoreMessage (descriptor, part, slot), thread, mayHaveStored))
             return false;
     return true;
 }
