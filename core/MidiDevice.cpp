@@ -378,7 +378,7 @@ bool MidiDevice::sendWithAck (const juce::MidiMessage& message, juce::Thread& th
     return awaitTurn (Reply::ack, thread) && sendAcknowledged (message, thread, nullptr);
 }
 
-bool MidiDevice::sendAcknowledged (const juce::MidiMessage& message, juce::Thread& thread, bool* anySent)
+bool MidiDevice::sendAcknowledged (const juce::MidiMessage& message, juce::Thread& thread, bool* mayHaveTaken)
 {
     // A resend is the same message again, so an acknowledgement with status 0
     // to any of its sends means the device took it, and the sends may share
@@ -390,8 +390,6 @@ bool MidiDevice::sendAcknowledged (const juce::MidiMessage& message, juce::Threa
         OwedPtr entry;
         if (shouldStopWaiting (thread) || ! send (message, &thread, &entry) || entry == nullptr)
             break;
-        if (anySent != nullptr)
-            *anySent = true;
         sends.push_back (entry);
 
         // A refusal, or a send known lost, is sent again at once; silence after the wait.
@@ -399,6 +397,12 @@ bool MidiDevice::sendAcknowledged (const juce::MidiMessage& message, juce::Threa
         if (shouldStopWaiting (thread))
             break;
     }
+
+    // A refusal is the device's word that it took nothing; a send whose
+    // answer is still owed, or was lost, may have been taken all the same.
+    const auto refused = [] (const OwedPtr& o) { return o->state.load() == Owed::answered && ! o->ok; };
+    if (mayHaveTaken != nullptr && ! std::all_of (sends.begin(), sends.end(), refused))
+        *mayHaveTaken = true;
     return taken();
 }
 
@@ -428,17 +432,17 @@ MidiDevice::Dump MidiDevice::requestPresetDump (int slot, juce::Thread& thread)
     return {};
 }
 
-bool MidiDevice::storePresetDump (const Dump& parts, int slot, juce::Thread& thread, bool* anySent)
+bool MidiDevice::storePresetDump (const Dump& parts, int slot, juce::Thread& thread, bool* mayHaveStored)
 {
-    if (anySent != nullptr)
-        *anySent = false;
+    if (mayHaveStored != nullptr)
+        *mayHaveStored = false;
     if (! isValidPresetDump (descriptor, parts))
         return false;
 
     // Each part waits for its turn as any request does; the wait sends
     // nothing, so nothing comes between the parts of one store.
     for (const auto& part : parts)
-        if (! awaitTurn (Reply::ack, thread) || ! sendAcknowledged (buildStoreMessage (descriptor, part, slot), thread, anySent))
+        if (! awaitTurn (Reply::ack, thread) || ! sendAcknowledged (buildStoreMessage (descriptor, part, slot), thread, mayHaveStored))
             return false;
     return true;
 }

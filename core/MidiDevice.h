@@ -92,10 +92,12 @@ public:
     bool waitForEvent (juce::WaitableEvent& event, juce::Thread& thread);
     bool sendWithAck (const juce::MidiMessage& message, juce::Thread& thread);
     Dump requestPresetDump (int slot, juce::Thread& thread);
-    // `anySent`, when given, tells whether a part went out: a store that
-    // failed before that cannot have changed the slot. Nothing else is sent
-    // between the parts of one store: a device may drop a half-received one.
-    bool storePresetDump (const Dump& parts, int slot, juce::Thread& thread, bool* anySent = nullptr);
+    // `mayHaveStored`, when given, tells whether the slot may have changed:
+    // false only when the store failed before a part went out, or when the
+    // device answered every copy of the first part with a refusal. Nothing
+    // else is sent between the parts of one store: a device may drop a
+    // half-received one.
+    bool storePresetDump (const Dump& parts, int slot, juce::Thread& thread, bool* mayHaveStored = nullptr);
     bool deleteDeviceSlot (int slot, juce::Thread& thread);
 
     // Replies, for the job and the message thread.
@@ -142,7 +144,9 @@ private:
     // count as its own.
     bool awaitAnswer (const OwedPtr& entry, const std::vector<OwedPtr>& copies, const std::function<bool()>& ended, juce::Thread& thread);
     // The sends of one message until one is taken, once it is its turn.
-    bool sendAcknowledged (const juce::MidiMessage& message, juce::Thread& thread, bool* anySent);
+    // `mayHaveTaken`, when given, is set when a send went out that the device
+    // may have taken: one not answered with a refusal.
+    bool sendAcknowledged (const juce::MidiMessage& message, juce::Thread& thread, bool* mayHaveTaken);
     void discardDumpParts();
     bool shouldStopWaiting (juce::Thread& thread) const { return thread.threadShouldExit() || ! connected.load(); }
 

@@ -194,8 +194,8 @@ void UploadWorkflow::uploadPresetsJob (const Job& job, juce::Thread& thread)
         }
 
         const auto slot = job.slots[i];
-        bool anySent = false;
-        const auto ok = upload.storePreset (job.presets.getReference (i).file, *read, slot, thread, &anySent);
+        bool mayHaveStored = false;
+        const auto ok = upload.storePreset (job.presets.getReference (i).file, *read, slot, thread, &mayHaveStored);
         // The slot is shown with the name and category that were sent: the
         // file may have changed under the program since it was listed.
         const auto preset = presetAsSent (device.getDescriptor(), job.presets.getReference (i), *read);
@@ -214,10 +214,15 @@ void UploadWorkflow::uploadPresetsJob (const Job& job, juce::Thread& thread)
         // One post per item: the stored preset and the progress together.
         // A preset that failed is counted as not uploaded; the job goes on.
         // The progress stays at the items before this one when the job ends here.
-        if (ok || goesOn)
+        // A store that failed once a part the device may have taken went out
+        // (an answer lost, a later part refused, a stop or the device's going
+        // before the answer) may have written the slot, whatever the job does
+        // next: the slot shows the preset sent, so that nothing is stored
+        // over it unasked until the device's names say otherwise.
+        if (ok || goesOn || mayHaveStored)
         {
             posts->latest = i + 1;
-            transfers.post ([item = ItemDone { ok ? slot : 0, preset.name, preset.category, job.deviceKey,
+            transfers.post ([item = ItemDone { ok || mayHaveStored ? slot : 0, preset.name, preset.category, job.deviceKey,
                                                goesOn ? i + 1 : i, job.count, lastStoredSlot },
                              posts, number = i + 1] (PelmoraAudioProcessorEditor& e)
                             { UploadWorkflow (e).onItemDone (item, number == posts->latest, posts->lastShownSlot); });
@@ -227,11 +232,6 @@ void UploadWorkflow::uploadPresetsJob (const Job& job, juce::Thread& thread)
         {
             outcome.stopped = stopped;
             firstUnfinished = ok ? i + 1 : i;
-            if (! ok && anySent)
-            {
-                outcome.cutOffSlot = slot;
-                outcome.cutOffPreset = preset;
-            }
             break;
         }
     }
@@ -266,14 +266,14 @@ bool UploadWorkflow::uploadPresetFile (const juce::File& file, int slot, juce::T
 }
 
 bool UploadWorkflow::storePreset (const juce::File& file, const PresetFileReadAhead::ReadFile& read, int slot,
-                                  juce::Thread& thread, bool* anySent)
+                                  juce::Thread& thread, bool* mayHaveStored)
 {
     // Nothing is sent for a file that is no preset; the user learns which file it was.
     auto& device = *editor.device;
     switch (read.result)
     {
         case PresetFileReadAhead::Result::preset:
-            return device.storePresetDump (read.parts, slot, thread, anySent);
+            return device.storePresetDump (read.parts, slot, thread, mayHaveStored);
         case PresetFileReadAhead::Result::unreadable:
             TransferJobs (editor).postStatus ("Cannot open file: " + file.getFullPathName());
             return false;
@@ -338,13 +338,7 @@ void UploadWorkflow::finishUpload (const Outcome& outcome)
     // A pane without rows waits for the device's own name list; the table
     // would show the device's presets as free.
     if (editor.devicePane.areSlotNamesKnown())
-    {
-        // A store cut off before its answer may have reached the device: its
-        // slot shows that preset, so that nothing is stored over it unasked.
-        if (outcome.cutOffSlot > 0)
-            showStoredPreset (outcome.cutOffSlot, outcome.cutOffPreset.name, outcome.cutOffPreset.category, outcome.deviceKey);
         editor.devicePane.setDeviceSlots (editor.device->getSlotTable().getSlots());
-    }
     editor.devicePane.deselectAll();
     editor.libraryPane.deselectAll();
 

@@ -17,7 +17,12 @@ class PelmoraAudioProcessorEditor;
 // A slot is only ever taken for free when the device's names are known: with
 // no complete name list the upload refuses and says how to load it. A store
 // the device acknowledged counts as uploaded whatever happens next, so a stop
-// or an unplug right after it neither hides nor repeats it. An upload taken
+// or an unplug right after it neither hides nor repeats it. A store that
+// failed once a part went out that the device may have taken shows its slot
+// holding the preset sent, whether the job went on or ended there, until the
+// device's names say otherwise: nothing is taken for free or stored over
+// there unasked. A store that failed before any part went out, or was
+// refused at its first part, leaves its slot as it was. An upload taken
 // up again after a replug first compares its slots with the names the device
 // now reports, and asks before it stores over a preset it did not expect.
 class UploadWorkflow
@@ -59,10 +64,6 @@ public:
         juce::Array<LibraryPreset> unfinishedPresets;
         juce::Array<int> unfinishedSlots;
         juce::StringArray unfinishedNamesBefore;
-        // The store that a stop or the device's going cut off before its
-        // answer: the device may hold that preset now. 0: none.
-        int cutOffSlot = 0;
-        LibraryPreset cutOffPreset;
     };
 
     // "UPLOAD", or library rows dropped on the device pane: the selected
@@ -92,9 +93,10 @@ public:
     // of the device's model (both reported by name, nothing sent) or a store
     // is not acknowledged.
     bool uploadPresetFile (const juce::File& file, int slot, juce::Thread& thread);
-    // The same for a file already read (the job reads ahead while the device stores).
+    // The same for a file already read (the job reads ahead while the device
+    // stores); `mayHaveStored` as MidiDevice::storePresetDump tells it.
     bool storePreset (const juce::File& file, const PresetFileReadAhead::ReadFile& read, int slot, juce::Thread& thread,
-                      bool* anySent = nullptr);
+                      bool* mayHaveStored = nullptr);
 
     // Posted by the job; deviceKey is the job's, so that a preset stored on
     // one device never shows in another's slots.
@@ -102,7 +104,7 @@ public:
     // What the job posts after each item.
     struct ItemDone
     {
-        int slot = 0; // stored, 0 for none
+        int slot = 0; // stored, or perhaps stored by a store that failed; 0 for none
         juce::String name;
         int category = -1;
         juce::String deviceKey;

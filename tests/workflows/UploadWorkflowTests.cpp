@@ -2,6 +2,7 @@
 
 #include "core/UploadPlanning.h"
 #include "support/HeldReads.h"
+#include "support/PresetPaneFixtures.h"
 #include "support/SparseFile.h"
 #include "workflows/ConnectionTestSupport.h"
 #include "workflows/UploadWorkflow.h"
@@ -289,12 +290,17 @@ TEST_F (UploadTest, PresetsThatFailAreCountedAndTheRestGoOn)
         synth().clearFaults();
     }
 
-    // The refused preset never became a preset; C went on into the slot after it.
+    // B's first part was taken before the refusals: a device may keep it,
+    // so B's slot is not shown free, though this synth dropped the store
+    // half-received. C went on into the slot after it, and alone into the
+    // next free one, where its first part was taken too.
     EXPECT_EQ (deviceRowName (1), "A");
-    EXPECT_EQ (deviceRowName (2), "");
+    EXPECT_EQ (deviceRowName (2), "B");
     EXPECT_EQ (deviceRowName (3), "C");
+    EXPECT_EQ (deviceRowName (4), "C");
     EXPECT_TRUE (holds (3, c));
     EXPECT_TRUE (synth().isSlotFree (2));
+    EXPECT_TRUE (synth().isSlotFree (4));
 }
 
 TEST_F (UploadTest, APresetWithABlankNameKeepsItsSlotUsed)
@@ -583,6 +589,130 @@ TEST_F (UploadTest, AStoreCutOffBeforeItsAnswerNeverLeavesItsSlotLookingFree)
     ASSERT_TRUE (waitForStatus ("Uploaded 1 preset to Tolvane: slot 2"));
     EXPECT_TRUE (holds (1, a));
     EXPECT_TRUE (holds (2, b));
+}
+
+// A store that failed once a part went out that the device may have taken
+// may have written its slot, though the job went on: the slot shows the
+// preset sent, name and category, until the device's names say otherwise,
+// and the next upload into the first free slots (library rows dropped below
+// the device rows) passes it by. A store refused at its first part, or one
+// that sent nothing, leaves its slot free.
+TEST_F (UploadTest, AFailedStoreThatMayHaveWrittenItsSlotKeepsItFromTheNextDropThoughTheJobWentOn)
+{
+    struct Case
+    {
+        const char* what;
+        int bParts;
+        std::function<void (const juce::File& bFile)> fail; // B's store; A's two parts go first
+        bool bShown;      // B's slot shows B
+        bool synthHoldsB; // the synth holds all of B
+    };
+    const Case cases[] = {
+        { "the answers to B's last part lost", 2,
+          [this] (const juce::File&)
+          {
+              synth().injectFault (storePart, Fault::answer (3));
+              synth().injectFault (storePart, Fault::lostAnswer (3));
+          },
+          true, true },
+        { "the answers to the first of B's three parts lost", 3,
+          [this] (const juce::File&)
+          {
+              synth().injectFault (storePart, Fault::answer (2));
+              synth().injectFault (storePart, Fault::lostAnswer (3));
+          },
+          true, false },
+        { "B's first part refused: nothing taken", 2,
+          [this] (const juce::File&)
+          {
+              synth().injectFault (storePart, Fault::answer (2));
+              synth().injectFault (storePart, Fault::refuse (3));
+          },
+          false, false },
+        { "B's file no preset any more: nothing sent", 2,
+          [] (const juce::File& f) { f.replaceWithData (readAll (f).getData(), 30); }, false, false },
+    };
+
+    constexpr int bCategory = 7;
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (k.what);
+        synth().clearFaults();
+        synth().clearAllSlots();
+        if (bench.devicePane().allSlots.isEmpty())
+        {
+            ASSERT_TRUE (connect());
+        }
+        else
+        {
+            bench.click (bench.menuButton());
+            ASSERT_TRUE (bench.pickMenuItem ("Refresh Device"));
+            ASSERT_TRUE (connect());
+        }
+        ASSERT_EQ (meterUsed(), 0);
+
+        for (const auto& f : shownFolder().findChildFiles (juce::File::findFiles, false, "*"))
+            f.deleteFile();
+        const auto a = addLibraryFile ("A.syx", "A", 2);
+        const auto b = makePresetDump (model(), "B", k.bParts, bCategory, 60, ++seed);
+        writeMessages (shownFolder().getChildFile ("B.syx"), b);
+        const auto c = addLibraryFile ("C.syx", "C", 1);
+        const auto d = addLibraryFile ("D.syx", "D", 1);
+        listLibrary();
+
+        synth().clearRecords();
+        k.fail (shownFolder().getChildFile ("B.syx"));
+        selectLibrary ({ "A.syx", "B.syx", "C.syx" });
+        bench.devicePane().deselectAll();
+        pressUpload();
+        ASSERT_TRUE (waitForStatus ("Uploaded 2 of 3 presets to Tolvane"));
+        synth().clearFaults();
+        ASSERT_TRUE (holds (1, a));
+        ASSERT_TRUE (holds (3, c)) << "the job went on after B";
+        ASSERT_EQ (holds (2, b), k.synthHoldsB);
+
+        EXPECT_EQ (deviceRowName (1), "A");
+        EXPECT_EQ (deviceRowName (2), juce::String (k.bShown ? "B" : "")) << "B's slot, shown as the store may have left it";
+        EXPECT_EQ (deviceRowName (3), "C");
+        const auto& rows = bench.devicePane().allSlots;
+        const auto second = std::find_if (rows.begin(), rows.end(), [] (const DeviceSlot& row) { return row.slot == 2; });
+        ASSERT_NE (second, rows.end());
+        EXPECT_EQ (second->category, k.bShown ? bCategory : -1);
+        EXPECT_EQ (meterUsed(), k.bShown ? 3 : 2);
+
+        // D dragged from its row and dropped below the device rows, which a
+        // filter has cut to A's: into the first slot shown free.
+        ASSERT_TRUE (waitForJobEnd());
+        auto& library = bench.libraryPane();
+        auto& device = bench.devicePane();
+        filterBy (device, "A");
+        ASSERT_EQ (device.getNumRows(), 1);
+        bench.pump (50);
+        const auto dRow = library.list.getRowPosition (3, true).getCentreY();
+        const juce::Point<int> start (120, dRow);
+        editor().setStatusText ({});
+        bench.placePointer (library.list, start);
+        bench.mouse.press (library.list, start);
+        bench.mouse.dragTo (library.list, start + juce::Point<int> (library.list.getWidth(), 0), 4);
+        bench.mouse.dragTo (device.list, { 120, device.list.getHeight() - 4 }, 10);
+        bench.mouse.release();
+
+        const auto dSlot = k.bShown ? 4 : 2;
+        ASSERT_TRUE (bench.waitUntil ([&] { return bench.getStatusText().startsWith ("Uploaded"); }, "the summary"));
+        EXPECT_EQ (bench.getStatusText(), "Uploaded 1 preset to Tolvane: slot " + juce::String (dSlot));
+        filterBy (device, {});
+        EXPECT_FALSE (bench.readPrompt().has_value());
+        EXPECT_TRUE (holds (dSlot, d));
+        EXPECT_EQ (holds (2, b), k.synthHoldsB) << "nothing stored over B's slot unasked";
+        EXPECT_EQ (deviceRowName (2), juce::String (k.bShown ? "B" : "D"));
+
+        // The device's own names have the last word.
+        ASSERT_TRUE (waitForJobEnd());
+        bench.click (bench.menuButton());
+        ASSERT_TRUE (bench.pickMenuItem ("Refresh Device"));
+        ASSERT_TRUE (connect());
+        EXPECT_EQ (deviceRowName (2), juce::String (k.synthHoldsB ? "B" : (k.bShown ? "" : "D")));
+    }
 }
 
 TEST_F (UploadTest, AStopBeforeAStoreWentOutLeavesItsSlotAsItWas)

@@ -230,3 +230,41 @@ TEST_F (LostAnswerTest, AStoreStoppedBeforeItsFirstPartSaysNothingWasSent)
         EXPECT_EQ (synth.countReceived (Sysex::Command::storePart), 0);
     }
 }
+
+// A store that failed tells whether the slot may have changed: yes once a
+// part went out that the device may have taken (its answer lost, or a later
+// part refused), no when the device refused every copy of the first part.
+TEST_F (LostAnswerTest, AFailedStoreSaysWhetherTheSlotMayHaveChanged)
+{
+    namespace C = Sysex::Command;
+    struct Case
+    {
+        const char* what;
+        std::vector<InjectedFault> faults;
+        bool ok, mayHaveStored, held;
+    };
+    // stored[1] has two parts.
+    const Case cases[] = {
+        { "stored", {}, true, true, true },
+        { "the first part refused every time", { { C::storePart, Fault::refuse (3) } }, false, false, false },
+        { "the second part refused every time", { { C::storePart, Fault::answer (1) }, { C::storePart, Fault::refuse (3) } }, false, true, false },
+        { "the first part's answers lost", { { C::storePart, Fault::lostAnswer (3) } }, false, true, false },
+        { "the last part's answers lost", { { C::storePart, Fault::answer (1) }, { C::storePart, Fault::lostAnswer (3) } }, false, true, true },
+        { "the first part refused, then its answers lost", { { C::storePart, Fault::refuse (1) }, { C::storePart, Fault::lostAnswer (2) } }, false, true, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        synth.clearFaults();
+        synth.clearRecords();
+        synth.fillWithPresets();
+        for (const auto& f : c.faults)
+            synth.injectFault (f.command, f.fault);
+
+        bool mayHaveStored = ! c.mayHaveStored;
+        EXPECT_EQ (runJob ([&] (juce::Thread& t) { return device->storePresetDump (stored[1], 12, t, &mayHaveStored); }), c.ok);
+        EXPECT_EQ (mayHaveStored, c.mayHaveStored);
+        ASSERT_TRUE (synth.waitUntilIdle());
+        EXPECT_EQ (synth.getPreset (12) == stored[1], c.held);
+    }
+}
