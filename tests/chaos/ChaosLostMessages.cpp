@@ -66,8 +66,8 @@ void ChaosLostMessages::prepare (const ChaosStep& step, ChaosLicence& licence)
     const auto deletes = step.kind == Kind::deleteDevicePresets || step.kind == Kind::deleteKey;
     command = fetches ? Command::requestDump : deletes ? Command::deleteSlot : Command::storePart;
 
-    // A job stopped while the answer it waits for is lost leaves the device
-    // owing it for good: the next job asks first, at no cost to this one.
+    // A job stopped while the answer it waits for is lost leaves it owed: the
+    // next request of its kind waits until the device could no longer send it.
     if (stopped)
     {
         const auto before = own (0, 3);
@@ -84,9 +84,8 @@ void ChaosLostMessages::prepare (const ChaosStep& step, ChaosLicence& licence)
     device.injectFaultFirst (command, Fault::held (1).taggedAs (holdTag));
     holding = true;
 
-    // Neither costs a sound device anything: the job asks for the device
-    // information more than once before a request while an answer is owed,
-    // and information nobody asked for settles nothing.
+    // Neither costs a sound device anything: information, asked for or not,
+    // proves nothing about what the device still owes.
     if (step.during == During::lostMessage || owedBefore || own (2, 2) == 0)
     {
         device.injectFaultFirst (Command::requestInfo, Fault::lostAnswer (1).taggedAs (infoTag));

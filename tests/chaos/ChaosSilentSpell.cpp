@@ -23,8 +23,8 @@ void ChaosSilentSpell::prepare (const ChaosStep& step, ChaosLicence& licence)
     if (r % 10 >= 5 || step.index != begins || i < 0 || ! ctx.world.isPluggedIn (i))
         return;
 
-    // Enough messages for a failed request and its questions, or for the
-    // settle of the one after it; the steps bound a spell no job meets.
+    // Enough messages for a failed request, or for the ones after it; the
+    // steps bound a spell no job meets.
     const auto messages = 2 + static_cast<int> ((r >> 8) % 8);
     stepsLeft = 1 + static_cast<int> ((r >> 12) % 3);
     synth = i;

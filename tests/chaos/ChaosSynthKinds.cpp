@@ -15,23 +15,30 @@ void ChaosSynthKinds::prepare (const ChaosStep& step, ChaosLicence& licence)
     for (int i = 0; i < ChaosWorld::synthCount; ++i)
     {
         const auto r = ChaosStep::random (ctx.world.seed, ownStream + static_cast<juce::uint64> (i), stretch);
-        // Most of a walk meets a device that answers one question of a burst:
-        // that is where a settle can go wrong.
+        // A slow synth stays within the window's 3 s wait for a name list
+        // after its information; the other kinds' time is for a question.
         const auto pick = r % 10;
-        const auto how = pick < 3 ? Bursts::answerEach : pick < 7 ? Bursts::answerFirst : Bursts::answerLast;
-        const auto ms = 20 + static_cast<int> ((r >> 8) % 130);
-        const auto code = 1 + static_cast<juce::uint64> (how) * 1000 + static_cast<juce::uint64> (ms);
+        const auto how = pick < 4 ? Bursts::answerEach : pick < 7 ? Bursts::answerFirst : Bursts::answerLast;
+        const auto slow = how == Bursts::answerEach && pick >= 2;
+        const auto ms = slow ? 1000 + static_cast<int> ((r >> 8) % 1500) : how == Bursts::answerEach ? 0 : 20 + static_cast<int> ((r >> 8) % 130);
+        const auto repeats = ((r >> 20) % 4) == 0;
+        const auto code = 1 + static_cast<juce::uint64> (how) * 10000 + static_cast<juce::uint64> (ms) * 2 + (repeats ? 1 : 0);
         auto& was = drawn[static_cast<size_t> (i)];
         if (was == code)
             continue;
         const auto first = was == 0;
         was = code;
-        ctx.world.synth (i).setQuestionBursts (how, ms);
-        if (first && how == Bursts::answerEach)
+        auto& synth = ctx.world.synth (i);
+        synth.setQuestionBursts (how, ms);
+        synth.setRepeatsInformation (repeats);
+        if (first && how == Bursts::answerEach && ms == 0 && ! repeats)
             continue;
-        licence.events.add ("synth " + juce::String (i)
-                            + (how == Bursts::answerEach ? juce::String (" now answers each question")
-                                                         : (how == Bursts::answerFirst ? " now answers only the first" : " now answers only the last")
-                                                               + juce::String (" question of a burst, taking ") + juce::String (ms) + " ms"));
+        juce::String what = how == Bursts::answerFirst  ? " now answers only the first question of a burst, taking " + juce::String (ms) + " ms"
+                            : how == Bursts::answerLast ? " now answers only the last question of a burst, taking " + juce::String (ms) + " ms"
+                            : slow                      ? " now takes " + juce::String (ms) + " ms over every message"
+                                                        : juce::String (" now answers every message at once");
+        if (repeats)
+            what << ", sending its information twice";
+        licence.events.add ("synth " + juce::String (i) + what);
     }
 }

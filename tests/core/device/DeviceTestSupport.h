@@ -23,13 +23,6 @@ inline double nowMs()
 // loaded machine or a sanitizer build to schedule the threads.
 constexpr double atOnceMs = 200.0;
 
-// How many times a job asks for the device information, back to back, before
-// a request while an earlier answer is still owed (and no earlier question is).
-constexpr int settleQuestions = 3;
-// And one more when the first answer is heard while the second is still owed:
-// a device may answer only one question of a burst.
-constexpr int settleQuestionsAtMost = settleQuestions + 1;
-
 // Polls for what the synth cannot announce by itself, such as a part on its way.
 template <typename Condition>
 bool waitUntil (Condition condition, int timeoutMs = patientWaitMs)
