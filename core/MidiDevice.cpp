@@ -269,6 +269,10 @@ bool MidiDevice::send (const juce::MidiMessage& message, juce::Thread* jobThread
     auto target = getOpenOutput();
     if (target == nullptr)
         return false;
+    // Every answer owed stays owed until it comes or cannot come any more;
+    // a window that asks faster than the device answers is not heard.
+    if (jobThread == nullptr && owedAnswers.isFull())
+        return false;
 
     // A driver may never finish a send, and a job stopped in one is killed
     // where the platform does that, leaving its send never ended: the window

@@ -6,9 +6,11 @@
 
 namespace
 {
-// Older messages than these are taken as answered long ago: the bound for a
-// device that is sent far more than it answers.
+// What the window may leave owed; past it, its messages are not sent.
 constexpr size_t maxOwedAnswers = 1024;
+// Beyond that, the oldest are taken as answered long ago: a bound on memory
+// that the program, whose jobs wait for their turn, never reaches.
+constexpr size_t maxNoted = 4 * maxOwedAnswers;
 
 // The millisecond counter runs on past 2^32: what matters is which is ahead.
 bool isAfter (juce::uint32 a, juce::uint32 b)
@@ -50,7 +52,7 @@ OwedAnswers::OwedPtr OwedAnswers::noteSent (const juce::MidiMessage& message)
     if (owed.empty())
         entry->readyAt.store (laterOf (entry->sentAt, lastResolvedAt));
     owed.push_back (entry);
-    if (owed.size() > maxOwedAnswers)
+    if (owed.size() > maxNoted)
     {
         owed.front()->state.store (Owed::passed);
         resolveUpTo (0, juce::Time::getMillisecondCounter());
@@ -80,6 +82,12 @@ bool OwedAnswers::noteAnswer (Reply reply, bool ok, Dump dump)
     (*it)->state.store (Owed::answered);
     resolveUpTo (static_cast<size_t> (std::distance (owed.begin(), it)), now);
     return true;
+}
+
+bool OwedAnswers::isFull() const
+{
+    const std::lock_guard<std::mutex> lock (owedLock);
+    return owed.size() >= maxOwedAnswers;
 }
 
 void OwedAnswers::resolveUpTo (size_t index, juce::uint32 at)

@@ -69,6 +69,8 @@ public:
     }
     juce::uint32 countDumpTails() const noexcept { return dumpTailsHeard.load(); }
 
+    // As many answers owed as may be left owed by messages nobody waits for.
+    bool isFull() const;
     // Milliseconds until nothing of this kind sent so far can still be
     // answered, at the latest; 0 when nothing of it is owed now.
     int msUntilNoneOwed (Reply reply);

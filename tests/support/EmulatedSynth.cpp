@@ -701,9 +701,10 @@ void EmulatedSynth::perform (const Task& task)
     receivedChanged.notify_all();
 
     // A slow synth spends its time on a message whether or not its answer
-    // reaches the program.
+    // reaches the program; an answer a fault delays takes that long in all.
     auto turn = decide ? decide (task.bytes) : Turn {};
-    turn.delayMs += eachAnswerMs.load();
+    const auto delayedByFault = steps.empty() ? 0 : steps.front().delayMs;
+    turn.delayMs += juce::jmax (0, eachAnswerMs.load() - delayedByFault);
     if (turn.delayMs > 0 && ! sleepUnlessStopping (turn.delayMs))
         return;
     if (turn.lost)

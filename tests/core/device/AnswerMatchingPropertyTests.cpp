@@ -36,7 +36,7 @@ using Dump = SynthProtocol::Dump;
 namespace C = Sysex::Command;
 
 constexpr MidiDevice::Timing shrunk { 20, 240, 400 };
-constexpr int rigCount = 32;
+constexpr int rigCount = 64;
 // Slots never written, slots deleted (and filled again before), slots stored.
 constexpr int lastFetchSlot = 120;
 constexpr int lastDeleteSlot = 180;
@@ -278,6 +278,10 @@ private:
         std::mt19937_64 rng (seed);
         auto pick = [&rng] (int low, int high) { return std::uniform_int_distribution<int> (low, high) (rng); };
         const auto info = synth.makeInfoMessage();
+        // The window asks no faster than the synth answers, as the real one
+        // does; a device that falls ever further behind never completes anything.
+        const auto windowEveryMs = juce::jmax (400, 4 * n.maxDelayMs);
+        auto windowAskedAt = nowMs() - windowEveryMs;
         while (! over.load())
         {
             const int pauseMs = n.chatterMs > 0 ? pick (1, 2 * n.chatterMs) : (n.spells ? pick (100, 600) : 20);
@@ -293,9 +297,13 @@ private:
             if (n.chatterMs == 0)
                 continue;
             const int what = pick (0, 9);
-            if (what < 6)
+            if (what < 6 || nowMs() - windowAskedAt < windowEveryMs)
+            {
                 synth.sendOutOfTurn (info);
-            else if (what < 9)
+                continue;
+            }
+            windowAskedAt = nowMs();
+            if (what < 9)
                 device->requestDeviceInfo();
             else
                 device->requestNameList (model.slotCount);
