@@ -701,10 +701,13 @@ void EmulatedSynth::perform (const Task& task)
     receivedChanged.notify_all();
 
     // A slow synth spends its time on a message whether or not its answer
-    // reaches the program; an answer a fault delays takes that long in all.
+    // reaches the program; an answer whose time a fault sets (late, held
+    // back or held) takes that time in all, as the fault's test planned it.
     auto turn = decide ? decide (task.bytes) : Turn {};
-    const auto delayedByFault = steps.empty() ? 0 : steps.front().delayMs;
-    turn.delayMs += juce::jmax (0, eachAnswerMs.load() - delayedByFault);
+    const auto timedByFault = std::any_of (steps.begin(), steps.end(), [] (const Step& s)
+                                           { return s.delayMs > 0 || s.heldBy > 0 || s.heldForMessages > 0; });
+    if (! timedByFault)
+        turn.delayMs += eachAnswerMs.load();
     if (turn.delayMs > 0 && ! sleepUnlessStopping (turn.delayMs))
         return;
     if (turn.lost)

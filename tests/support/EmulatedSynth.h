@@ -278,9 +278,9 @@ public:
     // (answerLast): a burst gets one answer. Dropped questions are received
     // and recorded, not answered. answerEach makes a slow synth that answers
     // every message, each taking it answerMs in turn (0: at once, as a synth
-    // that was never told otherwise), or as long as a fault delays its answer
-    // if that is longer. A device's nature, not a fault: clearFaults leaves
-    // it as it is.
+    // that was never told otherwise), or as long as a fault that times its
+    // answer says. A device's nature, not a fault: clearFaults leaves it as
+    // it is.
     enum class QuestionBursts { answerEach, answerFirst, answerLast };
     void setQuestionBursts (QuestionBursts how, int answerMs = 50);
 
