@@ -6,8 +6,10 @@
 #include "ChaosOddEntries.h"
 #include "ChaosPresets.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 
 using Kind = ChaosStep::Kind;
 
@@ -87,7 +89,7 @@ void ChaosActions::perform (const ChaosStep& step, ChaosLicence& licence)
         { Kind::slotNumberToggle, [&] { bench.click (bench.transferRail().slotNumbers); } },
         { Kind::restart, [&]
           {
-              bench.restart();
+              restart (licence);
               licence.events.add ("restarted");
           } },
     };
@@ -106,7 +108,7 @@ void ChaosActions::grantOpenRenames (ChaosLicence& licence)
         {
             if (p.id == library.renameKey)
             {
-                licence.libraryRenames.push_back ({ p.file, ChaosLicence::anyName });
+                licence.libraryRenames.push_back ({ p.file, ChaosLicence::anyName, {}, true });
                 licence.events.add ("a rename is open on " + p.file.getFileName());
             }
         }
@@ -114,9 +116,34 @@ void ChaosActions::grantOpenRenames (ChaosLicence& licence)
     auto& device = ctx.device();
     if (device.renaming)
     {
-        licence.deviceRenames.push_back ({ device.renameKey, ChaosLicence::anyName });
+        licence.deviceRenames.push_back ({ device.renameKey, ChaosLicence::anyName, true });
         licence.events.add ("a rename is open on slot " + juce::String (device.renameKey));
     }
+}
+
+void ChaosActions::restart (ChaosLicence& licence)
+{
+    auto& library = ctx.library();
+    auto& device = ctx.device();
+    std::optional<juce::File> libraryOpen;
+    for (const auto& p : library.allLibrary)
+        if (library.renaming && p.id == library.renameKey)
+            libraryOpen = p.file;
+    const auto deviceOpen = device.renaming ? std::optional<int> (device.renameKey) : std::nullopt;
+
+    ctx.bench.restart();
+
+    // What was granted for them while they were open is void now.
+    auto& renames = licence.libraryRenames;
+    renames.erase (std::remove_if (renames.begin(), renames.end(),
+                                   [&] (const ChaosLicence::LibraryRename& r) { return r.leftOpen && r.source == libraryOpen; }),
+                   renames.end());
+    auto& slots = licence.deviceRenames;
+    slots.erase (std::remove_if (slots.begin(), slots.end(),
+                                 [&] (const ChaosLicence::DeviceRename& r) { return r.leftOpen && r.slot == deviceOpen; }),
+                 slots.end());
+    if (libraryOpen.has_value() || deviceOpen.has_value())
+        licence.events.add ("the rename left open went with the program");
 }
 
 void ChaosActions::grantUpload (ChaosLicence& licence)

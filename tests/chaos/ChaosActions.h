@@ -19,6 +19,9 @@ public:
     // committed by whatever takes the focus next, with whatever was typed
     // into it meanwhile: the step may rename that row to any name.
     void grantOpenRenames (ChaosLicence& licence);
+    // Quits the program and starts it again. Quitting is no click elsewhere:
+    // a rename still open goes unconfirmed, and its row keeps its name.
+    void restart (ChaosLicence& licence);
     // Types the name and ends the rename: Return, Escape, or a click
     // elsewhere. False when the rename closed before the name was all typed.
     // `beforeEnd` runs once the name is typed, right before the rename ends.

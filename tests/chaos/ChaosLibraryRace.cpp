@@ -152,7 +152,11 @@ bool ChaosLibraryRace::during (const ChaosStep& step, ChaosSettler::Moment momen
     if (written && target.loadFileAsData (placed))
         ctx.model.folder (target.getParentDirectory()).files[target.getFileName()] = placed;
     if (written)
+    {
         licence.replacedMeanwhile.push_back ({ target.getFileName(), licence.answers.size() });
+        if (const auto rename = writes.renameOnto())
+            licence.libraryRenames[*rename].came = licence.replacedMeanwhile.size() - 1;
+    }
 
     if (++racesRun < racesOf (step) && ! last)
         return holdNext();

@@ -43,8 +43,12 @@ bool ChaosRaceWrites::deleteNow (const juce::File& target, ChaosLicence& licence
     if (! deleteArmed)
         return true;
     deleteArmed = false;
+    // What it takes may be what an earlier race of the step put there.
+    juce::MemoryBlock gone;
+    target.loadFileAsData (gone);
     if (! target.deleteFile())
         return false;
+    licence.deletedByOthers.push_back ({ target, gone });
     ctx.model.folder (target.getParentDirectory()).files.erase (target.getFileName());
     ctx.model.staleNames[target.getParentDirectory().getFullPathName()].insert (target.getFileName());
     licence.events.add ("meanwhile another program deleted " + target.getFileName());
@@ -151,6 +155,7 @@ bool ChaosRaceWrites::rename (const ChaosStep& step, const juce::File& target, c
         // Its old name is free now: a file the download puts there later is a new one.
         if (! source.exists() && ! source.isSymbolicLink())
             licence.freedMeanwhile.add (source);
+        renamedOnto = licence.libraryRenames.size() - 1;
         return true;
     }
     // The name typed may have met other text in the editor: any name then.

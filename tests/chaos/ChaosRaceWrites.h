@@ -29,6 +29,9 @@ public:
 
     bool isShown (const juce::File& folder);
 
+    // The licence's rename that put its file under the name, when that is how it came.
+    std::optional<size_t> renameOnto() const { return renamedOnto; }
+
 private:
     bool rename (const ChaosStep& step, const juce::File& target, const juce::String& name, ChaosLicence& licence);
     bool saveAs (const ChaosStep& step, const juce::File& target, ChaosLicence& licence);
@@ -53,4 +56,5 @@ private:
     juce::File movedTo; // the file renamed away, which is no other preset to put under the name
     juce::File picked;  // the file to import, once made
     bool deleteArmed = false;
+    std::optional<size_t> renamedOnto;
 };
