@@ -101,17 +101,10 @@ void ChaosActions::perform (const ChaosStep& step, ChaosLicence& licence)
 
 void ChaosActions::grantOpenRenames (ChaosLicence& licence)
 {
-    auto& library = ctx.library();
-    if (library.renaming)
+    if (const auto file = fileBeingRenamed (ctx.library()))
     {
-        for (const auto& p : library.allLibrary)
-        {
-            if (p.id == library.renameKey)
-            {
-                licence.libraryRenames.push_back ({ p.file, ChaosLicence::anyName, {}, true });
-                licence.events.add ("a rename is open on " + p.file.getFileName());
-            }
-        }
+        licence.libraryRenames.push_back ({ *file, ChaosLicence::anyName, {}, true });
+        licence.events.add ("a rename is open on " + file->getFileName());
     }
     auto& device = ctx.device();
     if (device.renaming)
@@ -121,14 +114,18 @@ void ChaosActions::grantOpenRenames (ChaosLicence& licence)
     }
 }
 
-void ChaosActions::restart (ChaosLicence& licence)
+std::optional<juce::File> ChaosActions::fileBeingRenamed (const PresetPane& library)
 {
-    auto& library = ctx.library();
-    auto& device = ctx.device();
-    std::optional<juce::File> libraryOpen;
     for (const auto& p : library.allLibrary)
         if (library.renaming && p.id == library.renameKey)
-            libraryOpen = p.file;
+            return p.file;
+    return std::nullopt;
+}
+
+void ChaosActions::restart (ChaosLicence& licence)
+{
+    auto& device = ctx.device();
+    const auto libraryOpen = fileBeingRenamed (ctx.library());
     const auto deviceOpen = device.renaming ? std::optional<int> (device.renameKey) : std::nullopt;
 
     ctx.bench.restart();

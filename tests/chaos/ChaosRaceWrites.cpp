@@ -70,7 +70,7 @@ bool ChaosRaceWrites::renameAway (int row, const juce::File& target, ChaosLicenc
             name = candidate;
     }
     auto& pane = ctx.library();
-    if (name.isEmpty() || ! openRename (pane, row))
+    if (name.isEmpty() || ! openRename (pane, row, target))
         return false;
 
     licence.events.add ("meanwhile renamed " + target.getFileName() + " away to \"" + name + "\"");
@@ -90,7 +90,7 @@ bool ChaosRaceWrites::renameAway (int row, const juce::File& target, ChaosLicenc
     return true;
 }
 
-bool ChaosRaceWrites::openRename (PresetPane& pane, int row)
+bool ChaosRaceWrites::openRename (PresetPane& pane, int row, const juce::File& file)
 {
     if (! closeRename (pane))
         return false;
@@ -101,6 +101,13 @@ bool ChaosRaceWrites::openRename (PresetPane& pane, int row)
         ctx.user.rightClickRow (pane, row);
         if (! ctx.bench.tryPickMenuItem ("Rename", 500) && ctx.bench.isMenuOpen())
             ctx.bench.dismissMenu();
+    }
+    // The download's saved files join the rows as they come, and may have
+    // moved the row under the clicks: a rename open on another is closed.
+    if (pane.renaming && ChaosActions::fileBeingRenamed (pane) != file)
+    {
+        closeRename (pane);
+        return false;
     }
     return pane.renaming;
 }
@@ -135,7 +142,7 @@ bool ChaosRaceWrites::rename (const ChaosStep& step, const juce::File& target, c
 
     const auto row = rows[step.pick (5, rows.size())];
     const auto source = pane.visibleLibrary[row].file;
-    if (! openRename (pane, row))
+    if (! openRename (pane, row, source))
         return false;
 
     licence.events.add ("meanwhile renamed " + source.getFileName() + " to \"" + name + "\"");
@@ -192,6 +199,13 @@ bool ChaosRaceWrites::saveAs (const ChaosStep& step, const juce::File& target, C
     if (! closeRename (pane))
         return false;
     ctx.user.rightClickRow (pane, row);
+    // The menu is the clicked row's: no other file's, should the rows have moved.
+    if (row >= ChaosUser::rowCount (pane) || pane.visibleLibrary[row].file != source)
+    {
+        if (ctx.bench.isMenuOpen())
+            ctx.bench.dismissMenu();
+        return false;
+    }
     if (! ctx.bench.tryPickMenuItem ("Save as...", 500))
     {
         if (ctx.bench.isMenuOpen())

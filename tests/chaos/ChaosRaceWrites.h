@@ -46,8 +46,9 @@ private:
     bool waitForChange (const juce::File& target, const juce::MemoryBlock& was);
     // Until the target holds the renamed preset, `expected`.
     bool waitForRename (const juce::File& source, const juce::File& target, const juce::MemoryBlock& expected);
-    // Opens the row's rename, a rename left open closed first; false when none opened.
-    bool openRename (PresetPane& pane, int row);
+    // Opens the row's rename, a rename left open closed first; false when
+    // none opened on that file.
+    bool openRename (PresetPane& pane, int row, const juce::File& file);
     // Closes a rename left open, unchanged; false when it stays open.
     bool closeRename (PresetPane& pane);
 
