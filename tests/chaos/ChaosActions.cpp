@@ -6,8 +6,10 @@
 #include "ChaosOddEntries.h"
 #include "ChaosPresets.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 
 using Kind = ChaosStep::Kind;
 
@@ -87,7 +89,7 @@ void ChaosActions::perform (const ChaosStep& step, ChaosLicence& licence)
         { Kind::slotNumberToggle, [&] { bench.click (bench.transferRail().slotNumbers); } },
         { Kind::restart, [&]
           {
-              bench.restart();
+              restart (licence);
               licence.events.add ("restarted");
           } },
     };
@@ -99,24 +101,46 @@ void ChaosActions::perform (const ChaosStep& step, ChaosLicence& licence)
 
 void ChaosActions::grantOpenRenames (ChaosLicence& licence)
 {
-    auto& library = ctx.library();
-    if (library.renaming)
+    if (const auto file = fileBeingRenamed (ctx.library()))
     {
-        for (const auto& p : library.allLibrary)
-        {
-            if (p.id == library.renameKey)
-            {
-                licence.libraryRenames.push_back ({ p.file, ChaosLicence::anyName });
-                licence.events.add ("a rename is open on " + p.file.getFileName());
-            }
-        }
+        licence.libraryRenames.push_back ({ *file, ChaosLicence::anyName, {}, true });
+        licence.events.add ("a rename is open on " + file->getFileName());
     }
     auto& device = ctx.device();
     if (device.renaming)
     {
-        licence.deviceRenames.push_back ({ device.renameKey, ChaosLicence::anyName });
+        licence.deviceRenames.push_back ({ device.renameKey, ChaosLicence::anyName, true });
         licence.events.add ("a rename is open on slot " + juce::String (device.renameKey));
     }
+}
+
+std::optional<juce::File> ChaosActions::fileBeingRenamed (const PresetPane& library)
+{
+    for (const auto& p : library.allLibrary)
+        if (library.renaming && p.id == library.renameKey)
+            return p.file;
+    return std::nullopt;
+}
+
+void ChaosActions::restart (ChaosLicence& licence)
+{
+    auto& device = ctx.device();
+    const auto libraryOpen = fileBeingRenamed (ctx.library());
+    const auto deviceOpen = device.renaming ? std::optional<int> (device.renameKey) : std::nullopt;
+
+    ctx.bench.restart();
+
+    // What was granted for them while they were open is void now.
+    auto& renames = licence.libraryRenames;
+    renames.erase (std::remove_if (renames.begin(), renames.end(),
+                                   [&] (const ChaosLicence::LibraryRename& r) { return r.leftOpen && r.source == libraryOpen; }),
+                   renames.end());
+    auto& slots = licence.deviceRenames;
+    slots.erase (std::remove_if (slots.begin(), slots.end(),
+                                 [&] (const ChaosLicence::DeviceRename& r) { return r.leftOpen && r.slot == deviceOpen; }),
+                 slots.end());
+    if (libraryOpen.has_value() || deviceOpen.has_value())
+        licence.events.add ("the rename left open went with the program");
 }
 
 void ChaosActions::grantUpload (ChaosLicence& licence)

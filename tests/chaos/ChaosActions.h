@@ -4,6 +4,8 @@
 #include "ChaosLicence.h"
 #include "ChaosStep.h"
 
+#include <optional>
+
 // The user's side of a chaos walk: each kind of step as a person would do it
 // with mouse and keyboard, noting in the step's licence what it asked for.
 // Library files and folders are ChaosLibraryActions'; the world's faults are
@@ -19,6 +21,12 @@ public:
     // committed by whatever takes the focus next, with whatever was typed
     // into it meanwhile: the step may rename that row to any name.
     void grantOpenRenames (ChaosLicence& licence);
+    // The file whose row the library's rename is open on, by its key: rows
+    // may have moved under the click that opened it.
+    static std::optional<juce::File> fileBeingRenamed (const PresetPane& library);
+    // Quits the program and starts it again. Quitting is no click elsewhere:
+    // a rename still open goes unconfirmed, and its row keeps its name.
+    void restart (ChaosLicence& licence);
     // Types the name and ends the rename: Return, Escape, or a click
     // elsewhere. False when the rename closed before the name was all typed.
     // `beforeEnd` runs once the name is typed, right before the rename ends.

@@ -37,6 +37,13 @@ juce::String quotedName (const juce::String& message)
     return message.fromFirstOccurrenceOf ("\"", false, false).upToFirstOccurrenceOf ("\"", false, false);
 }
 
+// The download's question about a name it found taken, answered "Overwrite".
+bool isDownloadOverwrite (const ChaosLicence::Answer& a)
+{
+    return a.title == "File already exists" && a.message.endsWith ("already exists in the library folder") && a.button == "Overwrite"
+           && ! a.forLibraryWrite;
+}
+
 juce::String where (const juce::File& file)
 {
     return file.getParentDirectory().getFileName() + "/" + file.getFileName();
@@ -97,8 +104,7 @@ void ChaosChangeJudge::readAnswers (ChaosLicence& licence, ChaosTally& tally)
     for (size_t k = 0; k < licence.answers.size(); ++k)
     {
         const auto& a = licence.answers[k];
-        if (a.title == "File already exists" && a.message.endsWith ("already exists in the library folder") && a.button == "Overwrite"
-            && ! a.forLibraryWrite)
+        if (isDownloadOverwrite (a))
         {
             ++tally.downloadOverwrites;
             for (auto& g : downloads)
@@ -374,16 +380,21 @@ void ChaosChangeJudge::judgeBin (ChaosLicence& licence, ChaosTally& tally)
             // download told to overwrite it: the rename then moved what the
             // download wrote, and what the model knew went under that licence.
             const auto& moved = ! rename.bytes.isEmpty() && ! ChaosPresets::same (rename.bytes, bytes)
-                                        && explainsNewContent (file, rename.bytes, true, licence, tally)
+                                        && (rename.came.has_value() ? downloadedBeforeRenamed (rename, licence)
+                                                                    : explainsNewContent (file, rename.bytes, true, licence, tally))
                                     ? rename.bytes
                                     : bytes;
             for (const auto& [name, now] : ctx.model.folder (file.getParentDirectory()).files)
                 renamedAway = renamedAway || isRenameOf (moved, now, rename.name);
+            // Or it went with the new file, which another program deleted.
+            for (const auto& gone : licence.deletedByOthers)
+                renamedAway = renamedAway
+                              || (sameFile (gone.file.getParentDirectory(), file.getParentDirectory()) && isRenameOf (moved, gone.bytes, rename.name));
         }
         // Renamed, and the new file then replaced by a download the user told to overwrite that name.
         for (const auto& rename : licence.libraryRenames)
             if (sameFile (file, rename.source) && rename.name != ChaosLicence::anyName)
-                renamedAway = renamedAway || renamedThenOverwritten (file, rename.name);
+                renamedAway = renamedAway || renamedThenOverwritten (rename, licence);
         if (renamedAway)
             continue;
         faults.add ("a library file was lost: " + where (file));
@@ -428,15 +439,50 @@ bool ChaosChangeJudge::askedSinceItCame (const juce::File& file, const ChaosLice
     return true;
 }
 
-bool ChaosChangeJudge::renamedThenOverwritten (const juce::File& source, const juce::String& name)
+bool ChaosChangeJudge::renamedThenOverwritten (const ChaosLicence::LibraryRename& rename, const ChaosLicence& licence)
 {
+    const auto& source = rename.source;
+    // Under a name a download awaited, the file was there only until the
+    // name's next replacement: only what was answered meanwhile was for it.
+    if (rename.came.has_value())
+    {
+        const auto& renamed = licence.replacedMeanwhile[*rename.came].name;
+        const auto [from, to] = licence.answersWhileThere (*rename.came);
+        return overwriteAnswered (source.getSiblingFile (renamed), from, to, licence);
+    }
+
     const auto& model = ctx.currentModel();
     const auto prefix = ChaosPresets::slotPrefix (source.getFileName(), model.slotCount) >= 1
                             ? source.getFileNameWithoutExtension().substring (0, 4)
                             : juce::String();
-    const auto renamed = prefix + makeLegalPresetFileName (name.substring (0, model.nameLength).trim()) + ".syx";
+    const auto renamed = prefix + makeLegalPresetFileName (rename.name.substring (0, model.nameLength).trim()) + ".syx";
     for (const auto& g : downloads)
         if (sameFile (g.folder, source.getParentDirectory()) && g.mayOverwrite (renamed))
+            return true;
+    return false;
+}
+
+bool ChaosChangeJudge::downloadedBeforeRenamed (const ChaosLicence::LibraryRename& rename, const ChaosLicence& licence)
+{
+    // A download's preset, written over the source while it held the file
+    // the model knows there, on an answer given for that file.
+    const auto [from, to] = licence.answersBeforeThat (rename.source.getFileName(), *rename.came);
+    if (! overwriteAnswered (rename.source, from, to, licence))
+        return false;
+    for (const auto& g : downloads)
+        if (sameFile (g.folder, rename.source.getParentDirectory()) && ! downloadedSlots (g, rename.bytes).isEmpty())
+            return true;
+    return false;
+}
+
+bool ChaosChangeJudge::overwriteAnswered (const juce::File& file, size_t from, size_t to, const ChaosLicence& licence)
+{
+    auto granted = false;
+    for (const auto& g : downloads)
+        granted = granted || sameFile (g.folder, file.getParentDirectory());
+    // One kept for the job covers whatever it finds from then on.
+    for (auto k = from; granted && k < to && k < licence.answers.size(); ++k)
+        if (const auto& a = licence.answers[k]; isDownloadOverwrite (a) && (a.ticked || quotedName (a.message) == file.getFileName()))
             return true;
     return false;
 }

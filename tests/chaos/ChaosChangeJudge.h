@@ -34,7 +34,13 @@ private:
     bool isNamedAfter (const juce::File& file, int synth, int slot, const juce::MemoryBlock& bytes);
     bool isRenameOf (const juce::MemoryBlock& source, const juce::MemoryBlock& bytes, juce::String name);
     // A rename's new file replaced by a download on an "Overwrite" for that name.
-    bool renamedThenOverwritten (const juce::File& source, const juce::String& name);
+    bool renamedThenOverwritten (const ChaosLicence::LibraryRename& rename, const ChaosLicence& licence);
+    // What a race's rename moved (its bytes) was a download's, written over
+    // its source on an "Overwrite" given for the file the model knows there.
+    bool downloadedBeforeRenamed (const ChaosLicence::LibraryRename& rename, const ChaosLicence& licence);
+    // Whether a download in that folder was told "Overwrite" for the file
+    // under this name by one of the answers from..to (indices).
+    bool overwriteAnswered (const juce::File& file, size_t from, size_t to, const ChaosLicence& licence);
     // Whether the step had the user's word to put a file in place of whatever is under this name.
     bool mayReplace (const juce::File& file, const ChaosLicence& licence);
     // Whether a file put under this name during the step was asked about

@@ -1,5 +1,6 @@
 #include "ChaosFaults.h"
 
+#include "ChaosActions.h"
 #include "ChaosPresets.h"
 #include "support/DumpFixtures.h"
 
@@ -362,7 +363,7 @@ bool ChaosFaults::during (const ChaosStep& step, ChaosSettler::Moment moment, Ch
             return true;
 
         case During::restart:
-            ctx.bench.restart();
+            ChaosActions (ctx).restart (licence);
             licence.events.add ("the program quit and started again meanwhile");
             return true;
 

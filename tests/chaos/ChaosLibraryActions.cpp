@@ -63,7 +63,6 @@ void ChaosLibraryActions::rename (const ChaosStep& step, ChaosLicence& licence)
     static const juce::StringArray names { "Init", "Warm Pad", "Renamed", "Bass/Sub", "  Lead  ", "???",
                                            "A Name Much Longer Than Twenty Four", "pad", "New One", "Keys" };
     const auto row = step.pick (0, n);
-    const auto preset = pane.visibleLibrary[row];
 
     ctx.user.clickRow (pane, row);
     if (step.chance (1, 0.4))
@@ -76,7 +75,9 @@ void ChaosLibraryActions::rename (const ChaosStep& step, ChaosLicence& licence)
     {
         ctx.user.clickRow (pane, row);
     }
-    if (! pane.renaming)
+    // On the row's file, or another's where the rows moved under the clicks.
+    const auto file = ChaosActions::fileBeingRenamed (pane);
+    if (! file.has_value())
     {
         licence.events.add ("no rename opened");
         return;
@@ -87,10 +88,10 @@ void ChaosLibraryActions::rename (const ChaosStep& step, ChaosLicence& licence)
     for (auto c : name)
         if (typed.length() < 24)
             typed += juce::String::charToString (c);
-    licence.events.add (preset.file.getFileName() + " to \"" + name + "\"");
-    ChaosOddEntries (ctx).beforeRename (step, preset.file, name, licence);
+    licence.events.add (file->getFileName() + " to \"" + name + "\"");
+    ChaosOddEntries (ctx).beforeRename (step, *file, name, licence);
     const auto typedAll = ChaosActions (ctx).finishRename (pane, name, step.pick (3, 10));
-    licence.libraryRenames.push_back ({ preset.file, typedAll ? typed.trim() : ChaosLicence::anyName });
+    licence.libraryRenames.push_back ({ *file, typedAll ? typed.trim() : ChaosLicence::anyName });
     if (! typedAll)
         licence.events.add ("the rename closed while the name was typed");
 }

@@ -89,6 +89,9 @@ bool ChaosLibraryRace::during (const ChaosStep& step, ChaosSettler::Moment momen
     if (requests.size() <= requestsPassed)
         return false;
     requestsPassed = requests.size();
+    // The job posted its saved files before it asked: their rows come first,
+    // or they would move the rows under the user's clicks.
+    ctx.settler.postedWorkDone();
 
     // The name the download gives the held item's file, as it will write it.
     const auto slot = SynthProtocol::slotFromBytes (requests.back()[6], requests.back()[7]).value_or (0);
@@ -152,7 +155,11 @@ bool ChaosLibraryRace::during (const ChaosStep& step, ChaosSettler::Moment momen
     if (written && target.loadFileAsData (placed))
         ctx.model.folder (target.getParentDirectory()).files[target.getFileName()] = placed;
     if (written)
+    {
         licence.replacedMeanwhile.push_back ({ target.getFileName(), licence.answers.size() });
+        if (const auto rename = writes.renameOnto())
+            licence.libraryRenames[*rename].came = licence.replacedMeanwhile.size() - 1;
+    }
 
     if (++racesRun < racesOf (step) && ! last)
         return holdNext();

@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 // What one step allows to change, written by the step's action as it goes
@@ -61,11 +62,18 @@ struct ChaosLicence
         // What the source held as the rename began, where the model has not
         // known it since the step began (a file the step itself put there).
         juce::MemoryBlock bytes = {};
+        // A rename the user left open, which the step may commit on the way.
+        bool leftOpen = false;
+        // A rename that put its file under a name a download awaited, as
+        // replacedMeanwhile[*came]: the answers about that name from then
+        // until its next replacement were for this file.
+        std::optional<size_t> came = {};
     };
     struct DeviceRename
     {
         int slot = -1;
         juce::String name;
+        bool leftOpen = false;
     };
     std::vector<LibraryRename> libraryRenames;
     std::vector<DeviceRename> deviceRenames;
@@ -101,6 +109,14 @@ struct ChaosLicence
     // its dump: a file under one of these names afterwards is a new file, and
     // the old one must be accounted for as renamed.
     juce::Array<juce::File> freedMeanwhile;
+    // What another program deleted during the step, as it was then: a file
+    // the step put there (a rename's new file) went with it.
+    struct Deleted
+    {
+        juce::File file;
+        juce::MemoryBlock bytes;
+    };
+    std::vector<Deleted> deletedByOthers;
 
     std::vector<Answer> answers;
     juce::StringArray events;
@@ -113,6 +129,30 @@ struct ChaosLicence
             if (r.name == name && index < r.answersBefore)
                 return false;
         return true;
+    }
+
+    // The answers, by index, given while the file that came as
+    // replacedMeanwhile[came] held its name: up to the name's next
+    // replacement, which the answers after it were for.
+    std::pair<size_t, size_t> answersWhileThere (size_t came) const
+    {
+        const auto& r = replacedMeanwhile[came];
+        for (auto k = came + 1; k < replacedMeanwhile.size(); ++k)
+            if (replacedMeanwhile[k].name == r.name)
+                return { r.answersBefore, replacedMeanwhile[k].answersBefore };
+        return { r.answersBefore, answers.size() };
+    }
+
+    // The answers given while `name` held the file it held as
+    // replacedMeanwhile[at] came elsewhere: since the name's last
+    // replacement before then, or since the step began.
+    std::pair<size_t, size_t> answersBeforeThat (const juce::String& name, size_t at) const
+    {
+        size_t from = 0;
+        for (size_t k = 0; k < at; ++k)
+            if (replacedMeanwhile[k].name == name)
+                from = replacedMeanwhile[k].answersBefore;
+        return { from, replacedMeanwhile[at].answersBefore };
     }
 
     bool answered (const juce::String& title, const juce::String& button) const

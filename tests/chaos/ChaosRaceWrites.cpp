@@ -43,8 +43,12 @@ bool ChaosRaceWrites::deleteNow (const juce::File& target, ChaosLicence& licence
     if (! deleteArmed)
         return true;
     deleteArmed = false;
+    // What it takes may be what an earlier race of the step put there.
+    juce::MemoryBlock gone;
+    target.loadFileAsData (gone);
     if (! target.deleteFile())
         return false;
+    licence.deletedByOthers.push_back ({ target, gone });
     ctx.model.folder (target.getParentDirectory()).files.erase (target.getFileName());
     ctx.model.staleNames[target.getParentDirectory().getFullPathName()].insert (target.getFileName());
     licence.events.add ("meanwhile another program deleted " + target.getFileName());
@@ -66,7 +70,7 @@ bool ChaosRaceWrites::renameAway (int row, const juce::File& target, ChaosLicenc
             name = candidate;
     }
     auto& pane = ctx.library();
-    if (name.isEmpty() || ! openRename (pane, row))
+    if (name.isEmpty() || ! openRename (pane, row, target))
         return false;
 
     licence.events.add ("meanwhile renamed " + target.getFileName() + " away to \"" + name + "\"");
@@ -86,7 +90,7 @@ bool ChaosRaceWrites::renameAway (int row, const juce::File& target, ChaosLicenc
     return true;
 }
 
-bool ChaosRaceWrites::openRename (PresetPane& pane, int row)
+bool ChaosRaceWrites::openRename (PresetPane& pane, int row, const juce::File& file)
 {
     if (! closeRename (pane))
         return false;
@@ -97,6 +101,13 @@ bool ChaosRaceWrites::openRename (PresetPane& pane, int row)
         ctx.user.rightClickRow (pane, row);
         if (! ctx.bench.tryPickMenuItem ("Rename", 500) && ctx.bench.isMenuOpen())
             ctx.bench.dismissMenu();
+    }
+    // The download's saved files join the rows as they come, and may have
+    // moved the row under the clicks: a rename open on another is closed.
+    if (pane.renaming && ChaosActions::fileBeingRenamed (pane) != file)
+    {
+        closeRename (pane);
+        return false;
     }
     return pane.renaming;
 }
@@ -131,7 +142,7 @@ bool ChaosRaceWrites::rename (const ChaosStep& step, const juce::File& target, c
 
     const auto row = rows[step.pick (5, rows.size())];
     const auto source = pane.visibleLibrary[row].file;
-    if (! openRename (pane, row))
+    if (! openRename (pane, row, source))
         return false;
 
     licence.events.add ("meanwhile renamed " + source.getFileName() + " to \"" + name + "\"");
@@ -151,6 +162,7 @@ bool ChaosRaceWrites::rename (const ChaosStep& step, const juce::File& target, c
         // Its old name is free now: a file the download puts there later is a new one.
         if (! source.exists() && ! source.isSymbolicLink())
             licence.freedMeanwhile.add (source);
+        renamedOnto = licence.libraryRenames.size() - 1;
         return true;
     }
     // The name typed may have met other text in the editor: any name then.
@@ -187,6 +199,13 @@ bool ChaosRaceWrites::saveAs (const ChaosStep& step, const juce::File& target, C
     if (! closeRename (pane))
         return false;
     ctx.user.rightClickRow (pane, row);
+    // The menu is the clicked row's: no other file's, should the rows have moved.
+    if (row >= ChaosUser::rowCount (pane) || pane.visibleLibrary[row].file != source)
+    {
+        if (ctx.bench.isMenuOpen())
+            ctx.bench.dismissMenu();
+        return false;
+    }
     if (! ctx.bench.tryPickMenuItem ("Save as...", 500))
     {
         if (ctx.bench.isMenuOpen())

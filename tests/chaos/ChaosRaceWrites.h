@@ -29,6 +29,9 @@ public:
 
     bool isShown (const juce::File& folder);
 
+    // The licence's rename that put its file under the name, when that is how it came.
+    std::optional<size_t> renameOnto() const { return renamedOnto; }
+
 private:
     bool rename (const ChaosStep& step, const juce::File& target, const juce::String& name, ChaosLicence& licence);
     bool saveAs (const ChaosStep& step, const juce::File& target, ChaosLicence& licence);
@@ -43,8 +46,9 @@ private:
     bool waitForChange (const juce::File& target, const juce::MemoryBlock& was);
     // Until the target holds the renamed preset, `expected`.
     bool waitForRename (const juce::File& source, const juce::File& target, const juce::MemoryBlock& expected);
-    // Opens the row's rename, a rename left open closed first; false when none opened.
-    bool openRename (PresetPane& pane, int row);
+    // Opens the row's rename, a rename left open closed first; false when
+    // none opened on that file.
+    bool openRename (PresetPane& pane, int row, const juce::File& file);
     // Closes a rename left open, unchanged; false when it stays open.
     bool closeRename (PresetPane& pane);
 
@@ -53,4 +57,5 @@ private:
     juce::File movedTo; // the file renamed away, which is no other preset to put under the name
     juce::File picked;  // the file to import, once made
     bool deleteArmed = false;
+    std::optional<size_t> renamedOnto;
 };

@@ -49,6 +49,8 @@ public:
     // Ticks while the synths answer, until a tick changes nothing (at most `limit` ticks).
     void tickUntilQuiet (int limit = 40);
     bool synthsIdle();
+    // Until a message posted now has run, and so everything posted before it.
+    bool postedWorkDone();
     int getTicks() const noexcept { return ticks; }
 
 private:
@@ -56,7 +58,6 @@ private:
     void answerChooser (ChaosLicence& licence);
     juce::String connectionSignature();
     juce::uint64 messagesArrived();
-    bool postedWorkDone();
 
     ChaosWorld& world;
     ChaosUser& user;

@@ -79,6 +79,9 @@ bool ChaosWalk::run()
         const auto sentinel = "(chaos step " + juce::String (step.index) + ")";
         watchdog.setKind (kindName);
         watchdog.takeLongestRecentStall();
+        // Before anything is clicked: the step's first click may commit a
+        // rename left open, the clicks that make it ready included.
+        actions.grantOpenRenames (licence);
         synthKinds.prepare (step, licence);
         ready.prepare (step, licence);
         silentSpell.prepare (step, licence);
@@ -96,7 +99,6 @@ bool ChaosWalk::run()
 
         faults.prepare (step, licence);
         ChaosOddEntries (ctx).prepare (step, licence);
-        actions.grantOpenRenames (licence);
         if (step.isWorldFault())
             faults.perform (step, licence);
         else

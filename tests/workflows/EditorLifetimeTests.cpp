@@ -107,3 +107,65 @@ TEST (EditorLifetime, RestartingRestoresTheSizeTheFoldersTheShownFolderAndTheTog
         rows.add (row.name);
     EXPECT_EQ (rows, juce::StringArray ({ "Keys", "Bass" }));
 }
+
+TEST (EditorLifetime, QuittingLeavesARenameStillOpenUnconfirmedButTheCloseButtonIsAClickElsewhere)
+{
+    // Only Return or a click elsewhere confirms a rename. Quitting (the
+    // window manager's close, the system's) is neither, and a prompt about a
+    // taken name could not be answered any more; the window's own close
+    // button is clicked inside the window, and takes the focus first.
+    struct Case
+    {
+        const char* what;
+        bool byCloseButton;
+        const char* files;
+        const char* row;
+    };
+    const Case cases[] = {
+        { "quit", false, "Keys.syx", "Keys" },
+        { "close button", true, "Soft Keys.syx", "Soft Keys" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EditorBench bench;
+        const auto mine = bench.folders.getRoot().getChildFile ("Mine");
+        mine.createDirectory();
+        EditorBench::writePresetFile (mine, "Keys.syx", "Keys");
+        bench.quit();
+        bench.editSavedState ([&] (PelmoraAudioProcessor& p)
+                              {
+                                  p.userLibraryFolders = { mine.getFullPathName() };
+                                  p.defaultLibraryFolder = mine.getFullPathName();
+                              });
+        bench.start();
+
+        auto& pane = bench.libraryPane();
+        ASSERT_EQ (bench.getLibraryRows().size(), 1u);
+        pane.list.selectRow (0);
+        pane.beginRename (0);
+        ASSERT_TRUE (bench.waitUntil ([&] { return pane.renameEditor.hasKeyboardFocus (false); }, "the rename field"));
+        pane.renameEditor.selectAll();
+        bench.typeText ("Soft Keys");
+        ASSERT_TRUE (pane.renaming);
+
+        if (c.byCloseButton)
+        {
+            bench.click (bench.windowButton (2));
+            ASSERT_TRUE (bench.waitUntil ([&] { return ! bench.isRunning(); }, "the window to close"));
+        }
+        else
+        {
+            bench.quit();
+        }
+        bench.start();
+
+        juce::StringArray files;
+        for (const auto& f : mine.findChildFiles (juce::File::findFiles, false))
+            files.add (f.getFileName());
+        EXPECT_EQ (files.joinIntoString (", "), c.files);
+        ASSERT_EQ (bench.getLibraryRows().size(), 1u);
+        EXPECT_EQ (bench.getLibraryRows()[0].name, c.row);
+        EXPECT_FALSE (bench.libraryPane().renaming);
+    }
+}
