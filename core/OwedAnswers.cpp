@@ -146,7 +146,7 @@ int OwedAnswers::msUntilOwnWaitEnds (const OwedPtr& entry, const std::vector<Owe
         deadline = laterOf (o->sentAt, deadline) + toleranceMs;
         if (o == entry)
             break;
-        othersBefore = othersBefore || (o->reply != Reply::info && std::find (copies.begin(), copies.end(), o) == copies.end());
+        othersBefore = othersBefore || std::find (copies.begin(), copies.end(), o) == copies.end();
     }
     // While the device may still be answering what came before, its answer
     // to this one is not late yet.

@@ -76,12 +76,10 @@ public:
     int msUntilNoneOwed (Reply reply);
     // Milliseconds until `entry` has waited its own wait for its answer:
     // waitMs in which the device said nothing, from the later of its sending
-    // and the moment every acknowledgement, dump or name list owed before
-    // it, but those of the earlier copies given, came or was given up; never
-    // past its deadline. 0 when it is answered or given up. (A device busy
-    // answering questions before it is not silent; one whose answer to a
-    // question is lost may make the request fail, but never take another's
-    // answer: what is not answered stays owed until its deadline.)
+    // and the moment everything owed before it, but the earlier copies
+    // given, came or was given up; never past its deadline. 0 when it is
+    // answered or given up. A device busy answering what came before is not
+    // late with this one: its own answer, when it comes, settles them all.
     int msUntilOwnWaitEnds (const OwedPtr& entry, const std::vector<OwedPtr>& copies, int waitMs);
 
 private:

@@ -110,8 +110,8 @@ TEST_F (OwedAnswersTest, WhatTheDeviceCanNoLongerAnswerIsGivenUp)
 }
 
 // A request's own wait: waitMs from its sending once nothing of another
-// message but a question is owed before it; earlier sends of the same
-// message count as its own; never past its deadline.
+// message is owed before it; earlier sends of the same message count as its
+// own; never past its deadline.
 TEST_F (OwedAnswersTest, AnOwnWaitStartsOnceTheAnswersOwedBeforeItCameOrWereGivenUp)
 {
     constexpr int waitMs = 1 << 18;
@@ -126,9 +126,11 @@ TEST_F (OwedAnswersTest, AnOwnWaitStartsOnceTheAnswersOwedBeforeItCameOrWereGive
     ASSERT_TRUE (owed.noteAnswer (Reply::ack, true, {}));
     const auto question = send (C::requestInfo);
     const auto fetch = send (C::requestDump);
-    EXPECT_LE (owed.msUntilOwnWaitEnds (fetch, {}, waitMs), waitMs) << "a question before it holds up its wait";
+    // The device may be answering the question first, and its answer cannot be told from one sent unasked.
+    EXPECT_GT (owed.msUntilOwnWaitEnds (fetch, {}, waitMs), neverMs);
     EXPECT_EQ (owed.msUntilOwnWaitEnds (first, {}, waitMs), 0) << "answered";
-    (void) question;
+    ASSERT_TRUE (owed.noteAnswer (Reply::dump, true, {}));
+    EXPECT_EQ (question->state.load(), Owed::passed);
 }
 
 // A device that never answers must not make the ledger grow without end: the

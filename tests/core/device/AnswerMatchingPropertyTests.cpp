@@ -59,8 +59,10 @@ struct Nature
     Bursts bursts = Bursts::answerEach;
     int burstMs = 20;
 
-    // No answer of any job's request is lost: every request not stopped completes.
-    bool keepsEveryAnswer() const noexcept { return lossPercent == 0 && ! spells; }
+    // Answers within a quarter of a request's wait, and is never switched
+    // off: a request whose own answers all reach the program completes,
+    // whatever was lost before it.
+    bool answersInTime() const noexcept { return maxDelayMs <= shrunk.waitMs / 4 && ! spells; }
 
     juce::String describe() const
     {
@@ -108,7 +110,7 @@ public:
     Rig (const ModelDescriptor& m, VirtualMidiPorts& ports, int unit) : model (m), synth (m, unit)
     {
         synth.fillWithPresets();
-        synth.setTurns ([this] (const SynthProtocol::Message&) { return decideTurn(); });
+        synth.setTurns ([this] (const SynthProtocol::Message& message) { return decideTurn (message); });
         ports.plugIn (synth);
         device = std::make_unique<TolvaneDevice> (synth.describe());
         device->setTiming (shrunk);
@@ -136,10 +138,9 @@ public:
             return "the synth never caught up";
 
         Nature n;
-        const bool strict = pick (0, 2) == 0;
-        n.maxDelayMs = strict ? pick (0, shrunk.waitMs / 4) : pick (0, shrunk.toleranceMs * 6 / 10);
-        n.lossPercent = strict ? 0 : pick (0, 3) == 0 ? 0 : pick (5, 35);
-        n.spells = ! strict && pick (0, 3) == 0;
+        n.maxDelayMs = pick (0, 1) == 0 ? pick (0, shrunk.waitMs / 4) : pick (0, shrunk.toleranceMs * 6 / 10);
+        n.lossPercent = pick (0, 2) == 0 ? 0 : pick (5, 35);
+        n.spells = pick (0, 3) == 0;
         n.repeatsInfo = pick (0, 2) == 0;
         n.chatterMs = pick (0, 1) == 0 ? pick (15, 200) : 0;
         n.bursts = static_cast<Bursts> (pick (0, 2));
@@ -203,6 +204,7 @@ private:
                 synth.setPreset (r.slot, makePresetDump (model, "Deleted " + juce::String (made), 1, 1, 40, made));
             }
 
+        auto turnsFrom = countTurns();
         auto outcomes = std::make_shared<std::vector<Outcome>> (requests.size());
         auto outcomesLock = std::make_shared<std::mutex>();
         auto stopping = std::make_shared<std::atomic<bool>> (false);
@@ -253,6 +255,7 @@ private:
         {
             const auto& r = requests[i];
             const auto& o = (*outcomes)[i];
+            const auto reached = ownAnswersReached (r, turnsFrom);
             if (! o.finished)
                 continue;
             if (o.ok)
@@ -264,9 +267,9 @@ private:
                 if (r.kind == Request::Kind::erase && ! synth.isSlotFree (r.slot))
                     failures += "  the " + describe (r) + " was reported done, but the synth holds \"" + synth.getPresetName (r.slot) + "\"\n";
             }
-            else if (! o.stopped && n.keepsEveryAnswer())
+            else if (! o.stopped && n.answersInTime() && reached)
                 failures += "  the " + describe (r) + " failed after " + juce::String (juce::roundToInt (o.ms))
-                            + " ms, though the synth answered everything\n";
+                            + " ms, though its own answers reached the program\n";
         }
         return failures;
     }
@@ -322,13 +325,43 @@ private:
     }
 
     // On the synth's thread, as it starts on a message.
-    Turn decideTurn()
+    Turn decideTurn (const SynthProtocol::Message& m)
     {
         const std::lock_guard<std::mutex> lock (turnLock);
         Turn t;
         t.delayMs = std::uniform_int_distribution<int> (0, nature.maxDelayMs) (turnRng);
         t.lost = std::uniform_int_distribution<int> (0, 99) (turnRng) < nature.lossPercent;
+        if (m.size() > 9)
+            turns.push_back ({ m[4], (m[6] << 7) + m[7] + 1, m[9], t.lost });
         return t;
+    }
+
+    // Whether the first send of each of the request's messages, since turns[from], had
+    // its answer reach the program; from moves past them.
+    bool ownAnswersReached (const Request& r, size_t& from)
+    {
+        const std::lock_guard<std::mutex> lock (turnLock);
+        const auto command = r.kind == Request::Kind::fetch ? C::requestDump : r.kind == Request::Kind::store ? C::storePart : C::deleteSlot;
+        const auto parts = r.kind == Request::Kind::store ? static_cast<int> (r.dump.size()) : 1;
+        auto start = from;
+        bool reached = true;
+        for (int part = 1; part <= parts; ++part)
+        {
+            auto it = std::find_if (turns.begin() + static_cast<std::ptrdiff_t> (juce::jmin (start, turns.size())), turns.end(), [&] (const Taken& t)
+                                    { return t.command == command && t.slot == r.slot && (command != C::storePart || t.part == part); });
+            if (it == turns.end())
+                return false;
+            reached = reached && ! it->lost;
+            start = static_cast<size_t> (std::distance (turns.begin(), it)) + 1;
+            from = start;
+        }
+        return reached;
+    }
+
+    size_t countTurns()
+    {
+        const std::lock_guard<std::mutex> lock (turnLock);
+        return turns.size();
     }
 
     const ModelDescriptor model;
@@ -339,6 +372,13 @@ private:
     std::mutex turnLock;
     Nature nature;
     std::mt19937_64 turnRng;
+    // The messages naming a slot the synth took, in turn.
+    struct Taken
+    {
+        int command, slot, part;
+        bool lost;
+    };
+    std::vector<Taken> turns;
 };
 } // namespace
 
