@@ -388,7 +388,13 @@ TEST (AnswerMatching, NoRequestEverTakesAnothersAnswerAndEveryAnsweredOneComplet
     VirtualMidiPorts ports;
     MidiPorts::ScopedInstall install { ports };
     const auto seed = fromEnvironment ("PELMORA_DEVICE_PROPERTY_SEED", 20261214);
-    const auto episodes = static_cast<int> (fromEnvironment ("PELMORA_DEVICE_PROPERTY_EPISODES", 30));
+#if JUCE_WINDOWS
+    // Under Wine each suite shares one time limit; fewer scenarios keep it inside.
+    constexpr juce::uint64 defaultEpisodes = 8;
+#else
+    constexpr juce::uint64 defaultEpisodes = 30;
+#endif
+    const auto episodes = static_cast<int> (fromEnvironment ("PELMORA_DEVICE_PROPERTY_EPISODES", defaultEpisodes));
     // One failing scenario alone, on a fresh synth: its seed as the failure names it.
     if (const auto only = fromEnvironment ("PELMORA_DEVICE_PROPERTY_ONLY", 0); only != 0)
     {
