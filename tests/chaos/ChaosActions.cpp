@@ -150,8 +150,10 @@ void ChaosActions::grantUpload (ChaosLicence& licence)
     const auto& model = ctx.currentModel();
     for (const auto& f : ctx.selectedLibraryFiles())
     {
+        // A file that cannot be read, or holds no preset of the model, is
+        // none the program can store: its item fails without the device.
         juce::MemoryBlock bytes;
-        if (f.loadFileAsData (bytes))
+        if (f.loadFileAsData (bytes) && ChaosPresets::isPreset (model, bytes))
             grant.contents.push_back (ChaosPresets::normalise (model, bytes));
         grant.files.add (f);
     }

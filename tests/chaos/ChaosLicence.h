@@ -23,7 +23,7 @@ struct ChaosLicence
     struct UploadGrant
     {
         int synth = -1;
-        std::vector<juce::MemoryBlock> contents; // the selected presets, normalised
+        std::vector<juce::MemoryBlock> contents; // the selected files that hold presets, normalised
         juce::Array<juce::File> files;           // and their files, which may change under the program
         bool overwriteAgreed = false;            // "Overwrite" answered for it
     };

@@ -283,7 +283,8 @@ juce::StringArray ChaosLostMessages::judge (const ChaosStep& step, const ChaosLi
         return faults;
 
     // A selected file that could not be read (an odd entry left under its
-    // name by an earlier step) fails its item without the device's doing.
+    // name by an earlier step), or holds no preset, fails its item without
+    // the device's doing.
     const auto unreadable = licence.upload.has_value()
                                 ? licence.upload->files.size() - static_cast<int> (licence.upload->contents.size())
                                 : 0;
