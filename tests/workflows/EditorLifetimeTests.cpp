@@ -142,6 +142,9 @@ TEST (EditorLifetime, QuittingLeavesARenameStillOpenUnconfirmedButTheCloseButton
 
         auto& pane = bench.libraryPane();
         ASSERT_EQ (bench.getLibraryRows().size(), 1u);
+        // The started window is the active one, as the user's would be: a
+        // rename loses its field, and is confirmed, with the window's focus.
+        EditorBench::activateWindowOf (pane);
         pane.list.selectRow (0);
         pane.beginRename (0);
         ASSERT_TRUE (bench.waitUntil ([&] { return pane.renameEditor.hasKeyboardFocus (false); }, "the rename field"));
