@@ -40,6 +40,16 @@ protected:
                        });
     }
 
+    // A synth full of presets, with no records and these faults alone.
+    void startAfresh (const std::vector<InjectedFault>& faults)
+    {
+        synth.clearFaults();
+        synth.clearRecords();
+        synth.fillWithPresets();
+        for (const auto& f : faults)
+            synth.injectFault (f.command, f.fault);
+    }
+
     // What the synth holds after the job, item by item.
     std::vector<bool> heldBySynth()
     {
@@ -87,11 +97,7 @@ TEST_F (LostAnswerTest, ALostMessageOrAnswerCostsAtMostOneToleranceAndFailsNoLat
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        synth.clearFaults();
-        synth.clearRecords();
-        synth.fillWithPresets();
-        for (const auto& f : c.faults)
-            synth.injectFault (f.command, f.fault);
+        startAfresh (c.faults);
 
         const auto start = nowMs();
         const auto ok = runMixedJob();
@@ -255,11 +261,7 @@ TEST_F (LostAnswerTest, AFailedStoreSaysWhetherTheSlotMayHaveChanged)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        synth.clearFaults();
-        synth.clearRecords();
-        synth.fillWithPresets();
-        for (const auto& f : c.faults)
-            synth.injectFault (f.command, f.fault);
+        startAfresh (c.faults);
 
         bool mayHaveStored = ! c.mayHaveStored;
         EXPECT_EQ (runJob ([&] (juce::Thread& t) { return device->storePresetDump (stored[1], 12, t, &mayHaveStored); }), c.ok);
