@@ -4,6 +4,7 @@
 #include "support/EditorTestAccess.h"
 #include "support/SystemPointer.h"
 #include "support/TestPaths.h"
+#include "support/WindowSystemEvents.h"
 
 #include "core/SupportedModels.h"
 #include "workflows/WindowHandling.h"
@@ -243,16 +244,21 @@ void EditorBench::activateWindowOf (juce::Component& component)
     // JUCE then closes the next menu at once. A click activates its window,
     // as a window manager would.
     auto* peer = component.getPeer();
-    if (peer == nullptr || peer->isFocused())
+    if (peer == nullptr)
         return;
-    peer->getComponent().toFront (true);
+    if (! peer->isFocused())
+    {
+        peer->getComponent().toFront (true);
 
-    // The window system's focus event comes when it comes; one that arrived
-    // after the click would hand the focus back to the window itself and take
-    // it from what the click focused. A window behind a modal prompt never
-    // gets the focus, so that wait is short.
-    const auto blocked = peer->getComponent().isCurrentlyBlockedByAnotherModalComponent();
-    RealMouse::waitFor ([peer] { return peer->isFocused(); }, blocked ? 500 : patientWaitMs);
+        // A window behind a modal prompt never gets the focus, so that wait is short.
+        const auto blocked = peer->getComponent().isCurrentlyBlockedByAnotherModalComponent();
+        RealMouse::waitFor ([peer] { return peer->isFocused(); }, blocked ? 500 : patientWaitMs);
+    }
+
+    // The window system says at once that the window has the focus; the
+    // program hears it with the focus event, handled now rather than after
+    // the click, where it would hand the focus back to the window itself.
+    deliverWindowSystemEvents();
 }
 
 namespace

@@ -1,5 +1,7 @@
 #include "support/RealMouse.h"
 
+#include "support/WindowSystemEvents.h"
+
 namespace
 {
 // Long enough for the message loop to deliver what an event caused.
@@ -150,6 +152,7 @@ void RealMouse::wheel (juce::Component& component, juce::Point<int> position, fl
 
 void RealMouse::pump (int milliseconds)
 {
+    deliverWindowSystemEvents();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 

@@ -128,7 +128,8 @@ TEST (EditorLifetime, QuittingLeavesARenameStillOpenUnconfirmedButTheCloseButton
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        EditorBench bench;
+        // Held: a device found while the name is typed would close the rename.
+        EditorBench bench (EditorBench::ConnectionTimer::held);
         const auto mine = bench.folders.getRoot().getChildFile ("Mine");
         mine.createDirectory();
         EditorBench::writePresetFile (mine, "Keys.syx", "Keys");
