@@ -49,6 +49,9 @@ struct ChaosLicence
 
     // The synth current when the step began, -1 for none.
     int synth = -1;
+    // The step's job was still going after the step's time, mostly spent by
+    // a slow synth, and the user pressed Stop.
+    bool stoppedAfterWaiting = false;
 
     std::optional<UploadGrant> upload;
     std::optional<DownloadGrant> download;

@@ -250,6 +250,10 @@ juce::StringArray ChaosLostMessages::judge (const ChaosStep& step, const ChaosLi
         && (matches (text, "^Uploaded \\d+ presets? to .*: slots? ", done) || matches (text, "^Deleted \\d+ presets? from ", done)))
         faults.add ("a request synth " + juce::String (i) + " refused was reported done, after " + what + ": \"" + status + "\"");
 
+    // A job the user stopped completes only what it reached.
+    if (licence.stoppedAfterWaiting)
+        return faults;
+
     // A library file that could not be written (an odd entry left under the
     // name by an earlier step) fails the job without the device's doing.
     const auto fileFailure = status.startsWith ("Failed to open output file: ") || status.startsWith ("Failed to write output file: ")

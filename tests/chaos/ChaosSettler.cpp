@@ -82,6 +82,37 @@ juce::uint64 ChaosSettler::messagesArrived()
     return total;
 }
 
+std::vector<juce::uint64> ChaosSettler::arrivedPerSynth()
+{
+    std::vector<juce::uint64> arrived;
+    for (int i = 0; i < ChaosWorld::synthCount; ++i)
+        arrived.push_back (world.synth (i).countArrived());
+    return arrived;
+}
+
+double ChaosSettler::slowSynthsTimeSince (const std::vector<juce::uint64>& arrivedBefore)
+{
+    double ms = 0.0;
+    for (int i = 0; i < ChaosWorld::synthCount; ++i)
+    {
+        const auto& synth = world.synth (i);
+        ms += static_cast<double> (synth.countArrived() - arrivedBefore[static_cast<size_t> (i)]) * synth.getTimePerMessageMs();
+    }
+    return ms;
+}
+
+bool ChaosSettler::stopAfterWaiting (double waitedMs, const std::vector<juce::uint64>& arrivedAtStart, ChaosLicence& licence)
+{
+    auto& bench = world.bench;
+    if (! bench.isRunning() || ! Access::device (bench.getEditor()).isJobRunning() || bench.findPrompt() != nullptr
+        || slowSynthsTimeSince (arrivedAtStart) < waitedMs / 4.0 || ! user.clickStopBox())
+        return false;
+    licence.stoppedAfterWaiting = true;
+    licence.events.add ("the job still ran after " + juce::String (juce::roundToInt (waitedMs / 1000.0))
+                        + " s, most of it a slow synth's: stop box pressed");
+    return true;
+}
+
 juce::String ChaosSettler::whatIsBusy()
 {
     auto& bench = world.bench;
@@ -120,12 +151,21 @@ bool ChaosSettler::settle (const ChaosStep& step, ChaosLicence& licence, const s
     jobQuietFor = 0.0;
     bool acted = ! during;
     double lastTick = 0;
-    const auto deadline = now() + limitMs;
+    const auto started = now();
+    auto deadline = started + limitMs;
+    const auto arrivedAtStart = arrivedPerSynth();
     auto arrived = messagesArrived();
     auto quietSince = now();
 
-    while (now() < deadline)
+    for (;;)
     {
+        if (now() >= deadline)
+        {
+            if (licence.stoppedAfterWaiting || ! stopAfterWaiting (now() - started, arrivedAtStart, licence))
+                break;
+            deadline = now() + afterStopLimitMs;
+        }
+
         bench.pump (3);
         if (! bench.isRunning())
             return false;

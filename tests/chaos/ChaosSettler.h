@@ -4,6 +4,7 @@
 #include "ChaosStep.h"
 
 #include <functional>
+#include <vector>
 
 class ChaosWorld;
 class ChaosUser;
@@ -35,11 +36,18 @@ public:
     // The longest a job may go without sending the synths anything: the
     // program waits at most 5 s for an answer before it asks again or gives up.
     static constexpr int jobQuietLimitMs = 25000;
+    static constexpr int afterStopLimitMs = 30000;
 
     // Gives up after `limitMs` of real time, or once a job has gone quiet
     // for longer than the limit above: the program hangs. `during` is
     // offered each moment at which something may happen to the world, until
     // it says it acted.
+    //
+    // A job of hundreds of slots on a synth that takes 2 s over a message
+    // needs many minutes. Where a slow synth took a quarter of the time or
+    // more, a job still going at the limit is the device's doing, and the
+    // user presses Stop, as one who has waited a minute would; the job then
+    // has the limit below to end.
     bool settle (const ChaosStep& step, ChaosLicence& licence, const std::function<bool (Moment)>& during,
                  int limitMs = 60000);
     // What keeps the program from being idle, empty when nothing does.
@@ -58,6 +66,10 @@ private:
     void answerChooser (ChaosLicence& licence);
     juce::String connectionSignature();
     juce::uint64 messagesArrived();
+    // The time the slow synths take over the messages that reached them since `arrivedBefore` was counted.
+    double slowSynthsTimeSince (const std::vector<juce::uint64>& arrivedBefore);
+    bool stopAfterWaiting (double waitedMs, const std::vector<juce::uint64>& arrivedAtStart, ChaosLicence& licence);
+    std::vector<juce::uint64> arrivedPerSynth();
 
     ChaosWorld& world;
     ChaosUser& user;

@@ -283,6 +283,8 @@ public:
     // it is.
     enum class QuestionBursts { answerEach, answerFirst, answerLast };
     void setQuestionBursts (QuestionBursts how, int answerMs = 50);
+    // A slow synth's time over every message; 0 for the other kinds.
+    int getTimePerMessageMs() const noexcept { return eachAnswerMs.load(); }
 
     // Every device information reply sent twice, as a MIDI merge that echoes
     // or a firmware that repeats itself would. Also the device's nature.
