@@ -712,7 +712,11 @@ void EmulatedSynth::perform (const Task& task)
         return;
     if (turn.lost)
         return;
+    if (turn.handing)
+        turn.handing();
     performSteps (steps, task.arrival);
+    if (turn.handed)
+        turn.handed();
 }
 
 void EmulatedSynth::performSteps (const std::vector<Step>& steps, juce::uint64 arrival)

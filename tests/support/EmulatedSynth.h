@@ -300,6 +300,9 @@ public:
     {
         int delayMs = 0;
         bool lost = false;
+        // On the synth's thread, unless the answer is lost: as it starts to
+        // hand the answer over, and once the program's input has taken it.
+        std::function<void()> handing, handed;
     };
     void setTurns (std::function<Turn (const Message&)> decide);
 

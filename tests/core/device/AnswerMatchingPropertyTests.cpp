@@ -23,7 +23,10 @@
 // The device's waits are shrunk alike so that many scenarios fit in a short
 // run; the synth spends at most 60% of the device's tolerance on a message,
 // and where a scenario expects every request to complete, a quarter of the
-// wait, so that a loaded machine's lag stays inside both.
+// wait. A loaded machine may still hand an answer over later than the
+// request's wait: a request is expected to complete only where each of its
+// answers was taken by the program within the wait after the earliest moment
+// its message can have gone out.
 //
 // PELMORA_DEVICE_PROPERTY_SEED replays a run's scenarios (each failure names
 // its seed); PELMORA_DEVICE_PROPERTY_EPISODES runs more of them.
@@ -93,6 +96,7 @@ struct Outcome
     bool ok = false;
     bool stopped = false; // the job was told to stop before the request ended
     Dump fetched;
+    double startedAt = 0;
     double ms = 0;
 };
 
@@ -121,6 +125,8 @@ public:
     {
         device.reset();
         synth.setTurns ({});
+        // A turn still under way reports to the records below.
+        synth.waitUntilIdle();
     }
 
     // The failures of one episode, one a line; empty when it held.
@@ -216,6 +222,7 @@ private:
                                   Outcome o;
                                   const auto& r = requests[i];
                                   const auto start = nowMs();
+                                  o.startedAt = start;
                                   if (r.kind == Request::Kind::fetch)
                                   {
                                       o.fetched = device->requestPresetDump (r.slot, thread);
@@ -255,7 +262,7 @@ private:
         {
             const auto& r = requests[i];
             const auto& o = (*outcomes)[i];
-            const auto reached = ownAnswersReached (r, turnsFrom);
+            const auto reached = ownAnswersCameInTime (r, turnsFrom, o.startedAt);
             if (! o.finished)
                 continue;
             if (o.ok)
@@ -269,7 +276,7 @@ private:
             }
             else if (! o.stopped && n.answersInTime() && reached)
                 failures += "  the " + describe (r) + " failed after " + juce::String (juce::roundToInt (o.ms))
-                            + " ms, though its own answers reached the program\n";
+                            + " ms, though each of its answers reached the program within its wait\n";
         }
         return failures;
     }
@@ -332,26 +339,44 @@ private:
         t.delayMs = std::uniform_int_distribution<int> (0, nature.maxDelayMs) (turnRng);
         t.lost = std::uniform_int_distribution<int> (0, 99) (turnRng) < nature.lossPercent;
         if (m.size() > 9)
+        {
+            const auto index = turns.size();
             turns.push_back ({ m[4], (m[6] << 7) + m[7] + 1, m[9], t.lost });
+            t.handing = [this, index]
+            {
+                const std::lock_guard<std::mutex> l (turnLock);
+                turns[index].handingAt = nowMs();
+            };
+            t.handed = [this, index]
+            {
+                const std::lock_guard<std::mutex> l (turnLock);
+                turns[index].handedAt = nowMs();
+            };
+        }
         return t;
     }
 
     // Whether the first send of each of the request's messages, since turns[from], had
-    // its answer reach the program; from moves past them.
-    bool ownAnswersReached (const Request& r, size_t& from)
+    // its answer taken by the program before the request's wait can have ended; from
+    // moves past them. The request began at startedAt, and a store's next part goes
+    // out only once the answer to the one before has begun to come: its wait ends
+    // after each of those moments.
+    bool ownAnswersCameInTime (const Request& r, size_t& from, double startedAt)
     {
         const std::lock_guard<std::mutex> lock (turnLock);
         const auto command = r.kind == Request::Kind::fetch ? C::requestDump : r.kind == Request::Kind::store ? C::storePart : C::deleteSlot;
         const auto parts = r.kind == Request::Kind::store ? static_cast<int> (r.dump.size()) : 1;
         auto start = from;
         bool reached = true;
+        auto earliestSend = startedAt;
         for (int part = 1; part <= parts; ++part)
         {
             auto it = std::find_if (turns.begin() + static_cast<std::ptrdiff_t> (juce::jmin (start, turns.size())), turns.end(), [&] (const Taken& t)
                                     { return t.command == command && t.slot == r.slot && (command != C::storePart || t.part == part); });
             if (it == turns.end())
                 return false;
-            reached = reached && ! it->lost;
+            reached = reached && ! it->lost && it->handedAt > 0.0 && it->handedAt < earliestSend + shrunk.waitMs;
+            earliestSend = it->handingAt;
             start = static_cast<size_t> (std::distance (turns.begin(), it)) + 1;
             from = start;
         }
@@ -377,6 +402,7 @@ private:
     {
         int command, slot, part;
         bool lost;
+        double handingAt = 0, handedAt = 0;
     };
     std::vector<Taken> turns;
 };
