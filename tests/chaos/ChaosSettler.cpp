@@ -109,7 +109,7 @@ bool ChaosSettler::stopAfterWaiting (double waitedMs, const std::vector<juce::ui
         return false;
     licence.stoppedAfterWaiting = true;
     licence.events.add ("the job still ran after " + juce::String (juce::roundToInt (waitedMs / 1000.0))
-                        + " s, most of it a slow synth's: stop box pressed");
+                        + " s, a quarter or more of it a slow synth's: stop box pressed");
     return true;
 }
 

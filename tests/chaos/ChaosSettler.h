@@ -47,7 +47,7 @@ public:
     // needs many minutes. Where a slow synth took a quarter of the time or
     // more, a job still going at the limit is the device's doing, and the
     // user presses Stop, as one who has waited a minute would; the job then
-    // has the limit below to end.
+    // has afterStopLimitMs to end.
     bool settle (const ChaosStep& step, ChaosLicence& licence, const std::function<bool (Moment)>& during,
                  int limitMs = 60000);
     // What keeps the program from being idle, empty when nothing does.
